@@ -1,0 +1,25 @@
+# Build conventions shared by every target of the project.
+
+function(corvane_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+endfunction()
+
+# Environment for tests of the windowed programs: no display needed, the
+# web engine's sandbox off (tests may run as root), and per-test user folders so
+# no test sees the developer's own settings.
+set(CORVANE_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+file(MAKE_DIRECTORY ${CORVANE_TEST_HOME}/runtime)
+file(CHMOD ${CORVANE_TEST_HOME}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+# corvane_add_qt_test(<name> SOURCES ... [LIBS ...])
+function(corvane_add_qt_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+  corvane_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set(home ${CORVANE_TEST_HOME}/${name})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;QT_QUICK_BACKEND=software;XDG_RUNTIME_DIR=${CORVANE_TEST_HOME}/runtime;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_DATA_HOME=${home}/data;HOME=${home}")
+endfunction()

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing the three
+# programs need. Non-interactive and idempotent: packages already present are
+# skipped, and apt waits for a concurrent apt run instead of failing.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ make pkg-config git
+  # packview and pagewright: Qt 6 Widgets, WebEngine, Network, PrintSupport, Test
+  qt6-base-dev qt6-webengine-dev qt6-tools-dev-tools libgl-dev
+  # fonts so pages and windows render the same on every machine
+  fonts-dejavu-core
+  # headless display, screenshots and the benchmark's timing tools
+  xvfb xauth x11-utils imagemagick time procps python3
+  # readerinstaller: mingw-w64 cross compilers and Wine for the end-to-end tests
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64 wine64 wine
+  # unit tests of the installer core
+  libgtest-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+SUDO=
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+export DEBIAN_FRONTEND=noninteractive
+apt_opts=(-y -q -o DPkg::Lock::Timeout=600 --no-install-recommends)
+echo "install-deps: installing ${missing[*]}"
+$SUDO apt-get -o DPkg::Lock::Timeout=600 update -q
+$SUDO apt-get install "${apt_opts[@]}" "${missing[@]}" </dev/null
