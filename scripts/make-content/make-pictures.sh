@@ -124,23 +124,23 @@ banner ad3.png '#0f5a22' '#5cbf3a' \
     -fill '#0f5a22' -font $SANSB -pointsize 13 -draw "text 358,35 'Try it Free'"
 
 ###########################################################################
-# Outside eBook store picture, 154x139.
+# Outside eBook store picture, 154x139 (no store name: the link target is configurable).
 ###########################################################################
 save -size 154x139 gradient:'#fdf6e3'-'#ead8ae' \
     -fill none -stroke '#7a5a2a' -strokewidth 2 -draw "rectangle 1,1 152,137" \
-    -fill '#5a2a14' -stroke none -font $SERIFB -pointsize 15 -gravity north -annotate +0+8 'Lanternshelf' \
-    -fill '#7a4a24' -font $SANSB -pointsize 10 -annotate +0+27 'CLASSICS' \
+    -fill '#5a2a14' -stroke none -font $SERIFB -pointsize 17 -gravity north -annotate +0+6 'Free Classic' \
+    -fill '#5a2a14' -font $SERIFB -pointsize 17 -annotate +0+25 'eBooks' \
     -gravity northwest \
-    -fill '#8a2a22' -draw "rectangle 30,46 44,98" \
-    -fill '#2a4a7a' -draw "rectangle 46,50 58,98" \
-    -fill '#2f6a3a' -draw "rectangle 60,44 76,98" \
-    -fill '#9a7420' -draw "rectangle 78,52 90,98" \
-    -fill '#5a2a6a' -draw "rectangle 92,48 106,98" \
-    -fill '#8a2a22' -draw "rectangle 108,56 122,98" \
-    -fill '#6a4a2a' -draw "rectangle 24,98 130,103" \
-    -fill '#f4e3b4' -draw "rectangle 32,52 42,54" -draw "rectangle 62,50 74,52" -draw "rectangle 94,54 104,56" \
-    -fill '#b8261a' -font $SANSB -pointsize 13 -gravity south -annotate +0+20 'Free classic eBooks' \
-    -fill '#5a3a1a' -font $SANS -pointsize 10 -annotate +0+6 'Click to browse' \
+    -fill '#8a2a22' -draw "rectangle 30,52 44,100" \
+    -fill '#2a4a7a' -draw "rectangle 46,56 58,100" \
+    -fill '#2f6a3a' -draw "rectangle 60,50 76,100" \
+    -fill '#9a7420' -draw "rectangle 78,58 90,100" \
+    -fill '#5a2a6a' -draw "rectangle 92,54 106,100" \
+    -fill '#8a2a22' -draw "rectangle 108,60 122,100" \
+    -fill '#6a4a2a' -draw "rectangle 24,100 130,105" \
+    -fill '#f4e3b4' -draw "rectangle 32,58 42,60" -draw "rectangle 62,56 74,58" -draw "rectangle 94,60 104,62" \
+    -fill '#b8261a' -font $SANSB -pointsize 12 -gravity south -annotate +0+18 'Read them free' \
+    -fill '#5a3a1a' -font $SANS -pointsize 10 -annotate +0+5 'Click here to browse' \
     "PNG24:$res/store.png"
 
 ###########################################################################
