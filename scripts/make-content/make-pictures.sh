@@ -190,6 +190,13 @@ save -size 192x192 xc:none \
     -fill '#7a2a6a' -stroke none -font $SANSB -pointsize 30 -draw "text 64,140 'QVX'" \
     -resize 48x48 "PNG32:$pages/qvxreader.png"
 
+save -size 192x192 xc:none \
+    -fill '#f7f3e8' -stroke '#5a6a4a' -strokewidth 6 -draw "roundrectangle 14,34 178,162 12,12" \
+    -fill '#4f8a3a' -stroke none -draw "roundrectangle 14,34 178,62 12,12" -draw "rectangle 14,50 178,62" \
+    -fill '#8aa0b0' -draw "circle 54,106 54,86" -draw "ellipse 54,150 32,18 180,360" \
+    -fill '#9a9a8a' -draw "rectangle 96,90 160,98" -draw "rectangle 96,110 150,118" -draw "rectangle 96,130 156,138" \
+    -resize 48x48 "PNG32:$pages/listkeeper.png"
+
 # Rights seal, 48x48
 save -size 192x192 xc:none \
     -fill '#c8412f' -stroke none -draw "polygon 60,120 40,186 70,170 90,190 96,130" \
