@@ -35,3 +35,10 @@ inline const QString pathTellAFriend =
     QStringLiteral("/cgi-script/csRecommend/csRecommend.cgi?command=showrecommend&page=");
 
 } // namespace corvane::addresses
+
+namespace corvane::addresses {
+
+// The vendor's own order page at its payment service (linked from the sales page).
+inline const QString vendorOrderPage = QStringLiteral("https://1.corvane.pay.clickbank.net/");
+
+} // namespace corvane::addresses

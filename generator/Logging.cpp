@@ -1,0 +1,4 @@
+#include "Logging.h"
+
+Q_LOGGING_CATEGORY(lcStart, "pagewright.start", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcWrite, "pagewright.write", QtWarningMsg)

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The sales page: five fixed fragments with the reseller's values between them,
+// written as one 8-bit (windows-1252) file.
+namespace pagewright {
+
+enum class OrderKind {
+    SingleUrl, // the order link is one web address: the order button links to it
+    HtmlCode,  // the order link is a block of HTML code inserted where the button stands
+};
+
+struct Fragments {
+    QByteArray text1, text2, text5, text6, text7;
+};
+
+// The fixed fragments of one page window, from the program's resources.
+Fragments fragments(OrderKind kind);
+
+// '&', '<', '>' and '"' as character references, so the text stays text
+// inside an attribute value or element content.
+QString escapeHtml(const QString &text);
+
+// windows-1252 bytes; characters that set cannot hold become numeric
+// character references (a Cyrillic letter as "&#1046;"), so nothing is lost.
+QByteArray toWindows1252(const QString &text);
+
+// The whole page: Text1, Text2, order, Text5, e-mail, Text6, e-mail, Text7, CR LF.
+// A single order link and the e-mail address are escaped; order code is
+// inserted as typed, its line breaks written as CR LF like the rest of the file.
+QByteArray assemblePage(OrderKind kind, const QString &order, const QString &email);
+
+// folder + the platform's separator + page name + ".html"; nothing trimmed.
+QString pagePath(const QString &folder, const QString &pageName);
+
+// Empty when the page name can be used as a file name; otherwise the message
+// that tells the user why not.
+QString pageNameProblem(const QString &pageName);
+
+// Writes the page atomically: either the whole file is in place afterwards or
+// an earlier file is left untouched. Returns the reason on failure, else empty.
+QString writePage(const QString &path, const QByteArray &bytes);
+
+} // namespace pagewright

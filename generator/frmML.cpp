@@ -1,0 +1,69 @@
+#include "frmML.h"
+
+#include "GeneratePage.h"
+#include "LinkLook.h"
+#include "OpenLink.h"
+#include "ProductAddresses.h"
+#include "ProgramFolder.h"
+#include "frmDir.h"
+
+#include <QDir>
+#include <QKeyEvent>
+
+frmML::frmML(QWidget *parent)
+    : FormWindow(parent, EscCancels)
+{
+    setupUi(this);
+    QFont ellipsis = Command2->font();
+    ellipsis.setPointSizeF(9.75);
+    Command2->setFont(ellipsis);
+    finishForm();
+
+    Text10->setText(QDir::toNativeSeparators(corvane::programFolder()));
+    corvane::ColourLinkLabel(Label11);
+    Text8->installEventFilter(this);
+
+    connect(Command1, &QPushButton::clicked, this, &frmML::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmML::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmML::Command3_Click);
+    connect(Label11, &ClickLabel::clicked, this, &frmML::Label11_Click);
+}
+
+bool frmML::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in the order code presses the default button; Ctrl+Enter types a
+    // line break.
+    if (watched == Text8 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & Qt::ControlModifier)
+                Text8->insertPlainText(QStringLiteral("\n"));
+            else
+                Command1->click();
+            return true;
+        }
+    }
+    return FormWindow::eventFilter(watched, event);
+}
+
+void frmML::Command1_Click()
+{
+    pagewright::generatePage(this, {pagewright::OrderKind::HtmlCode, Text8->toPlainText(), Text9->text(),
+                                    Text10->text(), Text11->text()});
+}
+
+void frmML::Command2_Click()
+{
+    frmDir2 chooser(this);
+    chooser.exec();
+}
+
+void frmML::Command3_Click()
+{
+    close();
+}
+
+void frmML::Label11_Click()
+{
+    corvane::OpenLink(this, corvane::addresses::paypalOrderCodeHelp());
+}

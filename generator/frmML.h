@@ -1,0 +1,22 @@
+#pragma once
+
+#include "FormWindow.h"
+#include "ui_frmML.h"
+
+// "Pagewright - Html Code Order Link": a payment service's order button code
+// stands where the order button would be.
+class frmML : public FormWindow, public Ui_frmML
+{
+    Q_OBJECT
+public:
+    explicit frmML(QWidget *parent = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Label11_Click();
+};

@@ -1,0 +1,57 @@
+#include "frmMain.h"
+
+#include "LinkLook.h"
+#include "Logging.h"
+#include "OpenLink.h"
+#include "ProductAddresses.h"
+#include "frmML.h"
+#include "frmPaypal.h"
+#include "frmSL.h"
+
+frmMain::frmMain(QWidget *parent)
+    : FormWindow(parent, FormWindow::Options(MinimiseBox) | EscCancels)
+{
+    setupUi(this);
+    finishForm();
+    corvane::ColourLinkLabel(Label7);
+
+    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmMain::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmMain::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &frmMain::Command4_Click);
+    connect(Label7, &ClickLabel::clicked, this, &frmMain::Label7_Click);
+}
+
+void frmMain::showEvent(QShowEvent *event)
+{
+    FormWindow::showEvent(event);
+    qCDebug(lcStart) << "chooser shown";
+}
+
+void frmMain::Command1_Click()
+{
+    frmSL window(this);
+    window.exec();
+}
+
+void frmMain::Command2_Click()
+{
+    frmML window(this);
+    window.exec();
+}
+
+void frmMain::Command3_Click()
+{
+    frmPaypal window(this);
+    window.exec();
+}
+
+void frmMain::Command4_Click()
+{
+    close();
+}
+
+void frmMain::Label7_Click()
+{
+    corvane::OpenLink(this, corvane::addresses::vendorPage(corvane::addresses::pathGettingStarted));
+}

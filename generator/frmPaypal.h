@@ -1,0 +1,17 @@
+#pragma once
+
+#include "FormWindow.h"
+#include "ui_frmPaypal.h"
+
+// "About...": the program's name, version and the vendor's links.
+class frmPaypal : public FormWindow, public Ui_frmPaypal
+{
+    Q_OBJECT
+public:
+    explicit frmPaypal(QWidget *parent = nullptr);
+
+private slots:
+    void Command1_Click();
+    void Label10_Click();
+    void Label12_Click();
+};

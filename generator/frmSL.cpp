@@ -1,0 +1,40 @@
+#include "frmSL.h"
+
+#include "GeneratePage.h"
+#include "ProgramFolder.h"
+#include "frmDir.h"
+
+#include <QDir>
+
+frmSL::frmSL(QWidget *parent)
+    : FormWindow(parent, EscCancels)
+{
+    setupUi(this);
+    QFont ellipsis = Command2->font();
+    ellipsis.setPointSizeF(9.75);
+    Command2->setFont(ellipsis);
+    finishForm();
+
+    Text10->setText(QDir::toNativeSeparators(corvane::programFolder()));
+
+    connect(Command1, &QPushButton::clicked, this, &frmSL::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmSL::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmSL::Command3_Click);
+}
+
+void frmSL::Command1_Click()
+{
+    pagewright::generatePage(this, {pagewright::OrderKind::SingleUrl, Text8->text(), Text9->text(),
+                                    Text10->text(), Text11->text()});
+}
+
+void frmSL::Command2_Click()
+{
+    frmDir chooser(this);
+    chooser.exec();
+}
+
+void frmSL::Command3_Click()
+{
+    close();
+}
