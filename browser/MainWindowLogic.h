@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+
+// Logic of the main window that needs no window.
+namespace MainWindowLogic {
+
+// The package's page files in the program folder.
+inline const QString mainPageFile = QStringLiteral("d11314.dat");
+inline const QString ebookDownloadsFile = QStringLiteral("d73251.dat");
+inline const QString softwareDownloadsFile = QStringLiteral("d69923.dat");
+inline const QString resellingFile = QStringLiteral("d17955.dat");
+
+// The clock of the status bar: "hh:mm AM/PM", hour 01 to 12.
+QString clockText(const QTime &time);
+
+// Which of the three stacked banners are visible.
+struct Banners {
+    bool ad1 = false;
+    bool ad2 = false;
+    bool ad3 = false;
+    bool operator==(const Banners &) const = default;
+};
+
+// One rotation step: Ad1 -> Ad2 -> Ad3 -> Ad1, tested in that order; none
+// visible stays none.
+Banners rotateBanners(const Banners &now);
+
+} // namespace MainWindowLogic

@@ -1,0 +1,134 @@
+#include "WebBrowserControl.h"
+
+#include "PackageScheme.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWebEngineHistory>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+Q_LOGGING_CATEGORY(lcPage, "packview.page", QtWarningMsg)
+
+namespace {
+
+// Zoom factors of the five text-size levels, smallest to largest.
+constexpr qreal zoomFactors[] = {0.8, 0.9, 1.0, 1.15, 1.3};
+
+} // namespace
+
+WebBrowserControl::WebBrowserControl(const QString &programFolder, QWidget *parent)
+    : m_programFolder(programFolder)
+    , m_view(new QWebEngineView(parent))
+{
+    PackageScheme::install(m_view->page()->profile(), programFolder);
+    QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [view = m_view.data()](bool ok) {
+        qCDebug(lcPage).noquote() << (ok ? "loaded" : "failed") << view->url().toString();
+    });
+}
+
+WebBrowserControl::~WebBrowserControl() = default;
+
+QUrl WebBrowserControl::addressFor(const QString &programFolder, const QString &address)
+{
+    if (QDir::isAbsolutePath(address)) {
+        const QUrl packaged = PackageScheme::urlForFile(programFolder, address);
+        return packaged.isValid() ? packaged : QUrl::fromLocalFile(address);
+    }
+    return QUrl::fromUserInput(address);
+}
+
+bool WebBrowserControl::Navigate(const QString &address)
+{
+    const QUrl url = addressFor(m_programFolder, address);
+    if (!m_view || !url.isValid())
+        return false;
+    m_view->load(url);
+    return true;
+}
+
+bool WebBrowserControl::GoBack()
+{
+    if (!m_view || !m_view->history()->canGoBack())
+        return false;
+    m_view->back();
+    return true;
+}
+
+bool WebBrowserControl::GoForward()
+{
+    if (!m_view || !m_view->history()->canGoForward())
+        return false;
+    m_view->forward();
+    return true;
+}
+
+bool WebBrowserControl::Stop()
+{
+    if (!m_view)
+        return false;
+    m_view->stop();
+    return true;
+}
+
+bool WebBrowserControl::Refresh()
+{
+    if (!m_view || m_view->url().isEmpty())
+        return false;
+    m_view->reload();
+    return true;
+}
+
+bool WebBrowserControl::SetZoomLevel(int level)
+{
+    if (!m_view || level < 0 || level >= int(std::size(zoomFactors)))
+        return false;
+    m_view->setZoomFactor(zoomFactors[level]);
+    return true;
+}
+
+bool WebBrowserControl::Print()
+{
+    // One job at a time: the engine does not finish two at once.
+    if (!m_view || m_printing || m_view->url().isEmpty())
+        return false;
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    QPrintDialog dialog(m_printer.get(), m_view);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    m_printing = true;
+    QObject::connect(m_view, &QWebEngineView::printFinished, m_view, [this](bool) { m_printing = false; },
+                     Qt::SingleShotConnection);
+    m_view->print(m_printer.get());
+    return true;
+}
+
+bool WebBrowserControl::PageSetup()
+{
+    if (!m_view)
+        return false;
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    QPageSetupDialog dialog(m_printer.get(), m_view);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QString WebBrowserControl::LocationURL() const
+{
+    return m_view ? m_view->url().toString() : QString();
+}
+
+void WebBrowserControl::SetFocus()
+{
+    if (m_view)
+        m_view->setFocus();
+}
+
+QWidget *WebBrowserControl::widget()
+{
+    return m_view;
+}

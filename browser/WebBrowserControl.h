@@ -1,0 +1,43 @@
+#pragma once
+
+#include "BrowserControl.h"
+
+#include <QPointer>
+#include <QWebEngineView>
+#include <memory>
+
+class QPrinter;
+class QWidget;
+
+// The browser control over Qt WebEngine. Local paths inside the program
+// folder are shown through the package scheme; anything else is handed to
+// the engine as a web address.
+class WebBrowserControl : public BrowserControl
+{
+public:
+    explicit WebBrowserControl(const QString &programFolder, QWidget *parent = nullptr);
+    ~WebBrowserControl() override;
+
+    bool Navigate(const QString &address) override;
+    bool GoBack() override;
+    bool GoForward() override;
+    bool Stop() override;
+    bool Refresh() override;
+    bool SetZoomLevel(int level) override;
+    bool Print() override;
+    bool PageSetup() override;
+    QString LocationURL() const override;
+    void SetFocus() override;
+    QWidget *widget() override;
+
+    QWebEngineView *view() const { return m_view; }
+
+    // The address Navigate hands to the engine for `address`.
+    static QUrl addressFor(const QString &programFolder, const QString &address);
+
+private:
+    QString m_programFolder;
+    QPointer<QWebEngineView> m_view;
+    std::unique_ptr<QPrinter> m_printer;
+    bool m_printing = false;
+};

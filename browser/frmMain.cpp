@@ -1,0 +1,318 @@
+#include "frmMain.h"
+
+#include "BrowserControl.h"
+#include "LinkLook.h"
+#include "MainWindowLogic.h"
+#include "OpenLink.h"
+#include "ProductAddresses.h"
+#include "ProgramFolder.h"
+#include "SettingsStore.h"
+#include "Twips.h"
+#include "WebBrowserControl.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+using corvane::twipsToPixels;
+using namespace MainWindowLogic;
+
+namespace {
+
+const QString caption = QStringLiteral("Corvane eBook Package v3.2.1 - ") + corvane::addresses::vendorHost;
+const QString copyrightLine = QStringLiteral("Copyright \u00A9 2004-2026 Corvane. All rights reserved.");
+
+// Browser geometry in twips for the two address-row states.
+constexpr int browserTopWithRow = 1320;
+constexpr int browserHeightWithRow = 6255;
+constexpr int browserTopWithoutRow = 900;
+constexpr int browserHeightWithoutRow = 6660;
+constexpr int browserLeft = 2640;
+constexpr int browserWidth = 8595;
+constexpr int browserDesignedHeight = 6240;
+
+} // namespace
+
+// The pictures are compiled into the static core library; this pulls them in.
+static void initResources()
+{
+    Q_INIT_RESOURCE(packview);
+}
+
+frmMain::frmMain(std::unique_ptr<BrowserControl> browser, QWidget *parent)
+    : QMainWindow(parent)
+    , m_browser(std::move(browser))
+{
+    initResources();
+    setupUi(this);
+    if (!m_browser)
+        m_browser = std::make_unique<WebBrowserControl>(corvane::programFolder(), centralwidget);
+    WebBrowser1 = m_browser.get();
+    setupControls();
+    connectHandlers();
+    Form_Load();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::setupControls()
+{
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    QWidget *view = WebBrowser1->widget();
+    view->setParent(centralwidget);
+    view->setObjectName(QStringLiteral("WebBrowser1"));
+    view->setGeometry(corvane::twipsRect(browserLeft, browserTopWithRow, browserWidth, browserDesignedHeight));
+    view->show();
+    // Banners and the focus target stay on top of the browser as designed.
+    Ad1->raise();
+    Ad2->raise();
+    Ad3->raise();
+
+    // "Google Search" is captioned in the system's grey-text colour.
+    QPalette greyCaption = Frame3->palette();
+    greyCaption.setColor(QPalette::WindowText, greyCaption.color(QPalette::Disabled, QPalette::WindowText));
+    Frame3->setPalette(greyCaption);
+
+    // The placeholder: an empty space at the toolbar's left end.
+    auto *placeholder = new QWidget(Toolbar1);
+    placeholder->setObjectName(QStringLiteral("tbPH1"));
+    placeholder->setFixedWidth(8);
+    Toolbar1->insertWidget(tbBack, placeholder);
+    if (auto *fontButton = qobject_cast<QToolButton *>(Toolbar1->widgetForAction(tbFont))) {
+        auto *sizes = new QMenu(fontButton);
+        sizes->setObjectName(QStringLiteral("tbFontMenu"));
+        for (const char *size : {"Largest", "Larger", "Medium", "Smaller", "Smallest"})
+            sizes->addAction(QString::fromLatin1(size));
+        fontButton->setMenu(sizes);
+        fontButton->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    Toolbar1->setGeometry(0, 0, twipsToPixels(designedWidth - frameWidthAllowance), twipsToPixels(750));
+
+    StatusBar1->setFixedHeight(twipsToPixels(315));
+    Panel1 = new QLabel(StatusBar1);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setTextFormat(Qt::PlainText);
+    Panel1->setMinimumWidth(twipsToPixels(6000));
+    Panel2 = new QLabel(StatusBar1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setTextFormat(Qt::PlainText);
+    Panel2->setFixedWidth(twipsToPixels(1220));
+    StatusBar1->addWidget(Panel1, 1);
+    StatusBar1->addPermanentWidget(Panel2);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(60000);
+
+    setFixedWidth(twipsToPixels(designedWidth - frameWidthAllowance));
+    setOuterHeight(designedHeight);
+}
+
+void frmMain::connectHandlers()
+{
+    const auto onClick = [this](ClickLabel *label, void (frmMain::*handler)()) {
+        connect(label, &ClickLabel::clicked, this, handler);
+    };
+    onClick(lblnav1, &frmMain::lblnav1_Click);
+    onClick(lblnav2, &frmMain::lblnav2_Click);
+    onClick(lblnav5, &frmMain::lblnav5_Click);
+    onClick(lblnav8, &frmMain::lblnav8_Click);
+    onClick(Ad1, &frmMain::Ad1_Click);
+    onClick(Ad2, &frmMain::Ad2_Click);
+    onClick(Ad3, &frmMain::Ad3_Click);
+    onClick(Image1, &frmMain::Image1_Click);
+
+    const auto onTrigger = [this](QAction *item, void (frmMain::*handler)()) {
+        connect(item, &QAction::triggered, this, handler);
+    };
+    onTrigger(mnuSec1, &frmMain::mnuSec1_Click);
+    onTrigger(mnuSec2, &frmMain::mnuSec2_Click);
+    onTrigger(mnuSec5, &frmMain::mnuSec5_Click);
+    onTrigger(mnuSoftware, &frmMain::mnuSoftware_Click);
+    onTrigger(mnuBack, &frmMain::mnuBack_Click);
+    onTrigger(mnuForward, &frmMain::mnuForward_Click);
+    onTrigger(mnuStop, &frmMain::mnuStop_Click);
+    onTrigger(mnuRefresh, &frmMain::mnuRefresh_Click);
+    onTrigger(mnuHome, &frmMain::mnuHome_Click);
+    onTrigger(mnuNBW, &frmMain::mnuNBW_Click);
+    onTrigger(mnuTovws, &frmMain::mnuTovws_Click);
+    onTrigger(mnuTOVWeb, &frmMain::mnuTOVWeb_Click);
+    onTrigger(mnuTovAff, &frmMain::mnuTovAff_Click);
+    onTrigger(mnuEmailSup, &frmMain::mnuEmailSup_Click);
+    onTrigger(mnuGsg, &frmMain::mnuGsg_Click);
+    onTrigger(mnuTaF, &frmMain::mnuTaF_Click);
+    onTrigger(mnuExit, &frmMain::mnuExit_Click);
+
+    connect(Toolbar1, &QToolBar::actionTriggered, this, &frmMain::Toolbar1_ButtonClick);
+    connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
+    connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+}
+
+void frmMain::Form_Load()
+{
+    const QString urlBox = SettingsStore::GetSetting(SettingsStore::UrlBox);
+    const QString newSearchWin = SettingsStore::GetSetting(SettingsStore::NewSearchWin);
+    const QString compactMode = SettingsStore::GetSetting(SettingsStore::CompactMode);
+
+    Timer1->start();
+    Timer2->start();
+
+    switch (SettingsStore::readSwitch(compactMode)) {
+    case SettingsStore::Switch::Off: ApplyCompactMode(false); break;
+    case SettingsStore::Switch::On: ApplyCompactMode(true); break;
+    case SettingsStore::Switch::Other: break; // designed state
+    }
+    SNum->setText(newSearchWin);
+    switch (SettingsStore::readSwitch(urlBox)) {
+    case SettingsStore::Switch::On: ApplyAddressBar(true); break;
+    case SettingsStore::Switch::Off: ApplyAddressBar(false); break;
+    case SettingsStore::Switch::Other: break; // designed state
+    }
+
+    WebBrowser1->Navigate(corvane::programFile(mainPageFile));
+    Panel2->setText(clockText(QTime::currentTime()));
+    Panel1->setText(copyrightLine);
+    for (QLabel *label : {lblnav1, lblnav2, lblnav3, lblnav4, lblnav5, lblnav6, lblnav7, lblnav8})
+        corvane::StyleLinkLabel(label);
+}
+
+void frmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
+    if (const QScreen *screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void frmMain::setOuterHeight(int twips)
+{
+    // The designed area below the menu bar, plus Qt's own menu bar.
+    setFixedHeight(twipsToPixels(twips - frameHeightAllowance) + menuBar()->sizeHint().height());
+}
+
+int frmMain::outerHeightTwips() const
+{
+    return (height() - menuBar()->sizeHint().height()) * 15 + frameHeightAllowance;
+}
+
+void frmMain::ApplyCompactMode(bool on)
+{
+    if (on) {
+        setOuterHeight(compactHeight);
+        for (QWidget *control : {static_cast<QWidget *>(Ad1), static_cast<QWidget *>(Ad2),
+                                 static_cast<QWidget *>(Ad3), static_cast<QWidget *>(Frame3),
+                                 static_cast<QWidget *>(SearchGo)})
+            control->setVisible(false);
+        Timer2->stop();
+    } else {
+        setOuterHeight(fullHeight);
+        Ad1->setVisible(true);
+        Frame3->setVisible(true);
+        SearchGo->setVisible(true);
+        Timer2->start();
+    }
+}
+
+void frmMain::ApplyAddressBar(bool shown)
+{
+    Label1->setVisible(shown);
+    UrlBox->setVisible(shown);
+    UrlGo->setVisible(shown);
+    QWidget *view = WebBrowser1->widget();
+    const int height = shown ? browserHeightWithRow : browserHeightWithoutRow;
+    const int top = shown ? browserTopWithRow : browserTopWithoutRow;
+    view->setGeometry(view->x(), twipsToPixels(top), view->width(), twipsToPixels(height));
+}
+
+void frmMain::showPage(const QString &file)
+{
+    WebBrowser1->Navigate(corvane::programFile(file));
+    Command1->setFocus();
+}
+
+void frmMain::lblnav1_Click() { showPage(mainPageFile); }
+void frmMain::lblnav2_Click() { showPage(ebookDownloadsFile); }
+void frmMain::lblnav5_Click() { showPage(resellingFile); }
+void frmMain::lblnav8_Click() { showPage(softwareDownloadsFile); }
+void frmMain::mnuSec1_Click() { showPage(mainPageFile); }
+void frmMain::mnuSec2_Click() { showPage(ebookDownloadsFile); }
+void frmMain::mnuSec5_Click() { showPage(resellingFile); }
+void frmMain::mnuSoftware_Click() { showPage(softwareDownloadsFile); }
+
+void frmMain::mnuBack_Click() { WebBrowser1->GoBack(); }
+void frmMain::mnuForward_Click() { WebBrowser1->GoForward(); }
+void frmMain::mnuStop_Click() { WebBrowser1->Stop(); }
+void frmMain::mnuRefresh_Click() { WebBrowser1->Refresh(); }
+void frmMain::mnuHome_Click() { WebBrowser1->Navigate(corvane::programFile(mainPageFile)); }
+
+void frmMain::mnuNBW_Click() { corvane::OpenLink(this, QStringLiteral("about:blank")); }
+void frmMain::mnuTovws_Click() { corvane::OpenLink(this, corvane::addresses::vendorPage(QStringLiteral("/"))); }
+void frmMain::mnuTOVWeb_Click() { mnuTovws_Click(); }
+void frmMain::mnuTovAff_Click() { corvane::OpenLink(this, corvane::addresses::vendorPage(corvane::addresses::pathAffiliates)); }
+void frmMain::mnuEmailSup_Click() { corvane::OpenLink(this, corvane::addresses::vendorPage(corvane::addresses::pathContact)); }
+void frmMain::mnuGsg_Click() { corvane::OpenLink(this, corvane::addresses::vendorPage(corvane::addresses::pathGettingStarted)); }
+void frmMain::mnuTaF_Click() { corvane::OpenLink(this, corvane::addresses::vendorPage(corvane::addresses::pathTellAFriend)); }
+void frmMain::Ad1_Click() { corvane::OpenLink(this, corvane::addresses::affiliateLink(QStringLiteral("aequalizer"))); }
+void frmMain::Ad2_Click() { corvane::OpenLink(this, corvane::addresses::affiliateLink(QStringLiteral("expresspro"))); }
+void frmMain::Ad3_Click() { corvane::OpenLink(this, corvane::addresses::affiliateLink(QStringLiteral("123sale"))); }
+void frmMain::Image1_Click() { corvane::OpenLink(this, corvane::addresses::ebookStore); }
+
+void frmMain::mnuExit_Click() { endProgram(); }
+
+void frmMain::endProgram()
+{
+    // Leaves every running event loop, modal ones included; nothing is saved.
+    QCoreApplication::exit(0);
+}
+
+void frmMain::Toolbar1_ButtonClick(QAction *button)
+{
+    const QString key = button->objectName();
+    if (key == QLatin1String("tbBack")) {
+        if (WebBrowser1->GoBack())
+            Command1->setFocus();
+    } else if (key == QLatin1String("tbForward")) {
+        if (WebBrowser1->GoForward())
+            Command1->setFocus();
+    } else if (key == QLatin1String("tbStop")) {
+        if (WebBrowser1->Stop())
+            Command1->setFocus();
+    } else if (key == QLatin1String("tbRefresh")) {
+        if (WebBrowser1->Refresh())
+            Command1->setFocus();
+    } else if (key == QLatin1String("tbHome")) {
+        if (WebBrowser1->Navigate(corvane::programFile(mainPageFile))) {
+            UrlBox->setText(QStringLiteral("Introduction"));
+            Command1->setFocus();
+        }
+    } else if (key == QLatin1String("tbExit")) {
+        endProgram();
+    }
+}
+
+void frmMain::Timer1_Timer()
+{
+    Panel2->setText(clockText(QTime::currentTime()));
+}
+
+void frmMain::Timer2_Timer()
+{
+    const Banners next = rotateBanners({Ad1->isVisibleTo(this), Ad2->isVisibleTo(this), Ad3->isVisibleTo(this)});
+    Ad1->setVisible(next.ad1);
+    Ad2->setVisible(next.ad2);
+    Ad3->setVisible(next.ad3);
+}
