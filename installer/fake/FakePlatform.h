@@ -1,0 +1,184 @@
+// An in-memory Windows machine for the installer's unit tests: a registry
+// tree with typed values, folders and files with open handles and share
+// modes (deletes and copies fail with error 32 or 5 as Windows does), the
+// environment, the installer's resources, and logs of the processes started
+// and the message boxes shown. Paths and names are case-insensitive.
+#pragma once
+
+#include "Platform.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ri {
+
+class FakePlatform : public Platform {
+public:
+    // A machine with C:\WINDOWS (windir) and C:\WINDOWS\system32 holding
+    // regsvr32.exe and wininet.dll; the installer runs from C:\Downloads,
+    // which is also the current folder.
+    FakePlatform();
+    ~FakePlatform() override;
+
+    // ---- set-up and inspection -------------------------------------------
+    void set_env(const std::string& name, const std::string& value);
+    void unset_env(const std::string& name);
+    void set_windows_directory(const std::string& path) { windows_directory_ = path; }
+    void set_system_directory(const std::string& path) { system_directory_ = path; }
+
+    void add_folder(const std::string& path);  // with its parents
+    bool has_folder(const std::string& path) const;
+    void put_file(const std::string& path, const std::string& bytes = "x");  // adds the folders
+    bool has_file(const std::string& path) const;
+    std::string file_bytes(const std::string& path) const;
+    void remove_file(const std::string& path);
+    void set_read_only(const std::string& path, bool readOnly = true);
+    std::vector<std::string> files_in(const std::string& folder) const;  // names, upper case
+
+    // Another process holds the file open (DeleteFileA/CopyFileA over it/
+    // CreateFileA fail with 32 when the modes conflict) or has loaded it as a
+    // module (DeleteFileA fails with 5, writing over it with 32).
+    Handle hold_file(const std::string& path, Dword access, Dword shareMode);
+    void release_file(Handle held);
+    void load_as_module(const std::string& path);
+
+    // Free space for new file data: a write past it writes only what fits,
+    // then fails with ERROR_DISK_FULL. short_writes: WriteFile reports
+    // success but writes one byte less than asked.
+    void set_disk_free(std::size_t bytes) { disk_free_ = bytes; limited_disk_ = true; }
+    void set_short_writes(bool on) { short_writes_ = on; }
+
+    void reg_create_key(Key root, const std::string& path);
+    void reg_set_value(Key root, const std::string& path, const std::string& name, Dword type,
+                       const std::string& bytes);
+    void reg_set_sz(Key root, const std::string& path, const std::string& name,
+                    const std::string& text, Dword type = REG_SZ_);  // stored with its terminator
+    void reg_set_dword(Key root, const std::string& path, const std::string& name, Dword value);
+    void reg_deny(Key root, const std::string& path);  // opening it fails with 5
+
+    void set_resource(const std::string& name, const std::string& bytes);
+    void remove_resource(const std::string& name);
+
+    // Called after a process has been started, with its record.
+    struct ProcessRecord {
+        std::string application;
+        std::string command_line;
+        bool waited = false;
+        int started_at = 0;  // position in the common event order
+        int ended_wait_at = 0;
+    };
+    std::function<void(FakePlatform&, const ProcessRecord&)> on_process_start;
+
+    struct MessageRecord {
+        Window owner{};
+        std::string text;
+        std::string caption;
+        Uint type = 0;
+        int shown_at = 0;
+    };
+
+    std::vector<ProcessRecord> processes;
+    std::vector<MessageRecord> messages;
+    std::vector<std::string> library_requests;  // LoadLibraryA arguments
+
+    struct CopyRecord {
+        std::string source;
+        std::string target;
+        bool copied = false;
+    };
+    std::vector<CopyRecord> copies;  // every CopyFileA call
+
+    int open_keys() const { return static_cast<int>(keys_.size()); }
+    int open_installer_handles() const;  // files, processes and threads the installer has not closed
+
+    // ---- Platform ----------------------------------------------------------
+    Long RegOpenKeyExA(Key key, const char* subKey, Key* result) override;
+    Long RegQueryValueExA(Key key, const char* valueName, Dword* type, unsigned char* data,
+                          Dword* dataSize) override;
+    Long RegEnumKeyExA(Key key, Dword index, char* name, Dword* nameSize) override;
+    Long RegCloseKey(Key key) override;
+    Dword GetEnvironmentVariableA(const char* name, char* buffer, Dword size) override;
+    Dword ExpandEnvironmentStringsA(const char* source, char* buffer, Dword size) override;
+    Uint GetSystemDirectoryA(char* buffer, Uint size) override;
+    Uint GetWindowsDirectoryA(char* buffer, Uint size) override;
+    Module LoadLibraryA(const char* fileName) override;
+    Resource FindResourceA(const char* name, const char* type) override;
+    Dword SizeofResource(Resource resource) override;
+    Global LoadResource(Resource resource) override;
+    const void* LockResource(Global data) override;
+    Handle CreateFileA(const char* fileName, Dword desiredAccess, Dword shareMode,
+                       Dword creationDisposition, Dword flagsAndAttributes) override;
+    Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytesWritten) override;
+    Bool CloseHandle(Handle object) override;
+    Bool DeleteFileA(const char* fileName) override;
+    Bool CopyFileA(const char* existingFileName, const char* newFileName, Bool failIfExists) override;
+    Dword GetLastError() override { return last_error_; }
+    Bool CreateProcessA(const char* applicationName, char* commandLine,
+                        ProcessInformation* info) override;
+    Dword WaitForSingleObject(Handle object, Dword milliseconds) override;
+    int MessageBoxA(Window owner, const char* text, const char* caption, Uint type) override;
+
+private:
+    struct RegValue {
+        std::string name;
+        Dword type = 0;
+        std::string bytes;
+    };
+    struct RegNode {
+        std::string name;
+        bool denied = false;
+        std::map<std::string, std::unique_ptr<RegNode>> children;  // by upper-case name
+        std::map<std::string, RegValue> values;                     // by upper-case name
+    };
+    struct File {
+        std::string bytes;
+        bool read_only = false;
+        bool loaded_module = false;
+    };
+    enum class HandleKind { File, Process, Thread };
+    struct OpenHandle {
+        HandleKind kind = HandleKind::File;
+        bool installer = true;  // opened by the installer, not by "another process"
+        std::string path;       // normalised, for files
+        Dword access = 0;
+        Dword share = 0;
+        std::size_t process = 0;  // index into processes, for process handles
+    };
+
+    Bool fail(Dword error) {
+        last_error_ = error;
+        return 0;
+    }
+    RegNode* root_node(Key key);
+    RegNode* node_for(Key key);
+    RegNode* find_node(RegNode* from, const std::string& path, bool create, Long* error);
+    std::string normalise(const std::string& path) const;
+    static std::string parent_of(const std::string& normalised);
+    bool sharing_conflict(const std::string& path, Dword access, Dword share) const;
+    Dword check_new_file(const std::string& path) const;  // 0 or the error for creating/overwriting
+    Handle new_handle(OpenHandle handle);
+
+    std::unique_ptr<RegNode> hklm_, hkcu_;
+    std::map<std::uintptr_t, RegNode*> keys_;
+    std::map<std::string, std::string> env_;  // by upper-case name
+    std::string windows_directory_ = "C:\\WINDOWS";
+    std::string system_directory_ = "C:\\WINDOWS\\system32";
+    std::string current_folder_ = "C:\\Downloads";
+    std::set<std::string> folders_;
+    std::map<std::string, File> files_;
+    std::map<std::uintptr_t, OpenHandle> handles_;
+    std::map<std::string, std::string> resources_;  // by upper-case name
+    std::map<std::uintptr_t, std::string> resource_handles_;  // FindResourceA results
+    std::uintptr_t next_id_ = 0x100;
+    Dword last_error_ = 0;
+    int event_counter_ = 0;
+    std::size_t disk_free_ = 0;
+    bool limited_disk_ = false;
+    bool short_writes_ = false;
+};
+
+}  // namespace ri

@@ -1,0 +1,68 @@
+// A fake Windows machine with the installer's four payload resources, and
+// helpers shared by the installer's unit tests.
+#pragma once
+
+#include "FakePlatform.h"
+#include "Installer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ri::test {
+
+inline const std::string kWin = "C:\\WINDOWS";
+inline const std::string kRegsvr32 = "C:\\WINDOWS\\system32\\regsvr32.exe";
+inline const std::string kControl = "IEINST bytes";
+inline const std::string kPlugin = "NETSCAPE bytes";
+inline const std::string kTypelib = "NSXPT bytes";
+inline const std::string kStandalone = "STANDALONE bytes";
+
+inline std::string win(const std::string& name) { return kWin + "\\" + name; }
+
+class Machine : public FakePlatform {
+public:
+    Machine() {
+        set_resource("IEINST", kControl);
+        set_resource("NETSCAPE", kPlugin);
+        set_resource("NSXPT", kTypelib);
+        set_resource("STANDALONE", kStandalone);
+    }
+    void installed_version(Dword version) {
+        reg_set_dword(HKEY_LOCAL_MACHINE_, "SOFTWARE\\Classes\\.qvx", "Version", version);
+    }
+    // Everything installed and up to date: the run only shows M2.
+    void up_to_date() {
+        installed_version(5613);
+        put_file(win("nptsplug.dll"), "old plugin");
+        put_file(win("tsplugin.ocx"), "old control");
+        put_file(win("tsplugin.exe"), "old reader");
+    }
+    std::vector<std::string> message_texts() const {
+        std::vector<std::string> texts;
+        for (const auto& m : messages) texts.push_back(m.text);
+        return texts;
+    }
+    std::vector<std::string> command_lines() const {
+        std::vector<std::string> lines;
+        for (const auto& p : processes) lines.push_back(p.command_line);
+        return lines;
+    }
+};
+
+// Runs the whole pass and checks that every key and handle that the
+// installer opened is closed again.
+inline RunFlags run_installer(Machine& machine) {
+    Installer installer(machine);
+    installer.run();
+    EXPECT_EQ(machine.open_keys(), 0) << "a registry key was left open";
+    EXPECT_EQ(machine.open_installer_handles(), 0) << "a handle was left open";
+    return installer.flags();
+}
+
+inline std::string register_line(const std::string& path) { return "regsvr32.exe /s \"" + path + "\""; }
+inline std::string unregister_line(const std::string& path) { return "regsvr32.exe /u /s \"" + path + "\""; }
+inline std::string reader_line() { return "\"" + win("ktbreader.exe") + "\""; }
+
+}  // namespace ri::test
