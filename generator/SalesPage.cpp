@@ -141,8 +141,12 @@ QString writePage(const QString &path, const QByteArray &bytes)
         qCDebug(lcWrite) << "cannot open" << path << file.errorString();
         return file.errorString();
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size()) {
+        // A short write sets no error: the disk is full or a size limit was hit.
+        const QString reason = file.error() != QFileDevice::NoError
+            ? file.errorString()
+            : QStringLiteral("Only %1 of %2 bytes could be written; the disk may be full.").arg(written).arg(bytes.size());
         file.cancelWriting();
         qCDebug(lcWrite) << "write failed" << path << reason;
         return reason;

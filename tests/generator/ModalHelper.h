@@ -1,0 +1,76 @@
+#pragma once
+
+// Drives the modal windows and message boxes that a click opens: a watcher
+// polls for the next modal window that was not open before, hands it to a
+// callback (which must close it) and stops. Stops when it goes out of scope.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class ModalWatcher
+{
+public:
+    explicit ModalWatcher(std::function<void(QWidget *)> onModal)
+        : m_before(QApplication::activeModalWidget()), m_onModal(std::move(onModal))
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == m_before || !modal->isVisible())
+                return;
+            m_timer.stop();
+            m_seen = true;
+            m_onModal(modal);
+        });
+        m_timer.start();
+    }
+
+    bool seen() const { return m_seen; }
+
+private:
+    QPointer<QWidget> m_before;
+    std::function<void(QWidget *)> m_onModal;
+    QTimer m_timer;
+    bool m_seen = false;
+};
+
+// What a message box showed. While the box is up, whileShown runs (to look at
+// the state the program is in at that moment); then the box is answered.
+struct ShownMessage {
+    bool shown = false;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString otherWindow; // objectName of a modal window that was no message box
+};
+
+class MessageCatcher
+{
+public:
+    explicit MessageCatcher(std::function<void()> whileShown = {})
+        : m_watcher([this, whileShown](QWidget *modal) {
+              auto *box = qobject_cast<QMessageBox *>(modal);
+              if (!box) {
+                  message.otherWindow = modal->objectName();
+                  modal->close();
+                  return;
+              }
+              message.shown = true;
+              message.title = box->windowTitle();
+              message.text = box->text();
+              message.icon = box->icon();
+              if (whileShown)
+                  whileShown();
+              box->accept();
+          })
+    {
+    }
+
+    ShownMessage message;
+
+private:
+    ModalWatcher m_watcher;
+};

@@ -1,0 +1,817 @@
+// The windows of pagewright driven as a user drives them: clicks, typing and
+// the modal windows and message boxes that follow.
+#include "ModalHelper.h"
+#include "ProductAddresses.h"
+#include "ProgramFolder.h"
+#include "Twips.h"
+#include "frmDir.h"
+#include "frmML.h"
+#include "frmMain.h"
+#include "frmPaypal.h"
+#include "frmSL.h"
+
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+#include <memory>
+
+namespace {
+
+const QString kSlOrder = QStringLiteral("https://www.example.com/order.php?item=7&ref=\"home\"");
+const QString kMlOrder = QStringLiteral(
+    "<form action=\"https://www.paypal.com/cgi-bin/webscr\" method=\"post\">\n"
+    "<input type=\"hidden\" name=\"cmd\" value=\"_s-xclick\">\n"
+    "<input type=\"image\" src=\"https://www.paypal.com/en_US/i/btn/x-click-but01.gif\" name=\"submit\">\n"
+    "</form>");
+const QString kEmail = QStringLiteral("sales@example.com");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QString controlText(QWidget *w)
+{
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return label->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return button->text();
+    if (auto *frame = qobject_cast<QGroupBox *>(w))
+        return frame->title();
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        return edit->text();
+    return w->windowTitle();
+}
+
+// A page window filled in and pointed at a folder.
+struct PageWindow {
+    std::unique_ptr<QDialog> window;
+    QWidget *order = nullptr;
+    QLineEdit *email = nullptr, *folder = nullptr, *name = nullptr;
+    QPushButton *generate = nullptr;
+
+    explicit PageWindow(bool htmlCode)
+    {
+        if (htmlCode) {
+            auto *w = new frmML;
+            window.reset(w);
+            order = w->Text8;
+            email = w->Text9, folder = w->Text10, name = w->Text11, generate = w->Command1;
+        } else {
+            auto *w = new frmSL;
+            window.reset(w);
+            order = w->Text8;
+            email = w->Text9, folder = w->Text10, name = w->Text11, generate = w->Command1;
+        }
+        window->show();
+    }
+    void setOrder(const QString &text)
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(order))
+            line->setText(text);
+        else
+            qobject_cast<QPlainTextEdit *>(order)->setPlainText(text);
+    }
+    QString orderText() const
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(order))
+            return line->text();
+        return qobject_cast<QPlainTextEdit *>(order)->toPlainText();
+    }
+    void fill(const QString &orderValue, const QString &mail, const QString &dir, const QString &page)
+    {
+        setOrder(orderValue);
+        email->setText(mail);
+        folder->setText(QDir::toNativeSeparators(dir));
+        name->setText(page);
+    }
+};
+
+} // namespace
+
+class TestWindows : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void openUrl(const QUrl &url) { m_opened << url; }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void layout_data();
+    void layout();
+    void chooserOpensWindows_data();
+    void chooserOpensWindows();
+    void chooserEnds_data();
+    void chooserEnds();
+    void links_data();
+    void links();
+    void pageWindowsStart();
+    void generatedPage_data();
+    void generatedPage();
+    void fieldsAndFileNames_data();
+    void fieldsAndFileNames();
+    void refusedPageName();
+    void overwrite();
+    void writeFailure_data();
+    void writeFailure();
+    void enterKey_data();
+    void enterKey();
+    void chooserStartsAtProgramFolder();
+    void chooserOpensByDoubleClickOnly();
+    void chooserDrives_data();
+    void chooserDrives();
+    void chooserCancel_data();
+    void chooserCancel();
+    void choosersServeTheirOwnWindow();
+
+private:
+    QList<QUrl> m_opened;
+    QString m_startFolder;
+};
+
+void TestWindows::initTestCase()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
+    m_startFolder = QDir::currentPath();
+}
+
+void TestWindows::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+void TestWindows::init()
+{
+    m_opened.clear();
+    QDir::setCurrent(m_startFolder);
+}
+
+// Every window and control where the design puts it (twips), with its text.
+void TestWindows::layout_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<QString>("text");
+
+    auto row = [](const char *form, const char *control, QRect twips, const QString &text = QString()) {
+        QTest::addRow("%s.%s", form, *control ? control : "window") << form << control << twips << text;
+    };
+    const QString none;
+    row("frmMain", "", {0, 0, 8655, 5490}, QStringLiteral("Corvane eBooks Pagewright v2.0"));
+    row("frmMain", "Frame1", {240, 240, 8175, 1215}, QStringLiteral("Single URL Order Link"));
+    row("frmMain", "Label1", {120, 240, 5535, 855});
+    row("frmMain", "Command1", {5760, 360, 2175, 615}, QStringLiteral("Single URL Order Link"));
+    row("frmMain", "Frame2", {240, 1800, 8175, 1215}, QStringLiteral("Html Code Order Link"));
+    row("frmMain", "Label2", {120, 240, 5535, 855});
+    row("frmMain", "Command2", {5760, 360, 2175, 615}, QStringLiteral("Html Code Order Link"));
+    row("frmMain", "Command3", {2760, 3240, 1455, 495}, QStringLiteral("About"));
+    row("frmMain", "Command4", {4440, 3240, 1455, 495}, QStringLiteral("Exit"));
+    row("frmMain", "Label9", {240, 3840, 975, 255}, QStringLiteral("Notes:"));
+    row("frmMain", "Label6", {240, 4080, 8175, 255},
+        QStringLiteral("For step by step instructions on how to setup your order link and how to upload the generated"));
+    row("frmMain", "Label5", {240, 4280, 4095, 255}, QStringLiteral("page to your website host, please refer to the "));
+    row("frmMain", "Label7", {4320, 4280, 2415, 255}, QStringLiteral("Getting Started Guide."));
+    row("frmMain", "Label8", {240, 4680, 8175, 615},
+        QStringLiteral("The generated page has to be located in the same directory as the 'images' folder, in order "
+                       "for the images to be displayed correctly. If the page wasn't generated automatically in the "
+                       "directory that contains the 'images' folder, move the page manually to that folder."));
+
+    const QString instruction = QStringLiteral("Enter all required information in the fields below and click on the "
+                                               "Generate button to generate your personalised sales page.");
+    for (const bool ml : {false, true}) {
+        const char *f = ml ? "frmML" : "frmSL";
+        const int d = ml ? 960 : 0;
+        row(f, "", {0, 0, 8535, ml ? 5565 : 4635},
+            ml ? QStringLiteral("Pagewright - Html Code Order Link") : QStringLiteral("Pagewright - Single URL Order Link"));
+        row(f, "Label10", {240, 240, 8055, 495}, instruction);
+        row(f, "Label1", {240, 960, -1, -1}, ml ? QStringLiteral("Order Code:") : QStringLiteral("Order Link:"));
+        row(f, "Text8", {1680, 960, 6615, ml ? 1245 : 285});
+        row(f, "Label11", {1680, ml ? 2280 : 1320, -1, -1},
+            ml ? QStringLiteral("Click here for information on how to obtain your Paypal order code.") : none);
+        row(f, "Label2", {240, 1800 + d, -1, -1}, QStringLiteral("Email address:"));
+        row(f, "Text9", {1680, 1800 + d, 6615, 285}, QString(""));
+        row(f, "Label12", {1680, 2160 + d, -1, -1});
+        row(f, "Label3", {240, 2640 + d, -1, -1}, QStringLiteral("Save page in:"));
+        row(f, "Text10", {1680, 2640 + d, 6015, 285});
+        row(f, "Command2", {7800, 2640 + d, 495, 320}, QStringLiteral("..."));
+        row(f, "Label4", {240, 3240 + d, -1, -1}, QStringLiteral("Page name:"));
+        row(f, "Text11", {1680, 3240 + d, 1815, 285}, QStringLiteral("index"));
+        row(f, "Command1", {2520, 3840 + d, 1575, 495}, QStringLiteral("Generate Page"));
+        row(f, "Command3", {4320, ml ? 4815 : 3850, 1575, 495}, QStringLiteral("Close"));
+    }
+
+    for (const char *f : {"frmDir", "frmDir2"}) {
+        row(f, "", {0, 0, 7710, 4080}, QStringLiteral("Save to..."));
+        row(f, "Drive1", {240, 240, 7215, 315});
+        row(f, "Dir1", {240, 720, 7215, 1890});
+        row(f, "Label1", {240, 2925, 855, 255}, QStringLiteral("Save to:"));
+        row(f, "Text1", {1080, 2880, 6375, 285});
+        row(f, "Command1", {2760, 3480, 1095, 375}, QStringLiteral("OK"));
+        row(f, "Command2", {4080, 3480, 1095, 375}, QStringLiteral("Cancel"));
+    }
+
+    row("frmPaypal", "", {0, 0, 7125, 3975}, QStringLiteral("About..."));
+    row("frmPaypal", "Label1", {2040, 240, -1, 375}, QStringLiteral("Corvane eBook Package"));
+    row("frmPaypal", "Label2", {2040, 600, 2895, 375}, QStringLiteral("Pagewright"));
+    row("frmPaypal", "Label3", {2880, 960, 1695, 255}, QStringLiteral("version 2.0"));
+    row("frmPaypal", "Frame1", {840, 1320, 5295, 1215}, QString(""));
+    row("frmPaypal", "Label9", {240, 360, 1215, 255}, QStringLiteral("Website:"));
+    row("frmPaypal", "Label10", {1200, 360, 3975, 255}, corvane::addresses::vendorHost);
+    row("frmPaypal", "Label11", {240, 720, 975, 255}, QStringLiteral("Contact:"));
+    row("frmPaypal", "Label12", {1200, 720, 3855, 255}, corvane::addresses::vendorSupportEmail);
+    row("frmPaypal", "Label8", {240, 2880, 6735, 255});
+    row("frmPaypal", "Command1", {2880, 3360, 1455, 375}, QStringLiteral("Close"));
+}
+
+void TestWindows::layout()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, control);
+    QFETCH(QRect, twips);
+    QFETCH(QString, text);
+
+    frmSL sl;
+    frmML ml;
+    std::unique_ptr<QDialog> window;
+    if (form == QLatin1String("frmMain"))
+        window = std::make_unique<frmMain>();
+    else if (form == QLatin1String("frmSL"))
+        window = std::make_unique<frmSL>();
+    else if (form == QLatin1String("frmML"))
+        window = std::make_unique<frmML>();
+    else if (form == QLatin1String("frmDir"))
+        window = std::make_unique<frmDir>(&sl);
+    else if (form == QLatin1String("frmDir2"))
+        window = std::make_unique<frmDir2>(&ml);
+    else
+        window = std::make_unique<frmPaypal>();
+    QCOMPARE(window->objectName(), form);
+
+    QWidget *w = control.isEmpty() ? window.get() : window->findChild<QWidget *>(control);
+    QVERIFY2(w, qPrintable(control));
+    const QRect px = corvane::twipsRect(twips.x(), twips.y(), twips.width(), twips.height());
+    if (control.isEmpty()) {
+        QCOMPARE(w->size(), px.size());
+        QCOMPARE(w->minimumSize(), w->maximumSize()); // fixed border
+        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(bool(w->windowFlags() & Qt::WindowMinimizeButtonHint), form == QLatin1String("frmMain"));
+    } else {
+        QCOMPARE(w->pos(), px.topLeft());
+        if (twips.width() >= 0)
+            QCOMPARE(w->width(), px.width());
+        if (twips.height() >= 0)
+            QCOMPARE(w->height(), px.height());
+    }
+    if (!text.isNull())
+        QCOMPARE(controlText(w), text);
+}
+
+void TestWindows::chooserOpensWindows_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("Single URL") << "Command1" << "frmSL" << "Pagewright - Single URL Order Link";
+    QTest::newRow("Html Code") << "Command2" << "frmML" << "Pagewright - Html Code Order Link";
+    QTest::newRow("About") << "Command3" << "frmPaypal" << "About...";
+}
+
+void TestWindows::chooserOpensWindows()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, window);
+    QFETCH(QString, title);
+
+    frmMain chooser;
+    chooser.show();
+    QString openedName, openedTitle;
+    bool modal = false;
+    ModalWatcher watcher([&](QWidget *opened) {
+        openedName = opened->objectName();
+        openedTitle = opened->windowTitle();
+        modal = opened->isModal() && opened->parentWidget() == &chooser;
+        opened->close();
+    });
+    QTest::mouseClick(chooser.findChild<QPushButton *>(button), Qt::LeftButton);
+    QCOMPARE(openedName, window);
+    QCOMPARE(openedTitle, title);
+    QVERIFY(modal);
+    QVERIFY(chooser.isVisible());
+}
+
+void TestWindows::chooserEnds_data()
+{
+    QTest::addColumn<bool>("byEsc");
+    QTest::newRow("Exit") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void TestWindows::chooserEnds()
+{
+    QFETCH(bool, byEsc);
+    frmMain chooser;
+    chooser.show();
+    QSignalSpy finished(&chooser, &QDialog::finished);
+    if (byEsc)
+        QTest::keyClick(&chooser, Qt::Key_Escape);
+    else
+        QTest::mouseClick(chooser.Command4, Qt::LeftButton);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!chooser.isVisible());
+}
+
+void TestWindows::links_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("address");
+
+    using namespace corvane::addresses;
+    QTest::newRow("Getting Started Guide") << "frmMain" << "Label7" << vendorPage(pathGettingStarted);
+    QTest::newRow("PayPal help") << "frmML" << "Label11" << paypalSite + "/cgi-bin/webscr?cmd=_pdn_xclick_techview_outside";
+    QTest::newRow("Website") << "frmPaypal" << "Label10" << vendorSite + "/";
+    QTest::newRow("Contact") << "frmPaypal" << "Label12" << vendorSite + "/contact.html";
+}
+
+void TestWindows::links()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, label);
+    QFETCH(QString, address);
+
+    std::unique_ptr<QDialog> window;
+    if (form == QLatin1String("frmMain"))
+        window = std::make_unique<frmMain>();
+    else if (form == QLatin1String("frmML"))
+        window = std::make_unique<frmML>();
+    else
+        window = std::make_unique<frmPaypal>();
+    window->show();
+    auto *link = window->findChild<QLabel *>(label);
+    QVERIFY(link);
+    QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QVERIFY(!link->font().underline());
+
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(m_opened, QList<QUrl>{QUrl(address)});
+    QVERIFY(window->isVisible());
+}
+
+void TestWindows::pageWindowsStart()
+{
+    for (const bool ml : {false, true}) {
+        PageWindow page(ml);
+        QCOMPARE(page.orderText(), QString());
+        QCOMPARE(page.email->text(), QString());
+        QCOMPARE(page.folder->text(), QDir::toNativeSeparators(corvane::programFolder()));
+        QVERIFY(page.folder->isReadOnly());
+        QCOMPARE(page.name->text(), QStringLiteral("index"));
+        QVERIFY(page.generate->isDefault());
+    }
+}
+
+// The whole file, byte for byte, as the windows write it from fixed inputs.
+void TestWindows::generatedPage_data()
+{
+    QTest::addColumn<bool>("htmlCode");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QByteArray>("orderWritten");
+    QTest::addColumn<QString>("golden");
+
+    QTest::newRow("single URL") << false << kSlOrder
+                                << QByteArray("https://www.example.com/order.php?item=7&amp;ref=&quot;home&quot;")
+                                << "page-single-url.html";
+    QByteArray code = kMlOrder.toLatin1();
+    code.replace("\n", "\r\n");
+    QTest::newRow("html code") << true << kMlOrder << code << "page-html-code.html";
+}
+
+void TestWindows::generatedPage()
+{
+    QFETCH(bool, htmlCode);
+    QFETCH(QString, order);
+    QFETCH(QByteArray, orderWritten);
+    QFETCH(QString, golden);
+
+    QTemporaryDir dir;
+    PageWindow page(htmlCode);
+    page.fill(order, kEmail, dir.path(), QStringLiteral("index"));
+    const QString path = dir.filePath(QStringLiteral("index.html"));
+
+    QByteArray atMessage;
+    MessageCatcher catcher([&] { atMessage = readAll(path); });
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+
+    QVERIFY(catcher.message.shown);
+    QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+    QCOMPARE(catcher.message.text, QStringLiteral("Sales Page Created Successfully!"));
+    QCOMPARE(catcher.message.icon, QMessageBox::Information);
+
+    // The file was complete and closed before the message came up.
+    const QByteArray expected = readAll(QStringLiteral(PAGEWRIGHT_TEST_DATA "/") + golden);
+    if (atMessage != expected) {
+        // Left for diffing against the expected file.
+        QFile actual(QDir::temp().filePath(QStringLiteral("pagewright-actual-") + golden));
+        if (actual.open(QIODevice::WriteOnly))
+            actual.write(atMessage);
+        qWarning("written page differs; it was saved as %s", qPrintable(actual.fileName()));
+    }
+    QCOMPARE(atMessage, expected);
+    QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("index.html")});
+
+    QVERIFY(atMessage.endsWith("</html>\r\n\r\n"));
+    QVERIFY(!atMessage.endsWith("\r\n\r\n\r\n"));
+    QCOMPARE(atMessage.count(kEmail.toLatin1()), 2);
+    QVERIFY(atMessage.contains("<a href=\"mailto:\r\n" + kEmail.toLatin1() + "\">" + kEmail.toLatin1()
+                               + "</a></span><br>\r\n"));
+    QCOMPARE(atMessage.count(orderWritten), 1);
+    if (htmlCode)
+        QVERIFY(atMessage.contains("class=\"style66\"><br>\r\n" + orderWritten + "</div></td>\r\n"));
+    else
+        QVERIFY(atMessage.contains("class=\"style66\"><a href=\"\r\n" + orderWritten + "\"><img src=\"images/order2.jpg\""));
+
+    // The window keeps its values for the next page.
+    QCOMPARE(page.orderText(), order);
+    QCOMPARE(page.email->text(), kEmail);
+    QVERIFY(page.window->isVisible());
+}
+
+// The empty-field check and the file each page name gives.
+void TestWindows::fieldsAndFileNames_data()
+{
+    QTest::addColumn<bool>("htmlCode");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file"); // empty: "Please complete all fields!", nothing written
+
+    const QString o = QStringLiteral("https://a.example/"), e = QStringLiteral("a@b.example");
+    QTest::newRow("all filled") << false << o << e << "index" << "index.html";
+    QTest::newRow("second ending") << false << o << e << "offer.html" << "offer.html.html";
+    QTest::newRow("blanks pass") << false << " " << " " << " " << " .html";
+    QTest::newRow("order empty") << false << "" << e << "index" << "";
+    QTest::newRow("email empty") << false << o << "" << "index" << "";
+    QTest::newRow("name empty") << false << o << e << "" << "";
+    QTest::newRow("all empty") << false << "" << "" << "" << "";
+    QTest::newRow("code empty") << true << "" << e << "index" << "";
+    QTest::newRow("code blanks pass") << true << "  " << e << "index" << "index.html";
+}
+
+void TestWindows::fieldsAndFileNames()
+{
+    QFETCH(bool, htmlCode);
+    QFETCH(QString, order);
+    QFETCH(QString, email);
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+
+    QTemporaryDir dir;
+    PageWindow page(htmlCode);
+    page.fill(order, email, dir.path(), name);
+    MessageCatcher catcher;
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+
+    QVERIFY(catcher.message.shown);
+    if (file.isEmpty()) {
+        QCOMPARE(catcher.message.title, QStringLiteral("Error!"));
+        QCOMPARE(catcher.message.text, QStringLiteral("Please complete all fields!"));
+        QCOMPARE(catcher.message.icon, QMessageBox::Critical);
+        QCOMPARE(filesIn(dir.path()), QStringList());
+    } else {
+        QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+        QCOMPARE(filesIn(dir.path()), QStringList{file});
+    }
+    QCOMPARE(page.orderText(), order);
+    QCOMPARE(page.email->text(), email);
+    QCOMPARE(page.name->text(), name);
+}
+
+void TestWindows::refusedPageName()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("site")));
+    const QString site = dir.filePath(QStringLiteral("site"));
+    PageWindow page(false);
+    page.fill(QStringLiteral("https://a.example/"), QStringLiteral("a@b.example"), site, QStringLiteral("../outside"));
+    MessageCatcher catcher;
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+
+    QCOMPARE(catcher.message.title, QStringLiteral("Error!"));
+    QCOMPARE(catcher.message.icon, QMessageBox::Critical);
+    QVERIFY(catcher.message.text.contains(QStringLiteral("../outside")));
+    QCOMPARE(filesIn(site), QStringList());
+    QCOMPARE(filesIn(dir.path()), QStringList());
+}
+
+void TestWindows::overwrite()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("index.html"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(200000, 'o'));
+    old.close();
+
+    PageWindow page(false);
+    page.fill(kSlOrder, kEmail, dir.path(), QStringLiteral("index"));
+    {
+        MessageCatcher catcher;
+        QTest::mouseClick(page.generate, Qt::LeftButton);
+        QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+    }
+    const QByteArray first = readAll(path);
+    QVERIFY(first.startsWith("<!-- Page created with"));
+    QVERIFY(first.endsWith("</html>\r\n\r\n"));
+
+    // Again with the same values: the same file, still only one.
+    MessageCatcher catcher;
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+    QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+    QCOMPARE(readAll(path), first);
+    QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("index.html")});
+}
+
+void TestWindows::writeFailure_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("disk full") << true;
+    QTest::newRow("folder gone") << false;
+}
+
+void TestWindows::writeFailure()
+{
+    QFETCH(bool, diskFull);
+
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    if (!diskFull)
+        folder = dir.filePath(QStringLiteral("removed"));
+    const QString path = folder + QLatin1String("/index.html");
+    const QByteArray earlier = "<html>the earlier page</html>\r\n";
+    if (diskFull) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(earlier);
+    }
+
+    PageWindow page(false);
+    page.fill(kSlOrder, kEmail, folder, QStringLiteral("index"));
+    MessageCatcher catcher;
+    if (diskFull) {
+#ifdef Q_OS_UNIX
+        // No file may grow beyond 4 KiB while the page is written: the write
+        // fails part-way, as on a full disk.
+        rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QTest::mouseClick(page.generate, Qt::LeftButton);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+#else
+        QSKIP("needs a file size limit");
+#endif
+    } else {
+        QTest::mouseClick(page.generate, Qt::LeftButton);
+    }
+
+    QVERIFY(catcher.message.shown);
+    QCOMPARE(catcher.message.title, QStringLiteral("Error!"));
+    QCOMPARE(catcher.message.icon, QMessageBox::Critical);
+    QVERIFY2(catcher.message.text.contains(QDir::toNativeSeparators(path)), qPrintable(catcher.message.text));
+    // The reason follows the file name.
+    const QString reason = catcher.message.text.section(QDir::toNativeSeparators(path), 1).trimmed();
+    QVERIFY2(!reason.isEmpty() && !reason.contains(QStringLiteral("Unknown error")), qPrintable(catcher.message.text));
+    if (diskFull) {
+        QCOMPARE(readAll(path), earlier);
+        QCOMPARE(filesIn(folder), QStringList{QStringLiteral("index.html")});
+    } else {
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+    QVERIFY(page.window->isVisible());
+}
+
+void TestWindows::enterKey_data()
+{
+    QTest::addColumn<bool>("htmlCode");
+    QTest::newRow("single URL, in the e-mail field") << false;
+    QTest::newRow("html code, in the order code") << true;
+}
+
+void TestWindows::enterKey()
+{
+    QFETCH(bool, htmlCode);
+    QTemporaryDir dir;
+    PageWindow page(htmlCode);
+    page.fill(QString(), kEmail, dir.path(), QStringLiteral("index"));
+    QWidget *typedIn = htmlCode ? page.order : page.email;
+    typedIn->setFocus();
+    if (htmlCode) {
+        // Ctrl+Enter types a line break into the code.
+        QTest::keyClicks(page.order, QStringLiteral("<b>"));
+        QTest::keyClick(page.order, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(page.order, QStringLiteral("</b>"));
+        QCOMPARE(page.orderText(), QStringLiteral("<b>\n</b>"));
+    } else {
+        page.setOrder(QStringLiteral("https://a.example/"));
+    }
+    const QString before = page.orderText();
+
+    MessageCatcher catcher;
+    QTest::keyClick(typedIn, Qt::Key_Return);
+    QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+    QCOMPARE(page.orderText(), before);
+    QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("index.html")});
+}
+
+// Runs the folder chooser of a page window; act gets the chooser while it is open.
+template <typename Act>
+static bool runChooser(PageWindow &page, Act act)
+{
+    bool seen = false;
+    ModalWatcher watcher([&](QWidget *modal) {
+        seen = true;
+        act(qobject_cast<FolderChooser *>(modal));
+        if (modal->isVisible())
+            modal->close();
+    });
+    QTest::mouseClick(page.window->findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
+    return seen;
+}
+
+void TestWindows::chooserStartsAtProgramFolder()
+{
+    QTemporaryDir current;
+    QVERIFY(QDir::setCurrent(current.path()));
+    PageWindow page(false);
+    page.folder->setText(QStringLiteral("elsewhere"));
+
+    QVERIFY(runChooser(page, [&](FolderChooser *chooser) {
+        QVERIFY(chooser);
+        QCOMPARE(chooser->windowTitle(), QStringLiteral("Save to..."));
+        QVERIFY(chooser->isModal());
+        QCOMPARE(chooser->Dir1->path(), QDir::currentPath());
+        QCOMPARE(chooser->Text1->text(), QDir::toNativeSeparators(corvane::programFolder()));
+        QVERIFY(chooser->Text1->isReadOnly());
+        QCOMPARE(chooser->Drive1->itemData(0).toString(), QStringLiteral("/"));
+        QTest::mouseClick(chooser->Command1, Qt::LeftButton);
+    }));
+    QCOMPARE(page.folder->text(), QDir::toNativeSeparators(corvane::programFolder()));
+    QCOMPARE(QDir::currentPath(), QDir(current.path()).canonicalPath());
+}
+
+void TestWindows::chooserOpensByDoubleClickOnly()
+{
+    QTemporaryDir current;
+    QVERIFY(QDir(current.path()).mkdir(QStringLiteral("alpha")));
+    QVERIFY(QDir(current.path()).mkdir(QStringLiteral("beta")));
+    QVERIFY(QDir::setCurrent(current.path()));
+    const QString here = QDir::currentPath();
+    PageWindow page(false);
+
+    QVERIFY(runChooser(page, [&](FolderChooser *chooser) {
+        auto item = [&](const QString &name) {
+            const auto found = chooser->Dir1->findItems(name, Qt::MatchEndsWith);
+            return found.isEmpty() ? nullptr : found.first();
+        };
+        QListWidgetItem *alpha = item(QStringLiteral("alpha")), *beta = item(QStringLiteral("beta"));
+        QVERIFY(alpha && beta);
+        QVERIFY(chooser->Dir1->row(alpha) < chooser->Dir1->row(beta));
+
+        QWidget *viewport = chooser->Dir1->viewport();
+        auto doubleClick = [&](QListWidgetItem *on) {
+            const QPoint at = chooser->Dir1->visualItemRect(on).center();
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+            QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+        };
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, chooser->Dir1->visualItemRect(alpha).center());
+        QCOMPARE(chooser->Text1->text(), QDir::toNativeSeparators(corvane::programFolder()));
+
+        doubleClick(beta);
+        QCOMPARE(chooser->Dir1->path(), here + QLatin1String("/beta"));
+        QCOMPARE(chooser->Text1->text(), QDir::toNativeSeparators(here + QLatin1String("/beta")));
+
+        // Back up the ladder: the parent entry opens the parent.
+        QListWidgetItem *parent = chooser->Dir1->item(chooser->Dir1->currentRow() - 1);
+        doubleClick(parent);
+        QCOMPARE(chooser->Dir1->path(), here);
+        doubleClick(item(QStringLiteral("beta")));
+        QTest::mouseClick(chooser->Command1, Qt::LeftButton);
+    }));
+    QCOMPARE(page.folder->text(), QDir::toNativeSeparators(here + QLatin1String("/beta")));
+}
+
+void TestWindows::chooserDrives_data()
+{
+    QTest::addColumn<bool>("ready");
+    QTest::newRow("ready drive") << true;
+    QTest::newRow("drive not ready") << false;
+}
+
+void TestWindows::chooserDrives()
+{
+    QFETCH(bool, ready);
+    QTemporaryDir drive;
+    const QString root = ready ? QDir(drive.path()).canonicalPath() : drive.filePath(QStringLiteral("no-medium"));
+    PageWindow page(false);
+
+    QVERIFY(runChooser(page, [&](FolderChooser *chooser) {
+        const QString listBefore = chooser->Dir1->path(), textBefore = chooser->Text1->text();
+        chooser->Drive1->addItem(QDir::toNativeSeparators(root), root);
+        const int picked = chooser->Drive1->count() - 1;
+        chooser->Drive1->setCurrentIndex(picked);
+        QCOMPARE(chooser->Drive1->currentIndex(), picked);
+        if (ready) {
+            QCOMPARE(chooser->Dir1->path(), root);
+            QCOMPARE(chooser->Text1->text(), QDir::toNativeSeparators(root));
+        } else {
+            QCOMPARE(chooser->Dir1->path(), listBefore);
+            QCOMPARE(chooser->Text1->text(), textBefore);
+        }
+        QTest::mouseClick(chooser->Command1, Qt::LeftButton);
+    }));
+    QCOMPARE(page.folder->text(),
+             ready ? QDir::toNativeSeparators(root) : QDir::toNativeSeparators(corvane::programFolder()));
+}
+
+void TestWindows::chooserCancel_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("Cancel") << 0;
+    QTest::newRow("close box") << 1;
+    QTest::newRow("Esc does nothing, then Cancel") << 2;
+}
+
+void TestWindows::chooserCancel()
+{
+    QFETCH(int, how);
+    QTemporaryDir other;
+    PageWindow page(true);
+    page.folder->setText(QStringLiteral("unchanged"));
+
+    QVERIFY(runChooser(page, [&](FolderChooser *chooser) {
+        QVERIFY(chooser->Dir1->setPath(other.path()));
+        QCOMPARE(chooser->Text1->text(), QDir::toNativeSeparators(QDir(other.path()).absolutePath()));
+        if (how == 2) {
+            QTest::keyClick(chooser, Qt::Key_Escape);
+            QVERIFY(chooser->isVisible());
+        }
+        if (how == 1)
+            chooser->close();
+        else
+            QTest::mouseClick(chooser->Command2, Qt::LeftButton);
+    }));
+    QCOMPARE(page.folder->text(), QStringLiteral("unchanged"));
+}
+
+void TestWindows::choosersServeTheirOwnWindow()
+{
+    QTemporaryDir target;
+    const QString chosen = QDir::toNativeSeparators(QDir(target.path()).absolutePath());
+    PageWindow sl(false), ml(true);
+    sl.folder->setText(QStringLiteral("sl folder"));
+    ml.folder->setText(QStringLiteral("ml folder"));
+
+    QString name;
+    auto choose = [&](FolderChooser *chooser) {
+        name = chooser->objectName();
+        QVERIFY(chooser->Dir1->setPath(target.path()));
+        QTest::mouseClick(chooser->Command1, Qt::LeftButton);
+    };
+    QVERIFY(runChooser(sl, choose));
+    QCOMPARE(name, QStringLiteral("frmDir"));
+    QCOMPARE(sl.folder->text(), chosen);
+    QCOMPARE(ml.folder->text(), QStringLiteral("ml folder"));
+
+    sl.folder->setText(QStringLiteral("sl folder"));
+    QVERIFY(runChooser(ml, choose));
+    QCOMPARE(name, QStringLiteral("frmDir2"));
+    QCOMPARE(ml.folder->text(), chosen);
+    QCOMPARE(sl.folder->text(), QStringLiteral("sl folder"));
+}
+
+QTEST_MAIN(TestWindows)
+#include "tst_windows.moc"
