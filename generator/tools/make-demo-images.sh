@@ -63,4 +63,4 @@ convert -size 255x21 xc:white -font "$bold" -pointsize 11 \
 convert -size 248x55 gradient:'#FFCC33'-'#FF9900' -fill none -stroke '#B36B00' -strokewidth 2 -draw 'roundrectangle 1,1 246,53 10,10' \
   -stroke none -fill '#3A2000' -font "$bold" -pointsize 22 -gravity center -annotate +0+0 'Order Now!' -quality 90 order2.jpg
 convert -size 133x121 xc:white -fill '#CC0000' -draw 'circle 66,60 66,4' -fill white -draw 'circle 66,60 66,14' \
-  -fill '#CC0000' -font "$bold" -pointsize 13 -gravity center -annotate +0-8 '100%' -annotate +0+10 'GUARANTEED' -quality 90 guaranteed.jpg
+  -fill '#CC0000' -font "$bold" -pointsize 11 -gravity center -annotate +0-8 '100%' -annotate +0+8 'GUARANTEED' -quality 90 guaranteed.jpg
