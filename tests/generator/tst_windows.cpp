@@ -388,6 +388,8 @@ void TestWindows::pageWindowsStart()
         QVERIFY(page.folder->isReadOnly());
         QCOMPARE(page.name->text(), QStringLiteral("index"));
         QVERIFY(page.generate->isDefault());
+        QTest::keyClick(page.window.get(), Qt::Key_Escape); // "Close" is the cancel button
+        QVERIFY(!page.window->isVisible());
     }
 }
 
