@@ -183,6 +183,8 @@ void frmMain::Form_Load()
     Panel1->setText(copyrightLine);
     for (QLabel *label : {lblnav1, lblnav2, lblnav3, lblnav4, lblnav5, lblnav6, lblnav7, lblnav8})
         corvane::StyleLinkLabel(label);
+    // Start on the invisible focus target, so no text box holds the focus.
+    Command1->setFocus();
 }
 
 void frmMain::showEvent(QShowEvent *event)

@@ -1,0 +1,24 @@
+// A bare web view loading packview's Main Page, for comparison with packview.
+#include "PackageScheme.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QWebEngineView>
+
+Q_LOGGING_CATEGORY(lcBare, "packview.page", QtWarningMsg)
+
+int main(int argc, char *argv[])
+{
+    PackageScheme::registerScheme();
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QCoreApplication::applicationDirPath();
+    QWebEngineView view;
+    PackageScheme::install(view.page()->profile(), folder);
+    QObject::connect(&view, &QWebEngineView::loadFinished, &view, [&view](bool ok) {
+        qCDebug(lcBare).noquote() << (ok ? "loaded" : "failed") << view.url().toString();
+    });
+    view.resize(573, 417);
+    view.load(QUrl(QStringLiteral("pack:/d11314.dat")));
+    view.show();
+    return app.exec();
+}

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Start-up, memory and idle-CPU benchmark of packview against a bare web view.
+
+Both programs load the Main Page through the same scheme with the same
+environment. For each run: time from process start to the "loaded
+pack:/d11314.dat" line of the packview.page logging category; peak memory of
+the whole process tree (sum of PSS, sampled every 50 ms until loaded and
+through a short settle); then, for the idle runs, CPU time of the process tree
+over an idle window with the window open.
+
+Usage: startup.py BUILD_DIR [--runs N] [--idle SECONDS]
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import tempfile
+import threading
+import time
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def tree(pid):
+    """pid and all its descendants."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            children.setdefault(int(fields[1]), []).append(int(entry))
+        except OSError:
+            pass
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo.extend(children.get(p, []))
+    return out
+
+
+def pss_kib(pids):
+    total = 0
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+                        break
+        except OSError:
+            pass
+    return total
+
+
+def cpu_ticks(pids):
+    ticks = {}
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            ticks[p] = int(fields[11]) + int(fields[12])
+        except OSError:
+            pass
+    return ticks
+
+
+def run(command, env, idle):
+    start = time.monotonic()
+    proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    loaded = threading.Event()
+    lines = []
+
+    def reader():
+        for line in proc.stderr:
+            lines.append(line)
+            if "loaded pack:/d11314.dat" in line:
+                loaded.set()
+
+    threading.Thread(target=reader, daemon=True).start()
+    peak = 0
+    elapsed = None
+    settle_until = None
+    deadline = start + 60
+    while time.monotonic() < deadline:
+        peak = max(peak, pss_kib(tree(proc.pid)))
+        if elapsed is None and loaded.is_set():
+            elapsed = time.monotonic() - start
+            settle_until = time.monotonic() + 2.0
+        if settle_until and time.monotonic() >= settle_until:
+            break
+        if proc.poll() is not None:
+            raise RuntimeError("program ended early:\n" + "".join(lines))
+        time.sleep(0.05)
+    if elapsed is None:
+        proc.kill()
+        raise RuntimeError("page never loaded:\n" + "".join(lines))
+    cpu = None
+    if idle:
+        before = cpu_ticks(tree(proc.pid))
+        t0 = time.monotonic()
+        time.sleep(idle)
+        after = cpu_ticks(tree(proc.pid))
+        wall = time.monotonic() - t0
+        used = sum(after[p] - before[p] for p in after if p in before)
+        cpu = 100.0 * used / TICKS / wall
+    proc.terminate()
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+    return elapsed, peak, cpu
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--idle", type=float, default=20.0)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    folder = os.path.join(build, "bin")
+    programs = {
+        "packview": [os.path.join(folder, "packview")],
+        "bare view": [os.path.join(build, "bench", "browser", "bareview"), folder],
+    }
+    with tempfile.TemporaryDirectory() as home:
+        env = dict(os.environ)
+        env.update({
+            "QT_QPA_PLATFORM": env.get("QT_QPA_PLATFORM", "offscreen"),
+            "QTWEBENGINE_DISABLE_SANDBOX": "1",
+            "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
+            "QT_LOGGING_RULES": "packview.page.debug=true",
+            "XDG_CONFIG_HOME": os.path.join(home, "config"),
+            "XDG_CACHE_HOME": os.path.join(home, "cache"),
+            "XDG_RUNTIME_DIR": home,
+        })
+        results = {name: {"start": [], "peak": [], "cpu": []} for name in programs}
+        # Warm the file cache once, then interleave the runs.
+        for command in programs.values():
+            run(command, env, 0)
+        for i in range(args.runs):
+            for name, command in programs.items():
+                idle = args.idle if i == 0 else 0
+                elapsed, peak, cpu = run(command, env, idle)
+                results[name]["start"].append(elapsed)
+                results[name]["peak"].append(peak)
+                if cpu is not None:
+                    results[name]["cpu"].append(cpu)
+    print(f"{'':12}{'start (median s)':>18}{'peak PSS tree (MiB)':>22}{f'idle CPU {args.idle:.0f} s (%)':>20}")
+    summary = {}
+    for name, r in results.items():
+        summary[name] = (statistics.median(r["start"]), max(r["peak"]) / 1024, r["cpu"][0])
+        print(f"{name:12}{summary[name][0]:18.3f}{summary[name][1]:22.1f}{summary[name][2]:20.2f}")
+    p, b = summary["packview"], summary["bare view"]
+    print(f"{'ratio':12}{p[0] / b[0]:18.2f}{p[1] / b[1]:22.2f}{(p[2] / b[2]) if b[2] else float('inf'):20.2f}")
+    print(f"runs: {args.runs} each, interleaved, {os.environ.get('QT_QPA_PLATFORM', 'offscreen')} platform")
+
+
+if __name__ == "__main__":
+    main()
