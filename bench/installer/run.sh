@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Benchmark of readerinstaller (not a test). Prints:
+#  - the size of readerinstaller.exe beyond its payload, stripped, for x86_64
+#    and i686: the file size less the four embedded components;
+#  - its run time under a warm Wine (wineserver kept running) against a
+#    minimal program that only calls MessageBoxA: the installer on an
+#    up-to-date machine (it shows one message box and ends) and a full
+#    install into a fresh copy of the prefix (writes, registers, starts and
+#    waits for the standalone reader). Median of RUNS runs.
+# Usage: bench/installer/run.sh [build-dir]   (after scripts/build.sh)
+set -euo pipefail
+build=$(realpath "${1:-$(dirname "$0")/../../build}")
+runs=${RUNS:-9}
+work=$build/bench/installer
+mkdir -p "$work"
+
+echo "== size beyond the payload (stripped)"
+for arch in x86_64 i686; do
+  dir=$build/installer/$arch
+  exe=$dir/readerinstaller.exe
+  [ -f "$exe" ] || { echo "$arch: $exe not built"; continue; }
+  tmp=$work/stripped-$arch.exe
+  $arch-w64-mingw32-strip -o "$tmp" "$exe"
+  total=$(stat -c %s "$tmp")
+  payload=0
+  while IFS='=' read -r _ file; do payload=$((payload + $(stat -c %s "$file"))); done < "$dir/payload.txt"
+  text=$($arch-w64-mingw32-size -A "$tmp" | awk '$1 == ".text" {print $2}')
+  awk -v a="$arch" -v t="$total" -v p="$payload" -v x="$text" 'BEGIN {
+    printf "%-7s file %6d B, payload %6d B, beyond payload %6d B (%.1f KiB), .text %6d B\n", a, t, p, t - p, (t - p) / 1024, x }'
+done
+
+echo "== run time under warm Wine (median of $runs)"
+exe=$build/installer/x86_64/readerinstaller.exe
+baseline=$work/msgbox.exe
+x86_64-w64-mingw32-gcc-posix -Os -s -mwindows "$(dirname "$0")/msgbox.c" -o "$baseline"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+unset DISPLAY
+template=$work/template
+if [ ! -f "$template/system.reg" ]; then
+  rm -rf "$template"
+  WINEPREFIX=$template wineboot -i >/dev/null 2>&1
+  WINEPREFIX=$template wineserver -w
+fi
+
+now() { date +%s%N; }
+median() { sort -n | awk '{a[NR]=$1} END {m=a[int((NR+1)/2)]; printf "%.3f s", m/1e9}'; }
+time_runs() {  # time_runs <prefix> <program>; prints one duration in ns per run
+  for _ in $(seq "$runs"); do
+    t0=$(now); WINEPREFIX=$1 wine "$2" >/dev/null 2>&1; t1=$(now)
+    echo $((t1 - t0))
+  done
+}
+
+prefix=$work/warm
+rm -rf "$prefix"; cp -a "$template" "$prefix"
+export WINEPREFIX=$prefix
+wineserver -p
+wine "$baseline" >/dev/null 2>&1  # warm up
+base=$(time_runs "$prefix" "$baseline" | median)
+# An up-to-date machine: the installer shows M2 only.
+wine reg add 'HKLM\Software\Classes\.qvx' /v Version /t REG_DWORD /d 5613 /f >/dev/null 2>&1
+for f in nptsplug.dll tsplugin.ocx tsplugin.exe; do echo old > "$prefix/drive_c/windows/$f"; done
+uptodate=$(time_runs "$prefix" "$exe" | median)
+wineserver -k || true
+wineserver -w || true
+
+full=$(for i in $(seq "$runs"); do
+  p=$work/full-$i; rm -rf "$p"; cp -a "$template" "$p"
+  WINEPREFIX=$p wineserver -p
+  WINEPREFIX=$p wine "$baseline" >/dev/null 2>&1
+  t0=$(now); WINEPREFIX=$p wine "$exe" >/dev/null 2>&1; t1=$(now)
+  echo $((t1 - t0))
+  WINEPREFIX=$p wineserver -k || true; WINEPREFIX=$p wineserver -w || true
+  rm -rf "$p"
+done | median)
+rm -rf "$prefix"
+
+echo "MessageBoxA-only program:        $base"
+echo "installer, up to date (M2 only): $uptodate"
+echo "installer, full install:         $full (the standalone reader is waited for; the registration is not)"
