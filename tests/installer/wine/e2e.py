@@ -18,7 +18,7 @@ import subprocess
 import sys
 import time
 
-RELAYED = "MessageBoxA;MessageBoxW;CreateProcessA;WaitForSingleObject"
+RELAYED = "MessageBoxA;MessageBoxW;CreateProcessA;WaitForSingleObject;LoadLibraryA"
 CAPTION = "KTB Reader Installer"
 M2 = "Your QVX Reader is already up-to-date"
 M3 = ("The Internet Explorer plugin is currently in use.\n"
@@ -103,29 +103,28 @@ def unescape(text):
 
 def relay_events(log):
     """The installer's calls in order: ('process', app, command line),
-    ('wait', timeout) and ('message', owner, text, caption, flags), from the
-    thread that made the first relayed call of the installer."""
-    events, thread = [], None
+    ('wait', timeout), ('load', library) and ('message', owner, text, caption,
+    flags). The installer has one thread: the one that shows its message
+    boxes and starts its processes."""
     with open(log, errors="replace") as f:
-        for line in f:
-            m = CALL.match(line)
-            if not m:
-                continue
-            tid, name, args = m.groups()
-            if name in ("user32.MessageBoxA", "KERNEL32.CreateProcessA"):
-                thread = thread or tid
-            if tid != thread:
-                continue
-            if name == "KERNEL32.CreateProcessA":
-                app, cmd = re.findall(STRING, args)[:2]
-                events.append(("process", unescape(app), unescape(cmd)))
-            elif name == "KERNEL32.WaitForSingleObject":
-                events.append(("wait", args.split(",")[1]))
-            elif name == "user32.MessageBoxA":
-                owner = args.split(",")[0]
-                text, caption = re.findall(STRING, args)[:2]
-                flags = args.rsplit(",", 1)[1]
-                events.append(("message", int(owner, 16), unescape(text), unescape(caption), int(flags, 16)))
+        calls = [m.groups() for m in map(CALL.match, f) if m]
+    threads = [tid for tid, name, _ in calls if name in ("user32.MessageBoxA", "KERNEL32.CreateProcessA")]
+    events = []
+    for tid, name, args in calls:
+        if not threads or tid != threads[0]:
+            continue
+        if name == "KERNEL32.CreateProcessA":
+            app, cmd = re.findall(STRING, args)[:2]
+            events.append(("process", unescape(app), unescape(cmd)))
+        elif name == "KERNEL32.WaitForSingleObject":
+            events.append(("wait", args.split(",")[1]))
+        elif name == "KERNEL32.LoadLibraryA":
+            events.append(("load", unescape(re.findall(STRING, args)[0])))
+        elif name == "user32.MessageBoxA":
+            owner = args.split(",")[0]
+            text, caption = re.findall(STRING, args)[:2]
+            flags = args.rsplit(",", 1)[1]
+            events.append(("message", int(owner, 16), unescape(text), unescape(caption), int(flags, 16)))
     return events
 
 
@@ -244,6 +243,8 @@ def fresh_install(prefix, exe, files, _holdfile):
                                 (READER, r'"C:\windows\ktbreader.exe"', True)],
           "registration started without waiting, reader started and waited for")
     check(messages(events) == [], "no message")
+    check([e[1] for e in events if e[0] == "load" and "wininet" in e[1].lower()]
+          == [r"C:\windows\system32\wininet.dll"], "wininet.dll loaded by its path in the system folder")
     check(prefix.reg_value(r"HKLM\Software\Classes\.qvx", "Version") == ("REG_DWORD", "0x15ed"),
           "the control registered itself: Version 5613")
     check(prefix.reg_value(CONTROL_CLASS) == ("REG_SZ", r"C:\windows\tsplugin.ocx"),
