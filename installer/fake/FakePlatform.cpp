@@ -264,7 +264,7 @@ Long FakePlatform::RegCloseKey(Key key) {
 
 Dword FakePlatform::GetEnvironmentVariableA(const char* name, char* buffer, Dword size) {
     const auto it = env_.find(upper(name));
-    if (it == env_.end()) return fail(ERROR_ENVVAR_NOT_FOUND_);
+    if (it == env_.end()) return fail(ERROR_ENVVAR_NOT_FOUND_, Dword{0});
     return copy_out(it->second, buffer, size);
 }
 
@@ -309,13 +309,12 @@ Module FakePlatform::LoadLibraryA(const char* fileName) {
             return Module{id};
         }
     }
-    fail(ERROR_MOD_NOT_FOUND_);
-    return Module{};
+    return fail(ERROR_MOD_NOT_FOUND_, Module{});
 }
 
 Resource FakePlatform::FindResourceA(const char* name, const char* type) {
-    if (upper(type) != "SSM") return (fail(ERROR_RESOURCE_TYPE_NOT_FOUND_), Resource{});
-    if (!resources_.count(upper(name))) return (fail(ERROR_RESOURCE_NAME_NOT_FOUND_), Resource{});
+    if (upper(type) != "SSM") return fail(ERROR_RESOURCE_TYPE_NOT_FOUND_, Resource{});
+    if (!resources_.count(upper(name))) return fail(ERROR_RESOURCE_NAME_NOT_FOUND_, Resource{});
     const std::uintptr_t id = next_id_;
     next_id_ += 4;
     resource_handles_[id] = upper(name);
@@ -367,17 +366,17 @@ Dword FakePlatform::check_new_file(const std::string& path) const {
 Handle FakePlatform::CreateFileA(const char* fileName, Dword desiredAccess, Dword shareMode,
                                  Dword creationDisposition, Dword /*flagsAndAttributes*/) {
     const std::string path = normalise(fileName);
-    if (!folders_.count(parent_of(path))) return (fail(ERROR_PATH_NOT_FOUND_), INVALID_HANDLE_VALUE_);
-    if (folders_.count(path)) return (fail(ERROR_ACCESS_DENIED_), INVALID_HANDLE_VALUE_);
+    if (!folders_.count(parent_of(path))) return fail(ERROR_PATH_NOT_FOUND_, INVALID_HANDLE_VALUE_);
+    if (folders_.count(path)) return fail(ERROR_ACCESS_DENIED_, INVALID_HANDLE_VALUE_);
     auto it = files_.find(path);
     const bool exists = it != files_.end();
-    if (!exists && creationDisposition == OPEN_EXISTING_) return (fail(ERROR_FILE_NOT_FOUND_), INVALID_HANDLE_VALUE_);
-    if (exists && creationDisposition == CREATE_NEW_) return (fail(ERROR_FILE_EXISTS_), INVALID_HANDLE_VALUE_);
+    if (!exists && creationDisposition == OPEN_EXISTING_) return fail(ERROR_FILE_NOT_FOUND_, INVALID_HANDLE_VALUE_);
+    if (exists && creationDisposition == CREATE_NEW_) return fail(ERROR_FILE_EXISTS_, INVALID_HANDLE_VALUE_);
     if (exists) {
-        if ((desiredAccess & GENERIC_WRITE_) && it->second.read_only) return (fail(ERROR_ACCESS_DENIED_), INVALID_HANDLE_VALUE_);
-        if ((desiredAccess & GENERIC_WRITE_) && it->second.loaded_module)
-            return (fail(ERROR_SHARING_VIOLATION_), INVALID_HANDLE_VALUE_);
-        if (sharing_conflict(path, desiredAccess, shareMode)) return (fail(ERROR_SHARING_VIOLATION_), INVALID_HANDLE_VALUE_);
+        const bool writing = desiredAccess & GENERIC_WRITE_;
+        if (writing && it->second.read_only) return fail(ERROR_ACCESS_DENIED_, INVALID_HANDLE_VALUE_);
+        if ((writing && it->second.loaded_module) || sharing_conflict(path, desiredAccess, shareMode))
+            return fail(ERROR_SHARING_VIOLATION_, INVALID_HANDLE_VALUE_);
     }
     if (!exists || creationDisposition == CREATE_ALWAYS_) files_[path].bytes.clear();
     OpenHandle h;
@@ -468,7 +467,7 @@ Bool FakePlatform::CreateProcessA(const char* applicationName, char* commandLine
 
 Dword FakePlatform::WaitForSingleObject(Handle object, Dword /*milliseconds*/) {
     const auto it = handles_.find(static_cast<std::uintptr_t>(object));
-    if (it == handles_.end() || it->second.kind != HandleKind::Process) return (fail(ERROR_INVALID_HANDLE_), WAIT_FAILED_);
+    if (it == handles_.end() || it->second.kind != HandleKind::Process) return fail(ERROR_INVALID_HANDLE_, WAIT_FAILED_);
     ProcessRecord& record = processes.at(it->second.process);
     record.waited = true;
     record.ended_wait_at = ++event_counter_;

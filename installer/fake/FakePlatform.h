@@ -149,9 +149,11 @@ private:
         std::size_t process = 0;  // index into processes, for process handles
     };
 
-    Bool fail(Dword error) {
+    // Sets the last error and returns the call's failure result.
+    template <typename T = Bool>
+    T fail(Dword error, T result = T{}) {
         last_error_ = error;
-        return 0;
+        return result;
     }
     RegNode* root_node(Key key);
     RegNode* node_for(Key key);
