@@ -125,6 +125,7 @@ private slots:
         auto [browser, w] = makeWindow();
         QCOMPARE(browser->calls, QStringList{page(MainWindowLogic::mainPageFile)});
         QCOMPARE(w->SNum->text(), QStringLiteral("0"));
+        QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->Command1)); // no text box starts focused
         QVERIFY(w->windowTitle().startsWith(QStringLiteral("Corvane eBook Package v3.2.1 - ")));
         QVERIFY(w->windowTitle().endsWith(corvane::addresses::vendorHost));
         QVERIFY(QRegularExpression(QStringLiteral("^(0[1-9]|1[0-2]):[0-5]\\d (AM|PM)$"))
