@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 using corvane::twipsToPixels;
 using namespace MainWindowLogic;
 
@@ -33,6 +35,8 @@ constexpr int browserHeightWithoutRow = 6660;
 constexpr int browserLeft = 2640;
 constexpr int browserWidth = 8595;
 constexpr int browserDesignedHeight = 6240;
+
+constexpr int clockMaxWait = 10000; // ms
 
 } // namespace
 
@@ -106,9 +110,14 @@ void frmMain::setupControls()
     StatusBar1->addWidget(Panel1, 1);
     StatusBar1->addPermanentWidget(Panel2);
 
+    // The clock wakes when the minute it shows changes, and at least every ten
+    // seconds so a changed system clock shows soon, rather than polling ten
+    // times a second: every wake-up of a web-engine program's main thread
+    // costs about half a millisecond of CPU.
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(100);
+    Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(60000);
@@ -163,7 +172,6 @@ void frmMain::Form_Load()
     const QString newSearchWin = SettingsStore::GetSetting(SettingsStore::NewSearchWin);
     const QString compactMode = SettingsStore::GetSetting(SettingsStore::CompactMode);
 
-    Timer1->start();
     Timer2->start();
 
     switch (SettingsStore::readSwitch(compactMode)) {
@@ -179,7 +187,7 @@ void frmMain::Form_Load()
     }
 
     WebBrowser1->Navigate(corvane::programFile(mainPageFile));
-    Panel2->setText(clockText(QTime::currentTime()));
+    Timer1_Timer();
     Panel1->setText(copyrightLine);
     for (QLabel *label : {lblnav1, lblnav2, lblnav3, lblnav4, lblnav5, lblnav6, lblnav7, lblnav8})
         corvane::StyleLinkLabel(label);
@@ -308,7 +316,10 @@ void frmMain::Toolbar1_ButtonClick(QAction *button)
 
 void frmMain::Timer1_Timer()
 {
-    Panel2->setText(clockText(QTime::currentTime()));
+    const QTime now = QTime::currentTime();
+    Panel2->setText(clockText(now));
+    const int toNextMinute = 60000 - (now.second() * 1000 + now.msec());
+    Timer1->start(std::min(toNextMinute, clockMaxWait));
 }
 
 void frmMain::Timer2_Timer()

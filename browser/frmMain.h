@@ -28,7 +28,7 @@ public:
     BrowserControl *WebBrowser1 = nullptr;
     QLabel *Panel1 = nullptr; // status bar panel 1: copyright line
     QLabel *Panel2 = nullptr; // status bar panel 2: clock
-    QTimer *Timer1 = nullptr; // clock, 100 ms
+    QTimer *Timer1 = nullptr; // clock, at each change of the minute
     QTimer *Timer2 = nullptr; // banner rotation, one minute
 
     // Window geometry in twips: designed width and heights, and the allowance

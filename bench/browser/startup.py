@@ -5,10 +5,10 @@ Both programs load the Main Page through the same scheme with the same
 environment. For each run: time from process start to the "loaded
 pack:/d11314.dat" line of the packview.page logging category; peak memory of
 the whole process tree (sum of PSS, sampled every 50 ms until loaded and
-through a short settle); then, for the idle runs, CPU time of the process tree
-over an idle window with the window open.
+through a short settle); then, for the first few runs, CPU time of every thread of the process
+tree over an idle window with the window open.
 
-Usage: startup.py BUILD_DIR [--runs N] [--idle SECONDS]
+Usage: startup.py BUILD_DIR [--runs N] [--idle SECONDS] [--idle-runs N]
 """
 import argparse
 import os
@@ -17,9 +17,6 @@ import subprocess
 import tempfile
 import threading
 import time
-
-TICKS = os.sysconf("SC_CLK_TCK")
-
 
 def tree(pid):
     """pid and all its descendants."""
@@ -55,16 +52,18 @@ def pss_kib(pids):
     return total
 
 
-def cpu_ticks(pids):
-    ticks = {}
+def cpu_ns(pids):
+    """CPU time of every thread of each process, in nanoseconds (schedstat is
+    exact where the clock-tick counts of /proc/<pid>/stat are 10 ms coarse)."""
+    used = {}
     for p in pids:
         try:
-            with open(f"/proc/{p}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            ticks[p] = int(fields[11]) + int(fields[12])
+            for task in os.listdir(f"/proc/{p}/task"):
+                with open(f"/proc/{p}/task/{task}/schedstat") as f:
+                    used[(p, task)] = int(f.read().split()[0])
         except OSError:
             pass
-    return ticks
+    return used
 
 
 def run(command, env, idle):
@@ -99,13 +98,13 @@ def run(command, env, idle):
         raise RuntimeError("page never loaded:\n" + "".join(lines))
     cpu = None
     if idle:
-        before = cpu_ticks(tree(proc.pid))
+        before = cpu_ns(tree(proc.pid))
         t0 = time.monotonic()
         time.sleep(idle)
-        after = cpu_ticks(tree(proc.pid))
+        after = cpu_ns(tree(proc.pid))
         wall = time.monotonic() - t0
-        used = sum(after[p] - before[p] for p in after if p in before)
-        cpu = 100.0 * used / TICKS / wall
+        used = sum(after[t] - before.get(t, 0) for t in after)
+        cpu = 100.0 * used / 1e9 / wall
     proc.terminate()
     try:
         proc.wait(10)
@@ -119,6 +118,7 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--idle", type=float, default=20.0)
+    parser.add_argument("--idle-runs", type=int, default=3)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     folder = os.path.join(build, "bin")
@@ -143,16 +143,17 @@ def main():
             run(command, env, 0)
         for i in range(args.runs):
             for name, command in programs.items():
-                idle = args.idle if i == 0 else 0
+                idle = args.idle if i < args.idle_runs else 0
                 elapsed, peak, cpu = run(command, env, idle)
                 results[name]["start"].append(elapsed)
                 results[name]["peak"].append(peak)
                 if cpu is not None:
                     results[name]["cpu"].append(cpu)
     print(f"{'':12}{'start (median s)':>18}{'peak PSS tree (MiB)':>22}{f'idle CPU {args.idle:.0f} s (%)':>20}")
+    print(f"{'':12}{'':>18}{'':>22}{f'(median of {args.idle_runs})':>20}")
     summary = {}
     for name, r in results.items():
-        summary[name] = (statistics.median(r["start"]), max(r["peak"]) / 1024, r["cpu"][0])
+        summary[name] = (statistics.median(r["start"]), max(r["peak"]) / 1024, statistics.median(r["cpu"]))
         print(f"{name:12}{summary[name][0]:18.3f}{summary[name][1]:22.1f}{summary[name][2]:20.2f}")
     p, b = summary["packview"], summary["bare view"]
     print(f"{'ratio':12}{p[0] / b[0]:18.2f}{p[1] / b[1]:22.2f}{(p[2] / b[2]) if b[2] else float('inf'):20.2f}")

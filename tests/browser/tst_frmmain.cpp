@@ -132,6 +132,16 @@ private slots:
                     .match(w->Panel2->text())
                     .hasMatch());
         QVERIFY(!w->Panel1->text().isEmpty());
+        // The clock is re-armed for the next change of the minute, at most
+        // ten seconds ahead.
+        QVERIFY(w->Timer1->isActive());
+        QVERIFY(w->Timer1->remainingTime() <= 10000);
+        w->Panel2->clear();
+        const QString before = MainWindowLogic::clockText(QTime::currentTime());
+        w->Timer1_Timer();
+        const QString after = MainWindowLogic::clockText(QTime::currentTime());
+        QVERIFY(w->Panel2->text() == before || w->Panel2->text() == after);
+        QVERIFY(w->Timer1->isActive());
         for (QLabel *label : {w->lblnav1, w->lblnav2, w->lblnav3, w->lblnav4, w->lblnav5, w->lblnav6, w->lblnav7,
                               w->lblnav8}) {
             QVERIFY(label->font().underline());
