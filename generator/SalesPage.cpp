@@ -45,10 +45,11 @@ int windows1252Byte(char32_t c)
 
 Fragments fragments(OrderKind kind)
 {
+    // Text2 ends and Text5 begins with the junction line of the page's kind.
     const bool single = kind == OrderKind::SingleUrl;
     return {readFragment("Text1.html"),
-            readFragment(single ? "Text2-sl.html" : "Text2-ml.html"),
-            readFragment(single ? "Text5-sl.html" : "Text5-ml.html"),
+            readFragment("Text2.html") + readFragment(single ? "Text2-sl-junction.html" : "Text2-ml-junction.html"),
+            readFragment(single ? "Text5-sl-junction.html" : "Text5-ml-junction.html") + readFragment("Text5.html"),
             readFragment("Text6.html"),
             readFragment("Text7.html")};
 }
