@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QRect>
-#include <QSize>
 
 namespace corvane {
 
@@ -15,11 +14,6 @@ constexpr int twipsToPixels(int twips)
 inline QRect twipsRect(int left, int top, int width, int height)
 {
     return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
-}
-
-inline QSize twipsSize(int width, int height)
-{
-    return {twipsToPixels(width), twipsToPixels(height)};
 }
 
 } // namespace corvane
