@@ -9,6 +9,8 @@
 #include "SettingsStore.h"
 #include "Twips.h"
 #include "WebBrowserControl.h"
+#include "frmBookmarks.h"
+#include "frmOptions.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -164,6 +166,12 @@ void frmMain::connectHandlers()
     connect(Toolbar1, &QToolBar::actionTriggered, this, &frmMain::Toolbar1_ButtonClick);
     connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+
+    // Openers: options and bookmarks
+    onClick(lblnav3, &frmMain::lblnav3_Click);
+    onTrigger(mnuSec3, &frmMain::mnuSec3_Click);
+    onTrigger(mnuTE, &frmMain::mnuTE_Click);
+    onTrigger(mnuPrefs, &frmMain::mnuPrefs_Click);
 }
 
 void frmMain::Form_Load()
@@ -309,6 +317,8 @@ void frmMain::Toolbar1_ButtonClick(QAction *button)
             UrlBox->setText(QStringLiteral("Introduction"));
             Command1->setFocus();
         }
+    } else if (key == QLatin1String("tbBookmarks")) {
+        mnuTE_Click();
     } else if (key == QLatin1String("tbExit")) {
         endProgram();
     }
@@ -329,3 +339,19 @@ void frmMain::Timer2_Timer()
     Ad2->setVisible(next.ad2);
     Ad3->setVisible(next.ad3);
 }
+
+// Openers: options and bookmarks
+void frmMain::mnuPrefs_Click()
+{
+    frmOptions options(*this);
+    options.exec();
+}
+
+void frmMain::mnuTE_Click()
+{
+    frmBookmarks bookmarks(*this);
+    bookmarks.exec();
+}
+
+void frmMain::lblnav3_Click() { mnuTE_Click(); }
+void frmMain::mnuSec3_Click() { mnuTE_Click(); }

@@ -77,6 +77,12 @@ public slots:
     void Timer1_Timer();
     void Timer2_Timer();
 
+    // Openers: options and bookmarks
+    void mnuPrefs_Click();
+    void mnuTE_Click();
+    void lblnav3_Click();
+    void mnuSec3_Click();
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -42,3 +42,12 @@ namespace corvane::addresses {
 inline const QString vendorOrderPage = QStringLiteral("https://1.corvane.pay.clickbank.net/");
 
 } // namespace corvane::addresses
+
+namespace corvane::addresses {
+
+// The vendor's numbers at outside services other than the payment service
+// (the bookmarks of packview).
+inline const QString hostingAffiliateNumber = QStringLiteral("48213");
+inline const QString trafficExchangeMemberNumber = QStringLiteral("20817");
+
+} // namespace corvane::addresses
