@@ -19,6 +19,7 @@ namespace {
 // Entry geometry inside a tab page, in pixels.
 constexpr int entryLeft = 22;       // 360 twips from the tab control's edge
 constexpr int firstTitleTop = 10;
+constexpr int maxEntryPitch = 61;   // title, gap and a three-line description
 constexpr int descriptionGap = 16;  // 240 twips from title to description
 constexpr int titleHeight = 17;     // 255 twips
 const int descriptionWidth = twipsToPixels(5895);
@@ -57,9 +58,9 @@ void frmBookmarks::placeEntries()
         QWidget *page = SSTab1->widget(entry.tab);
         if (!page)
             continue;
-        // The tab's entries spread evenly between the top and its Close button.
+        // The tab's entries share the room above its Close button evenly.
         const QWidget *close = page->findChild<QPushButton *>();
-        const int pitch = (close->y() - 8 - firstTitleTop) / perTab.value(entry.tab);
+        const int pitch = std::min(maxEntryPitch, (close->y() - 8 - firstTitleTop) / perTab.value(entry.tab));
         const int top = firstTitleTop + (entry.order - 1) * pitch;
 
         auto *title = new ClickLabel(page);
