@@ -251,7 +251,8 @@ private slots:
     }
 
     // mnuPrefs opens a new dialog each time, modal, with the focus on OK, and
-    // Enter presses OK; a second opening shows the store, not the last edits.
+    // Enter in a box presses OK; a second opening shows the store, not the
+    // last edits.
     void openedAfreshFromMenu()
     {
         auto main = makeMainWindow();
@@ -278,8 +279,9 @@ private slots:
                                QVERIFY(dialog);
                                shown = dialog->Check1->isChecked() && dialog->Check4->isChecked();
                                QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog->Command1));
-                               dialog->Check2->setChecked(false);
-                               QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                               QTest::mouseClick(dialog->Check2, Qt::LeftButton, {}, QPoint(6, 8));
+                               QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog->Check2));
+                               QTest::keyClick(dialog->Check2, Qt::Key_Return); // presses the default button
                            }));
         QVERIFY(shown);
         QCOMPARE(stored("UrlBox"), QStringLiteral("0"));
