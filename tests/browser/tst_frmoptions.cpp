@@ -229,9 +229,9 @@ private slots:
         frmOptions dialog(*main.form);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        for (QAbstractButton *box : {static_cast<QAbstractButton *>(dialog.Check1), static_cast<QAbstractButton *>(dialog.Check2),
-                                     static_cast<QAbstractButton *>(dialog.Check3), static_cast<QAbstractButton *>(dialog.Check4),
-                                     static_cast<QAbstractButton *>(dialog.Option1_1)})
+        const QList<QAbstractButton *> controls{dialog.Check1, dialog.Check2, dialog.Check3, dialog.Check4,
+                                                dialog.Option1_1};
+        for (QAbstractButton *box : controls)
             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); // on the indicator
         QVERIFY(dialog.Option1_1->isChecked());
         QVERIFY(dialog.Check4->isChecked());
