@@ -7,8 +7,8 @@ set(CPACK_PACKAGE_NAME corvane-ebook-package)
 set(CPACK_PACKAGE_VENDOR Corvane)
 set(CPACK_PACKAGE_CONTACT "Corvane support <support@corvane-ebooks.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "eBook package browser and sales-page generator")
+# The summary above is the Description's first line; this text follows it.
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "eBook package browser and sales-page generator\n"
   "The Corvane eBook Package: packview shows the package's pages, eBooks and\n"
   "programs, and pagewright writes a personalised sales page for resellers.")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.corvane-ebooks.example/)
