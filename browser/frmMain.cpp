@@ -7,6 +7,7 @@
 #include "ProductAddresses.h"
 #include "ProgramFolder.h"
 #include "SettingsStore.h"
+#include "SharpPicture.h"
 #include "Twips.h"
 #include "WebBrowserControl.h"
 #include "frmBookmarks.h"
@@ -75,6 +76,11 @@ void frmMain::setupControls()
     view->setObjectName(QStringLiteral("WebBrowser1"));
     view->setGeometry(corvane::twipsRect(browserLeft, browserTopWithRow, browserWidth, browserDesignedHeight));
     view->show();
+    // Pictures from their @2x twins on a 2x screen.
+    corvane::setSharpPicture(Image1, QStringLiteral(":/images/store.png"));
+    corvane::setSharpPicture(Ad1, QStringLiteral(":/images/ad1.png"));
+    corvane::setSharpPicture(Ad2, QStringLiteral(":/images/ad2.png"));
+    corvane::setSharpPicture(Ad3, QStringLiteral(":/images/ad3.png"));
     // Banners and the focus target stay on top of the browser as designed.
     Ad1->raise();
     Ad2->raise();

@@ -10,6 +10,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("packview"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvane eBook Package"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.corvane_ebooks.packview"));
 
     // Verdana where installed, else the system's sans-serif face.
     QFont font(QStringList{QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});

@@ -17,6 +17,8 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64 wine64 wine
   # unit tests of the installer core
   libgtest-dev
+  # the Debian package (dpkg-shlibdeps, file) and its desktop files' validators
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()
