@@ -18,6 +18,7 @@ public:
 
     // The warmed browser control, for the main window (once; null after).
     std::unique_ptr<BrowserControl> takeBrowser();
+    BrowserControl *browser() const { return m_browser.get(); }
 
 private:
     std::unique_ptr<BrowserControl> m_browser;

@@ -112,14 +112,20 @@ void frmSplash::keyPressEvent(QKeyEvent *event)
 
 void frmSplash::closeEvent(QCloseEvent *event)
 {
+    QWidget::closeEvent(event);
+    if (m_handedOver)
+        return;
     // The window has no close box; a close request from the window manager
     // (Alt+F4) counts as "Continue" rather than leaving no window at all.
-    if (!m_handedOver) {
-        event->ignore();
-        Command1_Click();
-        return;
-    }
-    QWidget::closeEvent(event);
+    stopTimers();
+    m_handedOver = true;
+    m_showMain();
+}
+
+void frmSplash::stopTimers()
+{
+    for (QTimer *timer : {Timer1, Timer2, Timer3, Timer4, Timer5})
+        timer->stop();
 }
 
 void frmSplash::handOver()
@@ -133,8 +139,7 @@ void frmSplash::handOver()
 
 void frmSplash::Command1_Click()
 {
-    for (QTimer *timer : {Timer1, Timer2, Timer3, Timer4, Timer5})
-        timer->stop();
+    stopTimers();
     handOver();
 }
 

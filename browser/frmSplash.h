@@ -49,6 +49,7 @@ protected:
 
 private:
     QTimer *makeTimer(const char *name, int interval, void (frmSplash::*handler)());
+    void stopTimers();
     void handOver();
 
     std::function<void()> m_showMain;
