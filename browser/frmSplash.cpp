@@ -27,7 +27,11 @@ frmSplash::frmSplash(std::function<void()> showMain, QWidget *parent)
     // bar entry, fixed size.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
-    setBackgroundRole(QPalette::Base);
+    // Background in the system's window colour (a text field's white), while
+    // the labels keep drawing with their own text colours.
+    QPalette background = palette();
+    background.setColor(QPalette::Window, background.color(QPalette::Base));
+    setPalette(background);
     setAutoFillBackground(true);
     // Closing the splash hands over to the main window; it must not end the
     // program while no other window is shown yet.

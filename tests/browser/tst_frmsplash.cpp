@@ -80,7 +80,8 @@ class tst_frmSplash : public QObject
         return {splash->Timer1, splash->Timer2, splash->Timer3, splash->Timer4, splash->Timer5};
     }
     static void fire(QTimer *timer) { QVERIFY(QMetaObject::invokeMethod(timer, "timeout")); }
-    static QColor textColour(const QLabel *label) { return label->palette().color(QPalette::WindowText); }
+    // The colour a label's text is drawn in.
+    static QColor textColour(const QLabel *label) { return label->palette().color(label->foregroundRole()); }
 
 private slots:
     void initTestCase()
