@@ -23,8 +23,8 @@ frmSplash::frmSplash(std::function<void()> showMain, QWidget *parent)
 {
     initResources();
     setupUi(this);
-    // A borderless-caption tool window: no title bar, no close box, no task
-    // bar entry, fixed size.
+    // A fixed-size tool window without title bar or close box, kept out of
+    // the task bar.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
     // Background in the system's window colour (a text field's white), while
