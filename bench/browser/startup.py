@@ -137,6 +137,10 @@ def main():
             "XDG_CACHE_HOME": os.path.join(home, "cache"),
             "XDG_RUNTIME_DIR": home,
         })
+        # The splash is switched off: the start runs straight to the main window.
+        os.makedirs(env["XDG_CONFIG_HOME"], exist_ok=True)
+        with open(os.path.join(env["XDG_CONFIG_HOME"], "Corvane eBook Package.ini"), "w") as f:
+            f.write("[Settings]\nFirstRun=0\nSplashScreen=0\n")
         results = {name: {"start": [], "peak": [], "cpu": []} for name in programs}
         # Warm the file cache once, then interleave the runs.
         for command in programs.values():

@@ -163,6 +163,34 @@ banner ad3.png '#0f5a22' '#5cbf3a' \
     -fill '#0f5a22' -font $SANSB -pointsize 13 -draw "text 358,35 'Try it Free'"
 
 ###########################################################################
+# Package banner, 500x144 and @2x: the splash screen and the about box show
+# it. The top-left strip stays light, as the splash's countdown is drawn over it.
+package_banner() { # scale, output file
+    local s=$1
+    save -size $((500 * s))x$((144 * s)) gradient:'#fdfaf1'-'#dde8f5' -affine "$s,0,0,$s,0,0" \
+        -fill '#1f4e8c' -stroke none -draw "rectangle 0,114 499,143" \
+        -fill '#e8b830' -draw "rectangle 0,112 499,114" \
+        -fill '#f4efe0' -stroke '#8a7a5a' -strokewidth 2 -draw "roundrectangle 40,30 100,104 4,4" \
+        -fill '#1f4e8c' -stroke '#10294a' -strokewidth 3 -draw "roundrectangle 30,24 92,98 5,5" \
+        -fill '#173b6a' -stroke none -draw "rectangle 32,26 42,96" \
+        -fill '#e8b830' -draw "rectangle 52,38 84,41" -draw "rectangle 52,80 84,83" \
+        -fill '#f6d76a' -font $SERIFB -pointsize 30 -draw "text 55,72 'C'" \
+        -fill '#8a2a22' -draw "rectangle 426,46 436,104" \
+        -fill '#2a4a7a' -draw "rectangle 438,54 447,104" \
+        -fill '#2f6a3a' -draw "rectangle 449,42 461,104" \
+        -fill '#9a7420' -draw "rectangle 463,58 472,104" \
+        -fill '#5a2a6a' -draw "rectangle 474,50 485,104" \
+        -fill '#6a4a2a' -draw "rectangle 420,104 490,108" \
+        -fill '#10294a' -font $SERIFB -pointsize 22 -draw "text 112,60 'Corvane eBook Package'" \
+        -fill '#3b5f8c' -font $SANSB -pointsize 13 -draw "text 114,84 'Version 3.2.1'" \
+        -fill '#4a5a6a' -font $SANS -pointsize 12 -draw "text 114,102 'eBooks and programs to read, use and resell'" \
+        -fill white -font $SANSB -pointsize $((13 * s)) -gravity south -annotate +0+$((7 * s)) 'Read it   •   Use it   •   Resell it' \
+        "PNG24:$2"
+}
+package_banner 1 "$res/banner.png"
+package_banner 2 "$res/banner@2x.png"
+
+###########################################################################
 # Outside eBook store picture, 154x139 and @2x (no store name: the link target
 # is configurable). -affine scales the drawing; -annotate takes scaled sizes
 # and resets the affine setting.
