@@ -24,6 +24,7 @@ frmSplash::frmSplash(std::function<void()> showMain, QWidget *parent)
 {
     initResources();
     setupUi(this);
+    corvane::setSharpPicture(Image1, QStringLiteral(":/images/banner.png"));
     // A fixed-size tool window without title bar or close box, kept out of
     // the task bar.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
