@@ -112,24 +112,29 @@ bool WebBrowserControl::printsAsVector(const QPrinter &printer)
 
 bool WebBrowserControl::printTo(QPrinter *printer)
 {
+    if (!printsAsVector(*printer))
+        return printRaster(printer);
     // One job at a time: the engine does not finish two at once.
     if (!m_view || m_printing || m_view->url().isEmpty())
         return false;
     m_printing = true;
-    const auto finished = [this] { m_printing = false; };
-    if (printsAsVector(*printer)) {
-        QObject::connect(m_view->page(), &QWebEnginePage::pdfPrintingFinished, m_context.get(), finished,
-                         Qt::SingleShotConnection);
-        m_view->page()->printToPdf(printer->outputFileName(), printer->pageLayout(), printer->pageRanges());
-    } else {
-        // The engine renders each page as a picture at the printer's
-        // resolution: 96 dpi blurs text on paper, 1200 dpi takes seconds and
-        // a gigabyte a page.
-        printer->setResolution(printResolution);
-        QObject::connect(m_view, &QWebEngineView::printFinished, m_context.get(), finished,
-                         Qt::SingleShotConnection);
-        m_view->print(printer);
-    }
+    QObject::connect(m_view->page(), &QWebEnginePage::pdfPrintingFinished, m_context.get(),
+                     [this] { m_printing = false; }, Qt::SingleShotConnection);
+    m_view->page()->printToPdf(printer->outputFileName(), printer->pageLayout(), printer->pageRanges());
+    return true;
+}
+
+bool WebBrowserControl::printRaster(QPrinter *printer)
+{
+    if (!m_view || m_printing || m_view->url().isEmpty())
+        return false;
+    // The engine renders each page as a picture at the printer's resolution:
+    // 96 dpi blurs text on paper, 1200 dpi takes seconds and a gigabyte a page.
+    printer->setResolution(printResolution);
+    m_printing = true;
+    QObject::connect(m_view, &QWebEngineView::printFinished, m_context.get(), [this] { m_printing = false; },
+                     Qt::SingleShotConnection);
+    m_view->print(printer);
     return true;
 }
 

@@ -36,6 +36,9 @@ public:
     // rendered at printResolution. One job at a time; false when another is
     // still running or there is no page.
     bool printTo(QPrinter *printer);
+    // The route for other printers, also on its own: the page rendered at
+    // printResolution.
+    bool printRaster(QPrinter *printer);
     bool isPrinting() const { return m_printing; }
     static constexpr int printResolution = 300; // dpi: sharp on paper, about 35 MB a page
     static bool printsAsVector(const QPrinter &printer);
