@@ -97,6 +97,12 @@ void FindBar::close()
     m_browser->SetFocus();
 }
 
+void FindBar::pageChanged()
+{
+    ++m_request;
+    matchCount->clear();
+}
+
 void FindBar::next() { find(false); }
 void FindBar::previous() { find(true); }
 

@@ -35,6 +35,8 @@ public:
 public slots:
     void next();
     void previous();
+    // Another page shows: the count of the last one no longer holds.
+    void pageChanged();
 
 private:
     void find(bool backward);

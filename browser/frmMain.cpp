@@ -202,7 +202,10 @@ void frmMain::connectHandlers()
     connect(SearchGo, &QPushButton::clicked, this, &frmMain::SearchGo_Click);
     connect(SearchTerms, &QLineEdit::returnPressed, this, &frmMain::SearchGo_Click);
     connect(Timer3, &QTimer::timeout, this, &frmMain::Timer3_Timer);
-    WebBrowser1->setAddressChangedHandler([this] { refreshAddressSoon(); });
+    WebBrowser1->setAddressChangedHandler([this] {
+        refreshAddressSoon();
+        findBar->pageChanged();
+    });
     // Text that another part of the program writes lasts 50 ms, as it would
     // until the next tick of a polling refresh.
     connect(UrlBox, &QLineEdit::textChanged, this, [this] {

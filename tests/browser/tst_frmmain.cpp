@@ -778,6 +778,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->findBar->findText));
         QTest::keyClicks(w->findBar->findText, QStringLiteral("x"));
         QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("No matches"));
+        browser->Navigate(corvane::programFile(MainWindowLogic::resellingFile));
+        QCOMPARE(w->findBar->matchCount->text(), QString()); // the count was the last page's
 
         QTest::keyClick(w->findBar->findText, Qt::Key_Escape);
         QVERIFY(!w->findBar->isVisible());
