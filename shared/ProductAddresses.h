@@ -20,7 +20,7 @@ QString affiliateLink(const QString &productId);
 
 inline const QString ebookStore = QStringLiteral("https://www.gutenberg.org/");
 
-// Web search: the typed terms are appended as they are.
+// Web search: the typed terms are appended percent-encoded.
 inline const QString searchQueryPrefix =
     QStringLiteral("https://www.google.com/search?hl=en&ie=UTF-8&oe=UTF-8&q=");
 
