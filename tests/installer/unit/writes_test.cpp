@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                      m.hold_file(target, GENERIC_READ_, FILE_SHARE_READ_ | FILE_SHARE_WRITE_);
                  },
                  ERROR_SHARING_VIOLATION_},
-        FailCase{"target_loaded", [](Machine& m, const std::string& target) { m.load_as_module(t); }, ERROR_ACCESS_DENIED_},
-        FailCase{"target_read_only", [](Machine& m, const std::string& target) { m.set_read_only(t); },
+        FailCase{"target_loaded", [](Machine& m, const std::string& target) { m.load_as_module(target); }, ERROR_ACCESS_DENIED_},
+        FailCase{"target_read_only", [](Machine& m, const std::string& target) { m.set_read_only(target); },
                  ERROR_ACCESS_DENIED_}),
     [](const auto& p) { return std::string(p.param.name); });
 
