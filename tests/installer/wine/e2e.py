@@ -415,13 +415,14 @@ def disk_full(prefix, ctx):
                    "tsplugin.exe": b"earlier reader", "ktbreader.exe": b"earlier setup"}
         for name, data in earlier.items():
             prefix.put("C:\\full\\" + name, data)
-        with open(os.path.join(full, "filler"), "wb") as f:  # the rest of the disk
-            try:
-                while True:
-                    f.write(b"\0" * 4096)
-                    f.flush()
-            except OSError:
+        filler = os.open(os.path.join(full, "filler"), os.O_WRONLY | os.O_CREAT)  # the rest of the disk
+        try:
+            while os.write(filler, b"\0" * 4096) > 0:
                 pass
+        except OSError:
+            pass
+        finally:
+            os.close(filler)
         prefix.regedit([r"[HKEY_LOCAL_MACHINE\Software\Classes\.qvx]", '"Version"=dword:000015ec'])
         events = run_installer(prefix, ctx, windir=r"C:\full")
         for name, data in earlier.items():
