@@ -9,9 +9,9 @@
       the stand-in components: the control's and the plug-in's exports and
       version resources (the plug-in's MIME type), and the type library
       decoded into its interface and members.
-  binaries.py install-rule INSTALL_SCRIPT PAYLOAD_LIST WORK
+  binaries.py install-rule INSTALL_SCRIPT PAYLOAD_LIST WORK INSTALL_STANDINS
       the installer's install rules install readerinstaller.exe only when it
-      carries no stand-in.
+      carries no stand-in, or when INSTALL_STANDINS is ON.
 """
 import os
 import shutil
@@ -333,14 +333,16 @@ def check_standins(folder, arch):
 
 # ---- install rules ------------------------------------------------------------
 
-def check_install_rule(script, payload_list, work):
+def check_install_rule(script, payload_list, work, install_standins):
     prefix = os.path.join(work, "install-rule")
     shutil.rmtree(prefix, ignore_errors=True)
     subprocess.run(["cmake", "-DCMAKE_INSTALL_PREFIX=" + prefix, "-P", script], check=True,
                    stdout=subprocess.DEVNULL)
     installed = os.path.exists(os.path.join(prefix, "readerinstaller.exe"))
     standins = carries_standins(payload_list)
-    check(installed != standins, "readerinstaller.exe installed: %s, carries stand-ins: %s" % (installed, standins))
+    check(installed == (not standins or install_standins),
+          "readerinstaller.exe installed: %s, carries stand-ins: %s, stand-ins allowed: %s"
+          % (installed, standins, install_standins))
     shutil.rmtree(prefix, ignore_errors=True)
 
 
@@ -351,7 +353,7 @@ def main(argv):
         elif argv[1] == "standins":
             check_standins(argv[2], argv[3])
         elif argv[1] == "install-rule":
-            check_install_rule(argv[2], argv[3], argv[4])
+            check_install_rule(argv[2], argv[3], argv[4], argv[5].upper() in ("ON", "TRUE", "1", "YES"))
         else:
             return 2
     except Failure as e:
