@@ -113,6 +113,9 @@ private slots:
     void init();
     void layout_data();
     void layout();
+    void framesHoldTheirControls_data();
+    void framesHoldTheirControls();
+    void sentenceEndsInLink();
     void chooserOpensWindows_data();
     void chooserOpensWindows();
     void chooserEnds_data();
@@ -193,7 +196,8 @@ void TestWindows::layout_data()
     row("frmMain", "Label6", {240, 4080, 8175, 255},
         QStringLiteral("For step by step instructions on how to setup your order link and how to upload the generated"));
     row("frmMain", "Label5", {240, 4280, 4095, 255}, QStringLiteral("page to your website host, please refer to the "));
-    row("frmMain", "Label7", {4320, 4280, 2415, 255}, QStringLiteral("Getting Started Guide."));
+    // x: where Label5's text ends (see sentenceEndsInLink)
+    row("frmMain", "Label7", {-1, 4280, 2415, 255}, QStringLiteral("Getting Started Guide."));
     row("frmMain", "Label8", {240, 4680, 8175, 615},
         QStringLiteral("The generated page has to be located in the same directory as the 'images' folder, in order "
                        "for the images to be displayed correctly. If the page wasn't generated automatically in the "
@@ -279,7 +283,9 @@ void TestWindows::layout()
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(bool(w->windowFlags() & Qt::WindowMinimizeButtonHint), form == QLatin1String("frmMain"));
     } else {
-        QCOMPARE(w->pos(), px.topLeft());
+        if (twips.x() >= 0)
+            QCOMPARE(w->x(), px.x());
+        QCOMPARE(w->y(), px.y());
         if (twips.width() >= 0)
             QCOMPARE(w->width(), px.width());
         if (twips.height() >= 0)
@@ -287,6 +293,48 @@ void TestWindows::layout()
     }
     if (!text.isNull())
         QCOMPARE(controlText(w), text);
+}
+
+// A frame's caption sits on its border, clear of the controls inside: each
+// control lies within the frame's inner area.
+void TestWindows::framesHoldTheirControls_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("frame");
+    QTest::newRow("frmMain.Frame1") << "frmMain" << "Frame1";
+    QTest::newRow("frmMain.Frame2") << "frmMain" << "Frame2";
+    QTest::newRow("frmPaypal.Frame1") << "frmPaypal" << "Frame1";
+}
+
+void TestWindows::framesHoldTheirControls()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, frame);
+    std::unique_ptr<QDialog> window;
+    if (form == QLatin1String("frmMain"))
+        window = std::make_unique<frmMain>();
+    else
+        window = std::make_unique<frmPaypal>();
+    window->show();
+    auto *box = window->findChild<QGroupBox *>(frame);
+    QVERIFY(box);
+    const QList<QWidget *> inside = box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    QVERIFY(!inside.isEmpty());
+    for (QWidget *control : inside)
+        QVERIFY2(box->contentsRect().contains(control->geometry()), qPrintable(control->objectName()));
+}
+
+// "...please refer to the" and the link read as one sentence, whatever font
+// stands in for Verdana.
+void TestWindows::sentenceEndsInLink()
+{
+    frmMain chooser;
+    chooser.show();
+    const QString text = chooser.Label5->text();
+    QVERIFY(text.endsWith(QLatin1Char(' ')));
+    QCOMPARE(chooser.Label7->x(), chooser.Label5->x() + chooser.Label5->fontMetrics().horizontalAdvance(text));
+    QCOMPARE(chooser.Label7->y(), chooser.Label5->y());
+    QVERIFY(chooser.Label7->geometry().right() < chooser.width());
 }
 
 void TestWindows::chooserOpensWindows_data()
