@@ -9,6 +9,11 @@
 #include "SettingsStore.h"
 #include "Twips.h"
 #include "WebBrowserControl.h"
+#include "frmAbout.h"
+#include "frmReadme.h"
+#include "frmSystemInfo.h"
+#include "frmTermsOfUse.h"
+#include "frmUpdate.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -164,6 +169,7 @@ void frmMain::connectHandlers()
     connect(Toolbar1, &QToolBar::actionTriggered, this, &frmMain::Toolbar1_ButtonClick);
     connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+    connectInfoWindowOpeners();
 }
 
 void frmMain::Form_Load()
@@ -309,6 +315,10 @@ void frmMain::Toolbar1_ButtonClick(QAction *button)
             UrlBox->setText(QStringLiteral("Introduction"));
             Command1->setFocus();
         }
+    } else if (key == QLatin1String("tbHelp")) {
+        mnuContents_Click();
+    } else if (key == QLatin1String("tbAbout")) {
+        mnuAbout_Click();
     } else if (key == QLatin1String("tbExit")) {
         endProgram();
     }
@@ -329,3 +339,62 @@ void frmMain::Timer2_Timer()
     Ad2->setVisible(next.ad2);
     Ad3->setVisible(next.ad3);
 }
+
+// Openers: about, terms, readme, system information, update
+
+void frmMain::connectInfoWindowOpeners()
+{
+    connect(lblnav4, &ClickLabel::clicked, this, &frmMain::lblnav4_Click);
+    connect(lblnav6, &ClickLabel::clicked, this, &frmMain::lblnav6_Click);
+    connect(lblnav7, &ClickLabel::clicked, this, &frmMain::lblnav7_Click);
+    connect(mnuSec4, &QAction::triggered, this, &frmMain::mnuSec4_Click);
+    connect(mnuSec6, &QAction::triggered, this, &frmMain::mnuSec6_Click);
+    connect(mnuSec7, &QAction::triggered, this, &frmMain::mnuSec7_Click);
+    connect(mnuContents, &QAction::triggered, this, &frmMain::mnuContents_Click);
+    connect(mnuToU, &QAction::triggered, this, &frmMain::mnuToU_Click);
+    connect(mnuUpdate, &QAction::triggered, this, &frmMain::mnuUpdate_Click);
+    connect(mnuSysInfo, &QAction::triggered, this, &frmMain::mnuSysInfo_Click);
+    connect(mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
+}
+
+void frmMain::openReadme()
+{
+    frmReadme form(this);
+    form.exec();
+}
+
+void frmMain::openTermsOfUse()
+{
+    frmTermsOfUse form(this);
+    form.exec();
+}
+
+void frmMain::openUpdate()
+{
+    frmUpdate form(this);
+    form.download = downloadInstaller;
+    form.exec();
+}
+
+void frmMain::mnuAbout_Click()
+{
+    frmAbout form(this);
+    form.download = downloadInstaller;
+    form.exec();
+}
+
+void frmMain::mnuSysInfo_Click()
+{
+    frmSystemInfo form(this);
+    form.exec();
+}
+
+void frmMain::mnuContents_Click() { openReadme(); }
+void frmMain::lblnav4_Click() { openReadme(); }
+void frmMain::mnuSec4_Click() { openReadme(); }
+void frmMain::lblnav6_Click() { openTermsOfUse(); }
+void frmMain::mnuSec6_Click() { openTermsOfUse(); }
+void frmMain::mnuToU_Click() { openTermsOfUse(); }
+void frmMain::lblnav7_Click() { openUpdate(); }
+void frmMain::mnuSec7_Click() { openUpdate(); }
+void frmMain::mnuUpdate_Click() { openUpdate(); }

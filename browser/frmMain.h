@@ -4,6 +4,8 @@
 #include "ui_frmMain.h"
 
 #include <QMainWindow>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -43,6 +45,10 @@ public:
     // The outer height in twips that the window's current size stands for.
     int outerHeightTwips() const;
 
+    // Fetches the package installer for the update window's "Download";
+    // unset, the update window hands the address to the system's web browser.
+    std::function<void(const QUrl &, QWidget *)> downloadInstaller;
+
 public slots:
     void lblnav1_Click();
     void lblnav2_Click();
@@ -77,6 +83,19 @@ public slots:
     void Timer1_Timer();
     void Timer2_Timer();
 
+    // Openers: about, terms, readme, system information, update
+    void mnuAbout_Click();
+    void mnuContents_Click();
+    void lblnav4_Click();
+    void mnuSec4_Click();
+    void lblnav6_Click();
+    void mnuSec6_Click();
+    void mnuToU_Click();
+    void mnuSysInfo_Click();
+    void lblnav7_Click();
+    void mnuSec7_Click();
+    void mnuUpdate_Click();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -84,6 +103,10 @@ private:
     void Form_Load();
     void setupControls();
     void connectHandlers();
+    void connectInfoWindowOpeners();
+    void openReadme();
+    void openTermsOfUse();
+    void openUpdate();
     void setOuterHeight(int twips);
     void showPage(const QString &file);
     void endProgram();

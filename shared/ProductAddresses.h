@@ -42,3 +42,12 @@ namespace corvane::addresses {
 inline const QString vendorOrderPage = QStringLiteral("https://1.corvane.pay.clickbank.net/");
 
 } // namespace corvane::addresses
+
+namespace corvane::addresses {
+
+// The update check's files and the package installer, on the vendor's site.
+inline const QString pathUpdateVersion = QStringLiteral("/members/update/curver.txt");
+inline const QString pathUpdateDetail = QStringLiteral("/members/update/curverdtl.txt");
+inline const QString pathInstaller = QStringLiteral("/members/downloads/tov/corvane-ebook-package.exe");
+
+} // namespace corvane::addresses
