@@ -6,6 +6,7 @@
 #include <QWebEngineView>
 #include <memory>
 
+class QMenu;
 class QPrinter;
 class QWidget;
 
@@ -31,6 +32,10 @@ public:
     QWidget *widget() override;
 
     QWebEngineView *view() const { return m_view; }
+
+    // The page's context menu: the engine's own, with only the items that
+    // work in packview (no new windows, page source, saving or inspecting).
+    static QMenu *contextMenu(QWebEngineView *view);
 
     // The address Navigate hands to the engine for `address`.
     static QUrl addressFor(const QString &programFolder, const QString &address);

@@ -1,0 +1,238 @@
+#include "DownloadHandler.h"
+
+#include "PackageScheme.h"
+#include "ProgramFolder.h"
+#include "frmDownload.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <filesystem>
+
+Q_LOGGING_CATEGORY(lcDownload, "packview.download", QtWarningMsg)
+
+namespace Downloads {
+
+QString temporaryName(const QString &folder, const QString &fileName)
+{
+    const QDir dir(folder);
+    for (;;) {
+        const QString name = QStringLiteral(".%1.%2.part")
+                                 .arg(fileName)
+                                 .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(dir.filePath(name)))
+            return name;
+    }
+}
+
+bool isViewable(const QString &mimeType)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mimeType);
+    if (!type.isValid())
+        return false;
+    for (const char *program : {"application/x-executable", "application/x-sharedlib", "application/x-msdownload",
+                                "application/x-ms-dos-executable", "application/x-shellscript",
+                                "application/vnd.microsoft.portable-executable", "application/x-pie-executable"}) {
+        if (type.inherits(QString::fromLatin1(program)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace Downloads
+
+namespace {
+
+QString askSaveWithDialog(QWidget *owner, const QString &suggestedPath)
+{
+    return QFileDialog::getSaveFileName(owner, QObject::tr(" Save As"), suggestedPath);
+}
+
+DownloadHandler::Choice askOpenOrSaveWithBox(QWidget *owner, const QString &fileName)
+{
+    QMessageBox box(QMessageBox::Question, QObject::tr(" Download"),
+                    QObject::tr("Do you want to open \u201C%1\u201D or save a copy of it?").arg(fileName),
+                    QMessageBox::Cancel, owner);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *open = box.addButton(QObject::tr("&Open"), QMessageBox::AcceptRole);
+    QPushButton *save = box.addButton(QObject::tr("&Save..."), QMessageBox::AcceptRole);
+    box.setDefaultButton(open);
+    box.exec();
+    if (box.clickedButton() == open)
+        return DownloadHandler::Choice::Open;
+    if (box.clickedButton() == save)
+        return DownloadHandler::Choice::Save;
+    return DownloadHandler::Choice::Cancel;
+}
+
+bool moveIntoPlace(const QString &from, const QString &to, QString *reason)
+{
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), error);
+    if (error)
+        *reason = QString::fromLocal8Bit(error.message());
+    return !error;
+}
+
+} // namespace
+
+DownloadHandler::DownloadHandler(QObject *parent)
+    : QObject(parent)
+    , m_packageFolder(corvane::programFolder())
+    , m_askSave(askSaveWithDialog)
+    , m_askOpenOrSave(askOpenOrSaveWithBox)
+{
+}
+
+void DownloadHandler::attach(QWebEngineProfile *profile)
+{
+    if (!profile || m_profile == profile)
+        return;
+    if (m_profile)
+        disconnect(m_profile, nullptr, this, nullptr);
+    m_profile = profile;
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadHandler::offer);
+}
+
+DownloadHandler *DownloadHandler::forProfile(QWebEngineProfile *profile)
+{
+    if (auto *existing = profile->findChild<DownloadHandler *>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    auto *handler = new DownloadHandler(profile);
+    handler->attach(profile);
+    return handler;
+}
+
+void DownloadHandler::download(const QUrl &url, QWidget *owner)
+{
+    if (!m_profile)
+        attach(QWebEngineProfile::defaultProfile());
+    if (!m_page || m_page->profile() != m_profile) {
+        delete m_page;
+        m_page = new QWebEnginePage(m_profile, this);
+    }
+    m_pageOwner = owner;
+    m_page->download(url);
+}
+
+QWidget *DownloadHandler::ownerFor(QWebEngineDownloadRequest *request) const
+{
+    if (request->page() && request->page() == m_page)
+        return m_pageOwner;
+    if (QWebEngineView *view = QWebEngineView::forPage(request->page()))
+        return view->window();
+    return nullptr;
+}
+
+void DownloadHandler::offer(QWebEngineDownloadRequest *request)
+{
+    if (request->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return;
+    QWidget *owner = ownerFor(request);
+    QString name = QFileInfo(request->suggestedFileName()).fileName();
+    if (name.isEmpty())
+        name = QFileInfo(request->downloadFileName()).fileName();
+    if (name.isEmpty())
+        name = QStringLiteral("download");
+
+    // A document of the package: open it where it lies, or save a copy.
+    const QString packaged = PackageScheme::fileForUrl(m_packageFolder, request->url());
+    if (!packaged.isEmpty() && Downloads::isViewable(request->mimeType())) {
+        switch (m_askOpenOrSave(owner, name)) {
+        case Choice::Open:
+            request->cancel();
+            QDesktopServices::openUrl(QUrl::fromLocalFile(packaged));
+            return;
+        case Choice::Cancel:
+            request->cancel();
+            return;
+        case Choice::Save:
+            break;
+        }
+    }
+
+    QString folder = m_lastFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString chosen = m_askSave(owner, QDir(folder).filePath(name));
+    if (chosen.isEmpty()) {
+        request->cancel();
+        return;
+    }
+    const QFileInfo target(chosen);
+    const QString targetFolder = target.absolutePath();
+    m_lastFolder = targetFolder;
+    const QString temporary = Downloads::temporaryName(targetFolder, target.fileName());
+    request->setDownloadDirectory(targetFolder);
+    request->setDownloadFileName(temporary);
+    request->accept();
+    track(request, owner, target.absoluteFilePath(), QDir(targetFolder).filePath(temporary));
+}
+
+void DownloadHandler::track(QWebEngineDownloadRequest *request, QWidget *owner, const QString &target,
+                            const QString &temporary)
+{
+    QPointer<frmDownload> window = new frmDownload(QFileInfo(target).fileName(), owner);
+    connect(window, &frmDownload::cancelRequested, request, &QWebEngineDownloadRequest::cancel);
+    const auto progress = [request, window] {
+        if (window)
+            window->showProgress(request->receivedBytes(), request->totalBytes());
+    };
+    connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, window, progress);
+    connect(request, &QWebEngineDownloadRequest::totalBytesChanged, window, progress);
+    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, [=, this] {
+        if (!request->isFinished())
+            return;
+        QString message;
+        bool saved = false;
+        switch (request->state()) {
+        case QWebEngineDownloadRequest::DownloadCompleted: {
+            QString reason;
+            saved = moveIntoPlace(temporary, target, &reason);
+            if (!saved)
+                message = tr("\u201C%1\u201D arrived but could not be saved: %2.").arg(target, reason);
+            break;
+        }
+        case QWebEngineDownloadRequest::DownloadCancelled:
+            break;
+        default: {
+            QString reason = request->interruptReasonString();
+            if (reason.isEmpty())
+                reason = tr("the transfer stopped");
+            message = tr("The download of \u201C%1\u201D failed: %2. Nothing was saved.")
+                          .arg(QFileInfo(target).fileName(), reason);
+            break;
+        }
+        }
+        if (!saved)
+            QFile::remove(temporary);
+        qCDebug(lcDownload) << request->url() << request->state() << target << message;
+        if (window) {
+            if (saved)
+                window->showSaved(target);
+            else if (message.isEmpty())
+                window->showCancelled();
+            else
+                window->showFailed(message);
+        }
+        emit finished(saved, saved ? target : QString(), message);
+    });
+    window->show();
+    progress();
+    emit started(window);
+}
