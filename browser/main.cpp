@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "PackageScheme.h"
 #include "frmMain.h"
 
@@ -6,10 +7,25 @@
 
 int main(int argc, char *argv[])
 {
+    // Qt and the web engine read their switches from the arguments they are
+    // given: they get only the program's name.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QCoreApplication::setApplicationName(QStringLiteral("packview"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PACKVIEW_VERSION));
+
+    const CommandLine::Result commandLine = CommandLine::parse(arguments);
+    if (commandLine.outcome != CommandLine::Outcome::Run) {
+        QCoreApplication app(qtArgc, qtArgv); // no display needed to answer
+        return CommandLine::report(arguments, commandLine);
+    }
+
     PackageScheme::registerScheme(); // before the application object exists
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("packview"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvane eBook Package"));
+    QApplication app(qtArgc, qtArgv);
+    // No application display name: on X11 Qt would append it to every title.
 
     // Verdana where installed, else the system's sans-serif face.
     QFont font(QStringList{QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
