@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
+
 using corvane::twipsToPixels;
 
 // Receives what the programs hand to the system's web browser.
@@ -342,6 +344,25 @@ private slots:
 
     // Last: once the program has been told to end, no event loop runs again
     // in this process.
+    // The "Google Search" caption is grey and still legible: a contrast of at
+    // least 4.5:1 against the frame's background.
+    void searchCaptionContrast()
+    {
+        auto w = makeWindow();
+        const auto luminance = [](const QColor &colour) {
+            const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+        };
+        const QPalette palette = w.form->Frame3->palette();
+        const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+        const QColor background = palette.color(QPalette::Active, w.form->Frame3->backgroundRole());
+        const double lighter = std::max(luminance(text), luminance(background));
+        const double darker = std::min(luminance(text), luminance(background));
+        const double contrast = (lighter + 0.05) / (darker + 0.05);
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text.name(), background.name()).arg(contrast)));
+        QVERIFY2(text.red() == text.green() && text.green() == text.blue() && text != Qt::black, qPrintable(text.name()));
+    }
+
     void exitEndsProgram()
     {
         auto [browser, w] = makeWindow();
