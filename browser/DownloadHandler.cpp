@@ -141,6 +141,20 @@ void DownloadHandler::offer(QWebEngineDownloadRequest *request)
 {
     if (request->state() != QWebEngineDownloadRequest::DownloadRequested)
         return;
+    if (const auto known = m_downloads.constFind(request->id()); known != m_downloads.constEnd()) {
+        // Resumed by the engine: same folder and temporary name, no questions.
+        if (known->ended) {
+            request->cancel();
+            return;
+        }
+        const QFileInfo temporary(known->temporary);
+        request->setDownloadDirectory(temporary.absolutePath());
+        request->setDownloadFileName(temporary.fileName());
+        request->accept();
+        follow(request);
+        return;
+    }
+
     QWidget *owner = ownerFor(request);
     QString name = QFileInfo(request->suggestedFileName()).fileName();
     if (name.isEmpty())
@@ -181,58 +195,93 @@ void DownloadHandler::offer(QWebEngineDownloadRequest *request)
     request->setDownloadDirectory(targetFolder);
     request->setDownloadFileName(temporary);
     request->accept();
-    track(request, owner, target.absoluteFilePath(), QDir(targetFolder).filePath(temporary));
+
+    Download &download = m_downloads[request->id()];
+    download.target = target.absoluteFilePath();
+    download.temporary = QDir(targetFolder).filePath(temporary);
+    download.window = new frmDownload(target.fileName(), owner);
+    const quint32 id = request->id();
+    connect(download.window, &frmDownload::cancelRequested, this, [this, id] {
+        const Download &running = m_downloads[id];
+        if (running.request)
+            running.request->cancel();
+    });
+    follow(request);
+    download.window->show();
+    emit started(download.window);
 }
 
-void DownloadHandler::track(QWebEngineDownloadRequest *request, QWidget *owner, const QString &target,
-                            const QString &temporary)
+void DownloadHandler::follow(QWebEngineDownloadRequest *request)
 {
-    QPointer<frmDownload> window = new frmDownload(QFileInfo(target).fileName(), owner);
-    connect(window, &frmDownload::cancelRequested, request, &QWebEngineDownloadRequest::cancel);
-    const auto progress = [request, window] {
+    const quint32 id = request->id();
+    Download &download = m_downloads[id];
+    download.request = request;
+    const auto progress = [request, window = download.window] {
         if (window)
             window->showProgress(request->receivedBytes(), request->totalBytes());
     };
-    connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, window, progress);
-    connect(request, &QWebEngineDownloadRequest::totalBytesChanged, window, progress);
-    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, [=, this] {
-        if (!request->isFinished())
-            return;
-        QString message;
-        bool saved = false;
+    connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, download.window, progress);
+    connect(request, &QWebEngineDownloadRequest::totalBytesChanged, download.window, progress);
+    // isFinished() lags behind the state: the state tells when it has ended.
+    connect(request, &QWebEngineDownloadRequest::stateChanged, this, [this, id, request] {
         switch (request->state()) {
-        case QWebEngineDownloadRequest::DownloadCompleted: {
-            QString reason;
-            saved = moveIntoPlace(temporary, target, &reason);
-            if (!saved)
-                message = tr("\u201C%1\u201D arrived but could not be saved: %2.").arg(target, reason);
-            break;
-        }
+        case QWebEngineDownloadRequest::DownloadCompleted:
         case QWebEngineDownloadRequest::DownloadCancelled:
+        case QWebEngineDownloadRequest::DownloadInterrupted:
+            if (m_downloads.value(id).request == request)
+                end(id);
             break;
-        default: {
-            QString reason = request->interruptReasonString();
-            if (reason.isEmpty())
-                reason = tr("the transfer stopped");
-            message = tr("The download of \u201C%1\u201D failed: %2. Nothing was saved.")
-                          .arg(QFileInfo(target).fileName(), reason);
+        default:
             break;
         }
-        }
-        if (!saved)
-            QFile::remove(temporary);
-        qCDebug(lcDownload) << request->url() << request->state() << target << message;
-        if (window) {
-            if (saved)
-                window->showSaved(target);
-            else if (message.isEmpty())
-                window->showCancelled();
-            else
-                window->showFailed(message);
-        }
-        emit finished(saved, saved ? target : QString(), message);
     });
-    window->show();
     progress();
-    emit started(window);
+}
+
+void DownloadHandler::end(quint32 id)
+{
+    Download &download = m_downloads[id];
+    if (download.ended)
+        return;
+    download.ended = true;
+    QWebEngineDownloadRequest *request = download.request;
+    QString message;
+    bool saved = false;
+    switch (request->state()) {
+    case QWebEngineDownloadRequest::DownloadCompleted: {
+        QString reason;
+        saved = moveIntoPlace(download.temporary, download.target, &reason);
+        if (!saved)
+            message = tr("\u201C%1\u201D arrived but could not be saved: %2.").arg(download.target, reason);
+        break;
+    }
+    case QWebEngineDownloadRequest::DownloadCancelled:
+        break;
+    default: {
+        // After the engine's own retries a lost connection may be reported
+        // as cancelled by the user; say what the user saw instead.
+        QString reason = request->interruptReasonString();
+        const auto cause = request->interruptReason();
+        if (cause == QWebEngineDownloadRequest::UserCanceled || cause == QWebEngineDownloadRequest::NoReason
+            || reason.isEmpty())
+            reason = tr("the connection was lost");
+        message = tr("The download of \u201C%1\u201D failed: %2. Nothing was saved.")
+                      .arg(QFileInfo(download.target).fileName(), reason);
+        // No resuming later: the user has been told it failed.
+        request->cancel();
+        break;
+    }
+    }
+    if (!saved)
+        QFile::remove(download.temporary);
+    qCDebug(lcDownload) << request->url() << request->state() << download.target << message;
+    if (download.window) {
+        if (saved)
+            download.window->showSaved(download.target);
+        else if (message.isEmpty())
+            download.window->showCancelled();
+        else
+            download.window->showFailed(message);
+    }
+    emit finished(saved, saved ? download.target : QString(), message);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -54,9 +55,23 @@ signals:
     void finished(bool saved, const QString &path, const QString &message);
 
 private:
+    // One accepted download. The engine may offer it again under the same id
+    // when it resumes after a network failure; it then keeps its names and
+    // window.
+    struct Download {
+        QString target;
+        QString temporary;
+        QPointer<frmDownload> window;
+        QPointer<QWebEngineDownloadRequest> request;
+        bool ended = false;
+    };
+
     void offer(QWebEngineDownloadRequest *request);
-    void track(QWebEngineDownloadRequest *request, QWidget *owner, const QString &target, const QString &temporary);
+    void follow(QWebEngineDownloadRequest *request);
+    void end(quint32 id);
     QWidget *ownerFor(QWebEngineDownloadRequest *request) const;
+
+    QHash<quint32, Download> m_downloads;
 
     QPointer<QWebEngineProfile> m_profile;
     QWebEnginePage *m_page = nullptr; // hidden page that runs download()

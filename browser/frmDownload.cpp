@@ -18,6 +18,8 @@ frmDownload::frmDownload(const QString &fileName, QWidget *parent)
 
 void frmDownload::showProgress(qint64 received, qint64 total)
 {
+    if (!m_running)
+        return;
     const QLocale locale;
     if (total > 0) {
         ProgressBar1->setRange(0, 1000);
