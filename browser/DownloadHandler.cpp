@@ -52,6 +52,25 @@ bool isViewable(const QString &mimeType)
     return true;
 }
 
+QString interruptionText(int reason, const QString &engineText)
+{
+    // The engine's own text for a broken-off transfer is misleading ("canceled
+    // by the user", also for a short body, which Qt's table lacks).
+    constexpr int contentLengthMismatch = 38;
+    switch (reason) {
+    case QWebEngineDownloadRequest::NetworkFailed:
+    case QWebEngineDownloadRequest::NetworkTimeout:
+    case QWebEngineDownloadRequest::NetworkDisconnected:
+    case QWebEngineDownloadRequest::NetworkServerDown:
+    case QWebEngineDownloadRequest::UserCanceled:
+    case QWebEngineDownloadRequest::NoReason:
+    case contentLengthMismatch:
+        return QObject::tr("the connection was lost before the whole file arrived");
+    default:
+        return engineText.isEmpty() ? QObject::tr("the transfer stopped") : engineText;
+    }
+}
+
 } // namespace Downloads
 
 namespace {
@@ -258,13 +277,7 @@ void DownloadHandler::end(quint32 id)
     case QWebEngineDownloadRequest::DownloadCancelled:
         break;
     default: {
-        // After the engine's own retries a lost connection may be reported
-        // as cancelled by the user; say what the user saw instead.
-        QString reason = request->interruptReasonString();
-        const auto cause = request->interruptReason();
-        if (cause == QWebEngineDownloadRequest::UserCanceled || cause == QWebEngineDownloadRequest::NoReason
-            || reason.isEmpty())
-            reason = tr("the connection was lost");
+        const QString reason = Downloads::interruptionText(int(request->interruptReason()), request->interruptReasonString());
         message = tr("The download of \u201C%1\u201D failed: %2. Nothing was saved.")
                       .arg(QFileInfo(download.target).fileName(), reason);
         // No resuming later: the user has been told it failed.

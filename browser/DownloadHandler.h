@@ -93,4 +93,8 @@ QString temporaryName(const QString &folder, const QString &fileName);
 // never are (packview starts no program).
 bool isViewable(const QString &mimeType);
 
+// What to tell the user about an interrupted download (an engine reason code
+// and the engine's text for it).
+QString interruptionText(int reason, const QString &engineText);
+
 } // namespace Downloads
