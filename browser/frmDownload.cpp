@@ -24,9 +24,9 @@ void frmDownload::showProgress(qint64 received, qint64 total)
     if (total > 0) {
         ProgressBar1->setRange(0, 1000);
         ProgressBar1->setValue(int(std::clamp<qint64>(received * 1000 / total, 0, 1000)));
-        lblStatus->setText(tr("%1 of %2").arg(locale.formattedDataSize(received), locale.formattedDataSize(total)));
+        lblStatus->setText(tr("%1 of %2").arg(locale.formattedDataSize(received, 1, QLocale::DataSizeTraditionalFormat), locale.formattedDataSize(total, 1, QLocale::DataSizeTraditionalFormat)));
     } else {
-        lblStatus->setText(tr("%1 received").arg(locale.formattedDataSize(received)));
+        lblStatus->setText(tr("%1 received").arg(locale.formattedDataSize(received, 1, QLocale::DataSizeTraditionalFormat)));
     }
 }
 
