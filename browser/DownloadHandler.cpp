@@ -183,7 +183,8 @@ void DownloadHandler::offer(QWebEngineDownloadRequest *request)
 
     // A document of the package: open it where it lies, or save a copy.
     const QString packaged = PackageScheme::fileForUrl(m_packageFolder, request->url());
-    if (!packaged.isEmpty() && Downloads::isViewable(request->mimeType())) {
+    if (!packaged.isEmpty() && !QFileInfo(packaged).isExecutable()
+        && Downloads::isViewable(QMimeDatabase().mimeTypeForFile(packaged).name())) {
         switch (m_askOpenOrSave(owner, name)) {
         case Choice::Open:
             request->cancel();

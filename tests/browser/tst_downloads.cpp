@@ -88,6 +88,8 @@ QStringList everything(const QString &folder)
 
 } // namespace
 
+Q_DECLARE_METATYPE(DownloadHandler::Choice)
+
 class tst_Downloads : public QObject
 {
     Q_OBJECT
@@ -121,6 +123,7 @@ private slots:
         folder = std::make_unique<QTemporaryDir>();
         suggested.clear();
         openOrSaveAsked.clear();
+        choice = DownloadHandler::Choice::Save;
         recorder.opened.clear();
         handler()->setSaveAsker([this](QWidget *, const QString &path) {
             suggested << path;
@@ -202,6 +205,70 @@ private slots:
         QCOMPARE(window->cmdCancel->text(), QStringLiteral("Close"));
         QCOMPARE(everything(folder->path()), QStringList());
         window->close();
+    }
+
+    // A document of the package, clicked on its page: opened where it lies
+    // with the system's viewer, saved as a copy, or left alone.
+    void packageDocumentOpenedOrSaved_data()
+    {
+        QTest::addColumn<DownloadHandler::Choice>("answer");
+        QTest::newRow("open") << DownloadHandler::Choice::Open;
+        QTest::newRow("save") << DownloadHandler::Choice::Save;
+        QTest::newRow("cancel") << DownloadHandler::Choice::Cancel;
+    }
+    void packageDocumentOpenedOrSaved()
+    {
+        QFETCH(DownloadHandler::Choice, answer);
+        choice = answer;
+        const QString book = corvane::programFile(QStringLiteral("ebooks/home-office-handbook.pdf"));
+        QVERIFY(QFileInfo(book).isFile());
+        QSignalSpy finished(handler(), &DownloadHandler::finished);
+        QSignalSpy loaded(browser->view(), &QWebEngineView::loadFinished);
+        QVERIFY(browser->Navigate(corvane::programFile(QStringLiteral("d73251.dat"))));
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(loaded.first().at(0).toBool(), true);
+        bool clicked = false;
+        browser->view()->page()->runJavaScript(
+            QStringLiteral("document.querySelector('a[href=\"ebooks/home-office-handbook.pdf\"]').click()"),
+            [&](const QVariant &) { clicked = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(clicked, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(openOrSaveAsked, QStringList{QStringLiteral("home-office-handbook.pdf")}, 20000);
+        const QString copy = folder->filePath(QStringLiteral("home-office-handbook.pdf"));
+        switch (answer) {
+        case DownloadHandler::Choice::Open:
+            QCOMPARE(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(book).canonicalFilePath())});
+            QVERIFY(suggested.isEmpty());
+            break;
+        case DownloadHandler::Choice::Save: {
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+            QCOMPARE(finished.first().at(1).toString(), copy);
+            QFile original(book), saved(copy);
+            QVERIFY(original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly));
+            QCOMPARE(saved.readAll(), original.readAll());
+            QVERIFY(recorder.opened.isEmpty());
+            break;
+        }
+        case DownloadHandler::Choice::Cancel:
+            QVERIFY(suggested.isEmpty() && recorder.opened.isEmpty());
+            break;
+        }
+        if (answer != DownloadHandler::Choice::Save)
+            QCOMPARE(everything(folder->path()), QStringList());
+        QVERIFY(browser->LocationURL().endsWith(QStringLiteral("d73251.dat"))); // the page stays
+    }
+
+    // A program of the package is only ever saved, never handed to the
+    // system to open.
+    void packageProgramIsOnlySaved()
+    {
+        const QString program = corvane::programFile(QStringLiteral("pagewright"));
+        QVERIFY(QFileInfo(program).isFile());
+        QSignalSpy finished(handler(), &DownloadHandler::finished);
+        handler()->download(PackageScheme::urlForFile(corvane::programFolder(), program), host.get());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QVERIFY(openOrSaveAsked.isEmpty());
+        QCOMPARE(finished.first().at(0).toBool(), true);
+        QCOMPARE(QFileInfo(finished.first().at(1).toString()).size(), QFileInfo(program).size());
     }
 
     void declinedSaveQuestionLeavesNothing()
