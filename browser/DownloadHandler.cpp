@@ -116,19 +116,38 @@ DownloadHandler::DownloadHandler(QObject *parent)
 {
 }
 
+namespace {
+
+// The handler attached to each profile: one per profile, so a download is
+// offered once.
+QHash<QWebEngineProfile *, QPointer<DownloadHandler>> &attached()
+{
+    static QHash<QWebEngineProfile *, QPointer<DownloadHandler>> handlers;
+    return handlers;
+}
+
+} // namespace
+
 void DownloadHandler::attach(QWebEngineProfile *profile)
 {
     if (!profile || m_profile == profile)
         return;
     if (m_profile)
         disconnect(m_profile, nullptr, this, nullptr);
+    // A later handler takes over from an earlier one.
+    if (DownloadHandler *previous = attached().value(profile); previous && previous != this) {
+        disconnect(profile, nullptr, previous, nullptr);
+        previous->m_profile = nullptr;
+    }
+    attached().insert(profile, this);
     m_profile = profile;
     connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadHandler::offer);
+    connect(profile, &QObject::destroyed, this, [profile] { attached().remove(profile); });
 }
 
 DownloadHandler *DownloadHandler::forProfile(QWebEngineProfile *profile)
 {
-    if (auto *existing = profile->findChild<DownloadHandler *>(QString(), Qt::FindDirectChildrenOnly))
+    if (DownloadHandler *existing = attached().value(profile))
         return existing;
     auto *handler = new DownloadHandler(profile);
     handler->attach(profile);

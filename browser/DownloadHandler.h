@@ -26,13 +26,14 @@ class DownloadHandler : public QObject
 public:
     explicit DownloadHandler(QObject *parent = nullptr);
 
-    // Offers every download that the profile's pages start.
+    // Offers every download that the profile's pages start. One handler per
+    // profile: attaching takes over from the handler attached before.
     void attach(QWebEngineProfile *profile);
     // The same flow for an address; `owner` parents the dialogs.
     void download(const QUrl &url, QWidget *owner);
 
-    // The handler attached to `profile`, made (as the profile's child) and
-    // attached on first use, so each profile offers a download once.
+    // The handler attached to `profile`; made (as the profile's child) and
+    // attached when there is none. The web views use this one.
     static DownloadHandler *forProfile(QWebEngineProfile *profile);
 
     // Seams for the two questions, so tests need no native dialogs.

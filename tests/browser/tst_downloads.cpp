@@ -271,6 +271,27 @@ private slots:
         QCOMPARE(QFileInfo(finished.first().at(1).toString()).size(), QFileInfo(program).size());
     }
 
+    // A second handler attached to the same profile takes over: each
+    // download is offered once.
+    void secondHandlerTakesOver()
+    {
+        QWebEngineProfile *profile = browser->view()->page()->profile();
+        DownloadHandler second;
+        QStringList askedSecond;
+        second.setSaveAsker([&](QWidget *, const QString &path) {
+            askedSecond << path;
+            return folder->filePath(QStringLiteral("second.txt"));
+        });
+        second.attach(profile);
+        QCOMPARE(DownloadHandler::forProfile(profile), &second);
+        QSignalSpy finished(&second, &DownloadHandler::finished);
+        browser->Navigate(server.url(QStringLiteral("/files/notes")).toString());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QCOMPARE(askedSecond.size(), 1);
+        QVERIFY(suggested.isEmpty()); // the first handler's question was not asked
+        QCOMPARE(everything(folder->path()), QStringList{QStringLiteral("second.txt")});
+    }
+
     void declinedSaveQuestionLeavesNothing()
     {
         handler()->setSaveAsker([](QWidget *, const QString &) { return QString(); });
