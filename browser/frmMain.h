@@ -116,6 +116,7 @@ protected:
 private:
     void Form_Load();
     void setupControls();
+    void setupKeyboardAndNames();
     void connectHandlers();
     void setOuterHeight(int twips);
     void showPage(const QString &file);
