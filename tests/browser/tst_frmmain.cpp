@@ -810,6 +810,13 @@ private slots:
         QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("No matches"));
         browser->Navigate(corvane::programFile(MainWindowLogic::resellingFile));
         QCOMPARE(w->findBar->matchCount->text(), QString()); // the count was the last page's
+        // The clear button shows only while there is text, and empties the box.
+        auto *clear = w->findBar->findText->findChild<QAction *>(QStringLiteral("findClear"));
+        QVERIFY(clear);
+        QVERIFY(clear->isVisible());
+        clear->trigger();
+        QCOMPARE(w->findBar->findText->text(), QString());
+        QVERIFY(!clear->isVisible());
 
         QTest::keyClick(w->findBar->findText, Qt::Key_Escape);
         QVERIFY(!w->findBar->isVisible());
