@@ -451,6 +451,9 @@ private slots:
             browser->Navigate(corvane::programFile(MainWindowLogic::ebookDownloadsFile));
         browser->refuse = refuse;
         QTRY_COMPARE(w->UrlBox->text(), MainWindowLogic::addressBoxText(browser->LocationURL()));
+        // The start-up text-size alignment has made its call: the event loop
+        // of a menu or window the button opens must not run it inside the row.
+        QTRY_VERIFY(!w->FontTimer1->isActive());
         w->SearchTerms->setFocus();
         browser->calls.clear();
         const QString urlBoxBefore = w->UrlBox->text();
@@ -471,7 +474,9 @@ private slots:
             QVERIFY(!window || !window->isVisible()); // closed, and the click returned
         QVERIFY(!QApplication::activeModalWidget());
         if (!focusEnds.isEmpty()) {
-            QWidget *focus = QApplication::focusWidget();
+            // The window's own focus: after a pop-up the platform may give the
+            // window back its activation a moment later.
+            QWidget *focus = w->focusWidget();
             QVERIFY(focus);
             QCOMPARE(focus->objectName(), focusEnds);
         }
