@@ -28,7 +28,10 @@ void check(bool ok, const char *what, const QString &detail = {})
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace SettingsStore;
-    static QTemporaryDir base;
+    // In memory where the system offers it: every save syncs the file.
+    static QTemporaryDir base(QDir(QStringLiteral("/dev/shm")).exists()
+                                  ? QStringLiteral("/dev/shm/corvane-fuzz-XXXXXX")
+                                  : QDir::tempPath() + QStringLiteral("/corvane-fuzz-XXXXXX"));
     static unsigned long iteration = 0;
 
     // A fresh folder each time, so no cached view of an earlier file can hide
