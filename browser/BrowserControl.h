@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // What the windows call on an embedded web browser. Every operation may fail
@@ -30,4 +32,27 @@ public:
 
     // The widget the window places (as `WebBrowser1`).
     virtual QWidget *widget() = 0;
+
+    // Finding text on the page shown. The same text again moves to the next
+    // (or, backward, the previous) match; an empty text clears the
+    // highlighting. `done` receives the active match (1-based, 0 for none)
+    // and the number of matches once the page has searched.
+    struct FindResult {
+        int active = 0;
+        int total = 0;
+    };
+    virtual void Find(const QString &text, bool backward, std::function<void(FindResult)> done) = 0;
+
+    // Called whenever the address of the page shown changes.
+    void setAddressChangedHandler(std::function<void()> handler) { m_addressChanged = std::move(handler); }
+
+protected:
+    void addressChanged()
+    {
+        if (m_addressChanged)
+            m_addressChanged();
+    }
+
+private:
+    std::function<void()> m_addressChanged;
 };

@@ -27,4 +27,20 @@ struct Banners {
 // visible stays none.
 Banners rotateBanners(const Banners &now);
 
+// What the address box shows for the browser's address: the page name of a
+// package page (served by the package scheme, recognised by the last nine
+// characters), else the full address.
+QString addressBoxText(const QString &address);
+
+// The texts that the address box drops when it gets the focus.
+bool isAddressPlaceholder(const QString &text);
+
+// Where the search box sends its terms: the search engine's query address
+// with the terms as the value of q, percent-encoded.
+QString searchAddress(const QString &terms);
+
+// The search box's mode, read from SNum as a number.
+enum class SearchMode { NewWindow, MainBrowser, Nothing };
+SearchMode searchMode(const QString &snum);
+
 } // namespace MainWindowLogic

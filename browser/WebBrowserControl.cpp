@@ -7,6 +7,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -23,8 +24,10 @@ constexpr qreal zoomFactors[] = {0.8, 0.9, 1.0, 1.15, 1.3};
 WebBrowserControl::WebBrowserControl(const QString &programFolder, QWidget *parent)
     : m_programFolder(programFolder)
     , m_view(new QWebEngineView(parent))
+    , m_context(std::make_unique<QObject>())
 {
     PackageScheme::install(m_view->page()->profile(), programFolder);
+    QObject::connect(m_view, &QWebEngineView::urlChanged, m_context.get(), [this] { addressChanged(); });
     QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [view = m_view.data()](bool ok) {
         qCDebug(lcPage).noquote() << (ok ? "loaded" : "failed") << view->url().toString();
     });
@@ -92,18 +95,46 @@ bool WebBrowserControl::SetZoomLevel(int level)
 
 bool WebBrowserControl::Print()
 {
-    // One job at a time: the engine does not finish two at once.
     if (!m_view || m_printing || m_view->url().isEmpty())
         return false;
     if (!m_printer)
-        m_printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPrintDialog dialog(m_printer.get(), m_view);
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    return printTo(m_printer.get());
+}
+
+bool WebBrowserControl::printsAsVector(const QPrinter &printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+}
+
+bool WebBrowserControl::printTo(QPrinter *printer)
+{
+    if (!printsAsVector(*printer))
+        return printRaster(printer);
+    // One job at a time: the engine does not finish two at once.
+    if (!m_view || m_printing || m_view->url().isEmpty())
+        return false;
     m_printing = true;
-    QObject::connect(m_view, &QWebEngineView::printFinished, m_view, [this](bool) { m_printing = false; },
+    QObject::connect(m_view->page(), &QWebEnginePage::pdfPrintingFinished, m_context.get(),
+                     [this] { m_printing = false; }, Qt::SingleShotConnection);
+    m_view->page()->printToPdf(printer->outputFileName(), printer->pageLayout(), printer->pageRanges());
+    return true;
+}
+
+bool WebBrowserControl::printRaster(QPrinter *printer)
+{
+    if (!m_view || m_printing || m_view->url().isEmpty())
+        return false;
+    // The engine renders each page as a picture at the printer's resolution:
+    // 96 dpi blurs text on paper, 1200 dpi takes seconds and a gigabyte a page.
+    printer->setResolution(printResolution);
+    m_printing = true;
+    QObject::connect(m_view, &QWebEngineView::printFinished, m_context.get(), [this] { m_printing = false; },
                      Qt::SingleShotConnection);
-    m_view->print(m_printer.get());
+    m_view->print(printer);
     return true;
 }
 
@@ -112,7 +143,7 @@ bool WebBrowserControl::PageSetup()
     if (!m_view)
         return false;
     if (!m_printer)
-        m_printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     QPageSetupDialog dialog(m_printer.get(), m_view);
     return dialog.exec() == QDialog::Accepted;
 }
@@ -131,4 +162,18 @@ void WebBrowserControl::SetFocus()
 QWidget *WebBrowserControl::widget()
 {
     return m_view;
+}
+
+void WebBrowserControl::Find(const QString &text, bool backward, std::function<void(FindResult)> done)
+{
+    if (!m_view) {
+        if (done)
+            done({});
+        return;
+    }
+    const QWebEnginePage::FindFlags flags = backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags();
+    m_view->page()->findText(text, flags, [done = std::move(done)](const QWebEngineFindTextResult &result) {
+        if (done)
+            done({result.activeMatch(), result.numberOfMatches()});
+    });
 }

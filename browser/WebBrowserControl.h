@@ -29,6 +29,19 @@ public:
     QString LocationURL() const override;
     void SetFocus() override;
     QWidget *widget() override;
+    void Find(const QString &text, bool backward, std::function<void(FindResult)> done) override;
+
+    // Prints the page on a printer the caller has set up: a printer that
+    // writes a PDF file gets the engine's vector PDF, any other the page
+    // rendered at printResolution. One job at a time; false when another is
+    // still running or there is no page.
+    bool printTo(QPrinter *printer);
+    // The route for other printers, also on its own: the page rendered at
+    // printResolution.
+    bool printRaster(QPrinter *printer);
+    bool isPrinting() const { return m_printing; }
+    static constexpr int printResolution = 300; // dpi: sharp on paper, about 35 MB a page
+    static bool printsAsVector(const QPrinter &printer);
 
     QWebEngineView *view() const { return m_view; }
 
@@ -40,4 +53,5 @@ private:
     QPointer<QWebEngineView> m_view;
     std::unique_ptr<QPrinter> m_printer;
     bool m_printing = false;
+    std::unique_ptr<QObject> m_context; // receiver of the view's signals; goes with this object
 };

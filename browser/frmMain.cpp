@@ -1,16 +1,22 @@
 #include "frmMain.h"
 
 #include "BrowserControl.h"
+#include "FindBar.h"
 #include "LinkLook.h"
 #include "MainWindowLogic.h"
 #include "OpenLink.h"
 #include "ProductAddresses.h"
 #include "ProgramFolder.h"
 #include "SettingsStore.h"
+#include "SharpPicture.h"
 #include "Twips.h"
 #include "WebBrowserControl.h"
+#include "frmBookmarks.h"
+#include "frmOptions.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QFocusEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QStatusBar>
@@ -37,6 +43,9 @@ constexpr int browserWidth = 8595;
 constexpr int browserDesignedHeight = 6240;
 
 constexpr int clockMaxWait = 10000; // ms
+constexpr int addressRefreshDelay = 50; // ms
+constexpr int fontAlignDelay = 50; // ms
+constexpr int mediumTextSize = 2;
 
 } // namespace
 
@@ -73,6 +82,11 @@ void frmMain::setupControls()
     view->setObjectName(QStringLiteral("WebBrowser1"));
     view->setGeometry(corvane::twipsRect(browserLeft, browserTopWithRow, browserWidth, browserDesignedHeight));
     view->show();
+    // Pictures from their @2x twins on a 2x screen.
+    corvane::setSharpPicture(Image1, QStringLiteral(":/images/store.png"));
+    corvane::setSharpPicture(Ad1, QStringLiteral(":/images/ad1.png"));
+    corvane::setSharpPicture(Ad2, QStringLiteral(":/images/ad2.png"));
+    corvane::setSharpPicture(Ad3, QStringLiteral(":/images/ad3.png"));
     // Banners and the focus target stay on top of the browser as designed.
     Ad1->raise();
     Ad2->raise();
@@ -91,8 +105,8 @@ void frmMain::setupControls()
     if (auto *fontButton = qobject_cast<QToolButton *>(Toolbar1->widgetForAction(tbFont))) {
         auto *sizes = new QMenu(fontButton);
         sizes->setObjectName(QStringLiteral("tbFontMenu"));
-        for (const char *size : {"Largest", "Larger", "Medium", "Smaller", "Smallest"})
-            sizes->addAction(QString::fromLatin1(size));
+        // The same items as View > Font Size: a choice applies that size.
+        sizes->addActions({mnuLargest, mnuLarger, mnuMedium, mnuSmaller, mnuSmallest});
         fontButton->setMenu(sizes);
         fontButton->setPopupMode(QToolButton::MenuButtonPopup);
     }
@@ -121,6 +135,20 @@ void frmMain::setupControls()
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(60000);
+    // The address refresh runs once, 50 ms after the browser's address or the
+    // box's text changes, instead of twenty times a second.
+    Timer3 = new QTimer(this);
+    Timer3->setObjectName(QStringLiteral("Timer3"));
+    Timer3->setSingleShot(true);
+    Timer3->setTimerType(Qt::PreciseTimer);
+    Timer3->setInterval(addressRefreshDelay);
+    FontTimer1 = new QTimer(this);
+    FontTimer1->setObjectName(QStringLiteral("FontTimer1"));
+    FontTimer1->setSingleShot(true);
+    FontTimer1->setInterval(fontAlignDelay);
+
+    findBar = new FindBar(WebBrowser1, centralwidget);
+    mnuFind->setShortcut(QKeySequence::Find);
 
     setFixedWidth(twipsToPixels(designedWidth - frameWidthAllowance));
     setOuterHeight(designedHeight);
@@ -164,6 +192,42 @@ void frmMain::connectHandlers()
     connect(Toolbar1, &QToolBar::actionTriggered, this, &frmMain::Toolbar1_ButtonClick);
     connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+
+    // Openers: options and bookmarks
+    onClick(lblnav3, &frmMain::lblnav3_Click);
+    onTrigger(mnuSec3, &frmMain::mnuSec3_Click);
+    onTrigger(mnuTE, &frmMain::mnuTE_Click);
+    onTrigger(mnuPrefs, &frmMain::mnuPrefs_Click);
+
+    onTrigger(mnuPrint, &frmMain::mnuPrint_Click);
+    onTrigger(mnuPrintSetup, &frmMain::mnuPrintSetup_Click);
+    onTrigger(mnuFind, &frmMain::mnuFind_Click);
+    onTrigger(mnuLargest, &frmMain::mnuLargest_Click);
+    onTrigger(mnuLarger, &frmMain::mnuLarger_Click);
+    onTrigger(mnuMedium, &frmMain::mnuMedium_Click);
+    onTrigger(mnuSmaller, &frmMain::mnuSmaller_Click);
+    onTrigger(mnuSmallest, &frmMain::mnuSmallest_Click);
+    connect(FontTimer1, &QTimer::timeout, this, &frmMain::FontTimer1_Timer);
+
+    UrlBox->installEventFilter(this);
+    SearchTerms->installEventFilter(this);
+    connect(UrlGo, &QPushButton::clicked, this, &frmMain::UrlGo_Click);
+    connect(UrlBox, &QLineEdit::returnPressed, this, &frmMain::UrlGo_Click);
+    connect(SearchGo, &QPushButton::clicked, this, &frmMain::SearchGo_Click);
+    connect(SearchTerms, &QLineEdit::returnPressed, this, &frmMain::SearchGo_Click);
+    connect(Timer3, &QTimer::timeout, this, &frmMain::Timer3_Timer);
+    WebBrowser1->setAddressChangedHandler([this] {
+        refreshAddressSoon();
+        findBar->pageChanged();
+    });
+    // Text that another part of the program writes lasts 50 ms, as it would
+    // until the next tick of a polling refresh.
+    connect(UrlBox, &QLineEdit::textChanged, this, [this] {
+        if (!m_writingAddress && focusWidget() != UrlBox)
+            refreshAddressSoon();
+    });
+    // A cancelled press on GO lets the refresh catch up.
+    connect(UrlGo, &QPushButton::released, this, &frmMain::refreshAddressSoon);
 }
 
 void frmMain::Form_Load()
@@ -193,6 +257,8 @@ void frmMain::Form_Load()
         corvane::StyleLinkLabel(label);
     // Start on the invisible focus target, so no text box holds the focus.
     Command1->setFocus();
+    FontTimer1->start();
+    refreshAddressSoon();
 }
 
 void frmMain::showEvent(QShowEvent *event)
@@ -309,6 +375,21 @@ void frmMain::Toolbar1_ButtonClick(QAction *button)
             UrlBox->setText(QStringLiteral("Introduction"));
             Command1->setFocus();
         }
+    } else if (key == QLatin1String("tbPrint")) {
+        if (WebBrowser1->Print())
+            Command1->setFocus();
+    } else if (key == QLatin1String("tbFind")) {
+        // The typing goes to the find bar, so the focus stays there.
+        findBar->open();
+    } else if (key == QLatin1String("tbBookmarks")) {
+        mnuTE_Click();
+    } else if (key == QLatin1String("tbFont")) {
+        mnuFontSize->exec(QCursor::pos());
+        Command1->setFocus();
+    } else if (key == QLatin1String("tbAbout")) {
+        mnuAbout_Click();
+    } else if (key == QLatin1String("tbHelp")) {
+        mnuContents_Click();
     } else if (key == QLatin1String("tbExit")) {
         endProgram();
     }
@@ -329,3 +410,133 @@ void frmMain::Timer2_Timer()
     Ad2->setVisible(next.ad2);
     Ad3->setVisible(next.ad3);
 }
+
+void frmMain::mnuPrint_Click() { WebBrowser1->Print(); }
+void frmMain::mnuPrintSetup_Click() { WebBrowser1->PageSetup(); }
+void frmMain::mnuFind_Click() { findBar->open(); }
+
+void frmMain::mnuLargest_Click() { setTextSize(mnuLargest, 4); }
+void frmMain::mnuLarger_Click() { setTextSize(mnuLarger, 3); }
+void frmMain::mnuMedium_Click() { setTextSize(mnuMedium, 2); }
+void frmMain::mnuSmaller_Click() { setTextSize(mnuSmaller, 1); }
+void frmMain::mnuSmallest_Click() { setTextSize(mnuSmallest, 0); }
+
+void frmMain::setTextSize(QAction *chosen, int level)
+{
+    // The mark moves whether or not the browser takes the size; choosing the
+    // ticked item again keeps its mark.
+    for (QAction *item : {mnuLargest, mnuLarger, mnuMedium, mnuSmaller, mnuSmallest})
+        item->setChecked(item == chosen);
+    WebBrowser1->SetZoomLevel(level);
+}
+
+void frmMain::FontTimer1_Timer()
+{
+    FontTimer1->stop();
+    WebBrowser1->SetZoomLevel(mediumTextSize);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        // Switching to another program or opening a context menu is no
+        // change of focus inside the window.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            const bool in = event->type() == QEvent::FocusIn;
+            if (watched == UrlBox)
+                in ? UrlBox_GotFocus() : UrlBox_LostFocus();
+            else if (watched == SearchTerms)
+                in ? SearchTerms_GotFocus() : SearchTerms_LostFocus();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::UrlBox_GotFocus()
+{
+    m_refreshEnabled = false;
+    Timer3->stop();
+    SearchGo->setDefault(false);
+    UrlGo->setDefault(true);
+    if (isAddressPlaceholder(UrlBox->text()))
+        UrlBox->clear();
+}
+
+void frmMain::UrlBox_LostFocus()
+{
+    UrlGo->setDefault(false);
+    m_refreshEnabled = true;
+    refreshAddressSoon();
+}
+
+void frmMain::UrlGo_Click()
+{
+    WebBrowser1->Navigate(UrlBox->text());
+}
+
+void frmMain::SearchTerms_GotFocus()
+{
+    UrlGo->setDefault(false);
+    SearchGo->setDefault(true);
+    if (SearchTerms->text() == QLatin1String("search terms..."))
+        SearchTerms->clear();
+}
+
+void frmMain::SearchTerms_LostFocus()
+{
+    SearchGo->setDefault(false);
+}
+
+void frmMain::SearchGo_Click()
+{
+    const QString address = searchAddress(SearchTerms->text());
+    switch (searchMode(SNum->text())) {
+    case SearchMode::NewWindow: corvane::OpenLink(this, address); break;
+    case SearchMode::MainBrowser: WebBrowser1->Navigate(address); break;
+    case SearchMode::Nothing: break;
+    }
+}
+
+void frmMain::refreshAddressSoon()
+{
+    if (m_refreshEnabled && !Timer3->isActive())
+        Timer3->start();
+}
+
+void frmMain::Timer3_Timer()
+{
+    // Not while the user edits the box, nor between the press and the click
+    // of GO, which would lose the typed address.
+    if (!m_refreshEnabled || focusWidget() == UrlBox || UrlGo->isDown())
+        return;
+    const QString address = WebBrowser1->LocationURL();
+    if (address.isEmpty())
+        return; // no address yet: the box keeps its text
+    const QString text = addressBoxText(address);
+    if (UrlBox->text() == text)
+        return;
+    m_writingAddress = true;
+    UrlBox->setText(text);
+    m_writingAddress = false;
+}
+
+// Openers: options and bookmarks
+void frmMain::mnuPrefs_Click()
+{
+    frmOptions options(*this);
+    options.exec();
+}
+
+void frmMain::mnuTE_Click()
+{
+    frmBookmarks bookmarks(*this);
+    bookmarks.exec();
+}
+
+void frmMain::lblnav3_Click() { mnuTE_Click(); }
+void frmMain::mnuSec3_Click() { mnuTE_Click(); }
+
+// Openers of the other windows
+void frmMain::mnuContents_Click() {}
+void frmMain::mnuAbout_Click() {}

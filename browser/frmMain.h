@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <memory>
 
+class FindBar;
 class QLabel;
 class QTimer;
 
@@ -30,6 +31,9 @@ public:
     QLabel *Panel2 = nullptr; // status bar panel 2: clock
     QTimer *Timer1 = nullptr; // clock, at each change of the minute
     QTimer *Timer2 = nullptr; // banner rotation, one minute
+    QTimer *Timer3 = nullptr; // address refresh, 50 ms after the address or the box's text changes
+    QTimer *FontTimer1 = nullptr; // text size Medium, once, 50 ms after load
+    FindBar *findBar = nullptr;
 
     // Window geometry in twips: designed width and heights, and the allowance
     // for title bar, borders and menu bar that outer heights include.
@@ -77,8 +81,37 @@ public slots:
     void Timer1_Timer();
     void Timer2_Timer();
 
+    void mnuPrint_Click();
+    void mnuPrintSetup_Click();
+    void mnuFind_Click();
+    void mnuLargest_Click();
+    void mnuLarger_Click();
+    void mnuMedium_Click();
+    void mnuSmaller_Click();
+    void mnuSmallest_Click();
+    void FontTimer1_Timer();
+
+    void UrlBox_GotFocus();
+    void UrlBox_LostFocus();
+    void UrlGo_Click();
+    void SearchTerms_GotFocus();
+    void SearchTerms_LostFocus();
+    void SearchGo_Click();
+    void Timer3_Timer();
+
+    // Openers: options and bookmarks
+    void mnuPrefs_Click();
+    void mnuTE_Click();
+    void lblnav3_Click();
+    void mnuSec3_Click();
+
+    // Openers of the other windows
+    void mnuContents_Click();
+    void mnuAbout_Click();
+
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Form_Load();
@@ -87,7 +120,11 @@ private:
     void setOuterHeight(int twips);
     void showPage(const QString &file);
     void endProgram();
+    void setTextSize(QAction *chosen, int level);
+    void refreshAddressSoon();
 
     std::unique_ptr<BrowserControl> m_browser;
     bool m_centred = false;
+    bool m_refreshEnabled = true; // Timer3's switch: off while UrlBox has the focus
+    bool m_writingAddress = false;
 };

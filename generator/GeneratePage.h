@@ -2,6 +2,8 @@
 
 #include "SalesPage.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace pagewright {
@@ -14,9 +16,27 @@ struct PageRequest {
     QString pageName;
 };
 
-// "Generate Page" of both page windows: checks the fields, writes the page
-// and tells the user how it went, with owner as the message boxes' parent.
-// Returns true when the page was written.
+// What "Generate Page" tells the user: a message box in the windows, a line
+// on standard error from the command line.
+struct Message {
+    enum Kind { Error, Information };
+    Kind kind;
+    QString title;
+    QString text;
+};
+using Reporter = std::function<void(const Message &)>;
+
+// "Generate Page" of both page windows and of the command line: checks the
+// fields, writes the page and reports how it went. Line breaks are removed
+// from the one-line values (all but order code). Returns true when the page
+// was written.
+bool generatePage(const PageRequest &request, const Reporter &report);
+
+// The same, reporting in message boxes owned by owner.
 bool generatePage(QWidget *owner, const PageRequest &request);
+
+// A message box with the message's icon and an OK button; its text is plain
+// text, never markup.
+void showMessage(QWidget *owner, const Message &message);
 
 } // namespace pagewright

@@ -27,9 +27,26 @@ QString escapeHtml(const QString &text);
 // character references (a Cyrillic letter as "&#1046;"), so nothing is lost.
 QByteArray toWindows1252(const QString &text);
 
+// Order code as windows-1252 bytes. A character that the set cannot hold is
+// written as its context reads it: a character reference in HTML, a \uXXXX
+// escape inside a <script> element, a \XXXXXX escape inside <style>.
+QByteArray encodeOrderCode(const QString &code);
+
+// The text of a one-line field: line breaks removed (an address holds none).
+QString withoutLineBreaks(const QString &text);
+
+// A text box's raw text (non-breaking spaces kept) with its paragraph and
+// line separators as '\n'.
+QString fromRawText(const QString &raw);
+
+// A typed name as messages show it: a long name cut after `shown`
+// characters, with its length.
+QString shownName(const QString &name, qsizetype shown = 80);
+
 // The whole page: Text1, Text2, order, Text5, e-mail, Text6, e-mail, Text7, CR LF.
-// A single order link and the e-mail address are escaped; order code is
-// inserted as typed, its line breaks written as CR LF like the rest of the file.
+// A single order link and the e-mail address lose any line breaks and are
+// escaped; order code is inserted as typed (see encodeOrderCode), its line
+// breaks written as CR LF like the rest of the file.
 QByteArray assemblePage(OrderKind kind, const QString &order, const QString &email);
 
 // folder + the platform's separator + page name + ".html"; nothing trimmed.
@@ -40,7 +57,8 @@ QString pagePath(const QString &folder, const QString &pageName);
 QString pageNameProblem(const QString &pageName);
 
 // Writes the page atomically: either the whole file is in place afterwards or
-// an earlier file is left untouched. Returns the reason on failure, else empty.
+// an earlier file is left untouched. A symbolic link with the page's name is
+// refused, never written through. Returns the reason on failure, else empty.
 QString writePage(const QString &path, const QByteArray &bytes);
 
 } // namespace pagewright

@@ -1,6 +1,7 @@
 #include "frmML.h"
 
 #include "GeneratePage.h"
+#include "OneLineField.h"
 #include "LinkLook.h"
 #include "OpenLink.h"
 #include "ProductAddresses.h"
@@ -8,6 +9,7 @@
 #include "frmDir.h"
 
 #include <QDir>
+#include <QTextDocument>
 #include <QKeyEvent>
 
 frmML::frmML(QWidget *parent)
@@ -19,6 +21,8 @@ frmML::frmML(QWidget *parent)
     Command2->setFont(ellipsis);
     finishForm();
 
+    for (QLineEdit *field : {Text9, Text10, Text11})
+        makeOneLineField(field);
     Text10->setText(QDir::toNativeSeparators(corvane::programFolder()));
     corvane::ColourLinkLabel(Label11);
     Text8->installEventFilter(this);
@@ -48,7 +52,7 @@ bool frmML::eventFilter(QObject *watched, QEvent *event)
 
 void frmML::Command1_Click()
 {
-    pagewright::generatePage(this, {pagewright::OrderKind::HtmlCode, Text8->toPlainText(), Text9->text(),
+    pagewright::generatePage(this, {pagewright::OrderKind::HtmlCode, pagewright::fromRawText(Text8->document()->toRawText()), Text9->text(),
                                     Text10->text(), Text11->text()});
 }
 

@@ -14,6 +14,9 @@ frmMain::frmMain(QWidget *parent)
     setupUi(this);
     finishForm();
     corvane::ColourLinkLabel(Label7);
+    // The caption's sentence ends in the link: where the font (Verdana, or
+    // its substitute) ends Label5's text, the link begins.
+    Label7->move(Label5->x() + Label5->fontMetrics().horizontalAdvance(Label5->text()), Label7->y());
 
     connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmMain::Command2_Click);

@@ -1,6 +1,7 @@
 #include "frmSL.h"
 
 #include "GeneratePage.h"
+#include "OneLineField.h"
 #include "ProgramFolder.h"
 #include "frmDir.h"
 
@@ -15,6 +16,8 @@ frmSL::frmSL(QWidget *parent)
     Command2->setFont(ellipsis);
     finishForm();
 
+    for (QLineEdit *field : {Text8, Text9, Text10, Text11})
+        makeOneLineField(field);
     Text10->setText(QDir::toNativeSeparators(corvane::programFolder()));
 
     connect(Command1, &QPushButton::clicked, this, &frmSL::Command1_Click);

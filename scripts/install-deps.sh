@@ -13,12 +13,16 @@ packages=(
   fonts-dejavu-core
   # headless display, screenshots and the benchmark's timing tools
   xvfb xauth x11-utils imagemagick time procps python3
+  # pagewright's demo-site pictures: SVG sources rendered at build time
+  librsvg2-bin
   # readerinstaller: mingw-w64 cross compilers and Wine for the end-to-end tests
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64 wine64 wine
   # unit tests of the installer core
   libgtest-dev
   # sanitizer build and libFuzzer targets (scripts/test.sh --sanitize, scripts/fuzz.sh)
   clang-14 libclang-rt-14-dev
+  # the Debian package (dpkg-shlibdeps, file) and its desktop files' validators
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

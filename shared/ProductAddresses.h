@@ -20,7 +20,7 @@ QString affiliateLink(const QString &productId);
 
 inline const QString ebookStore = QStringLiteral("https://www.gutenberg.org/");
 
-// Web search: the typed terms are appended as they are.
+// Web search: the typed terms are appended percent-encoded.
 inline const QString searchQueryPrefix =
     QStringLiteral("https://www.google.com/search?hl=en&ie=UTF-8&oe=UTF-8&q=");
 
@@ -40,5 +40,14 @@ namespace corvane::addresses {
 
 // The vendor's own order page at its payment service (linked from the sales page).
 inline const QString vendorOrderPage = QStringLiteral("https://1.corvane.pay.clickbank.net/");
+
+} // namespace corvane::addresses
+
+namespace corvane::addresses {
+
+// The vendor's numbers at outside services other than the payment service
+// (the bookmarks of packview).
+inline const QString hostingAffiliateNumber = QStringLiteral("48213");
+inline const QString trafficExchangeMemberNumber = QStringLiteral("20817");
 
 } // namespace corvane::addresses

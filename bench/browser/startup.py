@@ -137,6 +137,10 @@ def main():
             "XDG_CACHE_HOME": os.path.join(home, "cache"),
             "XDG_RUNTIME_DIR": home,
         })
+        # The splash is switched off: the start runs straight to the main window.
+        os.makedirs(env["XDG_CONFIG_HOME"], exist_ok=True)
+        with open(os.path.join(env["XDG_CONFIG_HOME"], "Corvane eBook Package.ini"), "w") as f:
+            f.write("[Settings]\nFirstRun=0\nSplashScreen=0\n")
         results = {name: {"start": [], "peak": [], "cpu": []} for name in programs}
         # Warm the file cache once, then interleave the runs.
         for command in programs.values():
@@ -158,6 +162,12 @@ def main():
     p, b = summary["packview"], summary["bare view"]
     print(f"{'ratio':12}{p[0] / b[0]:18.2f}{p[1] / b[1]:22.2f}{(p[2] / b[2]) if b[2] else float('inf'):20.2f}")
     print(f"runs: {args.runs} each, interleaved, {os.environ.get('QT_QPA_PLATFORM', 'offscreen')} platform")
+    # packview idles with its four timers running: the clock (wakes when its
+    # minute changes), the banner rotation, the address refresh (wakes on an
+    # address change) and the text-size alignment (once, at start).
+    idle_ratio = (p[2] / b[2]) if b[2] else float("inf")
+    print(f"idle CPU, all four timers running: {idle_ratio:.2f}x the bare view "
+          f"(target at most 1.20x: {'met' if idle_ratio <= 1.2 else 'NOT met'})")
 
 
 if __name__ == "__main__":

@@ -43,7 +43,7 @@ if [ ! -f "$template/system.reg" ]; then
 fi
 
 now() { date +%s%N; }
-median() { sort -n | awk '{a[NR]=$1} END {m=a[int((NR+1)/2)]; printf "%.3f s", m/1e9}'; }
+median() { sort -n | awk '{a[NR]=$1} END {m=a[int((NR+1)/2)]; printf "%.3f", m/1e9}'; }
 time_runs() {  # time_runs <prefix> <program>; prints one duration in ns per run
   for _ in $(seq "$runs"); do
     t0=$(now); WINEPREFIX=$1 wine "$2" >/dev/null 2>&1; t1=$(now)
@@ -75,6 +75,7 @@ full=$(for i in $(seq "$runs"); do
 done | median)
 rm -rf "$prefix"
 
-echo "MessageBoxA-only program:        $base"
-echo "installer, up to date (M2 only): $uptodate"
-echo "installer, full install:         $full (the standalone reader is waited for; the registration is not)"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+echo "MessageBoxA-only program:        $base s"
+echo "installer, up to date (M2 only): $uptodate s ($(ratio "$uptodate" "$base")x the MessageBoxA-only program; target 1.5x)"
+echo "installer, full install:         $full s (the standalone reader is waited for; the registration is not)"

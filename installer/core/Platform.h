@@ -39,7 +39,10 @@ inline constexpr Dword ERROR_PATH_NOT_FOUND_ = 3;
 inline constexpr Dword ERROR_ACCESS_DENIED_ = 5;
 inline constexpr Dword ERROR_INVALID_HANDLE_ = 6;
 inline constexpr Dword ERROR_SHARING_VIOLATION_ = 32;
+inline constexpr Dword ERROR_LOCK_VIOLATION_ = 33;
+inline constexpr Dword ERROR_HANDLE_DISK_FULL_ = 39;
 inline constexpr Dword ERROR_DISK_FULL_ = 112;
+inline constexpr Dword ERROR_ALREADY_EXISTS_ = 183;
 inline constexpr Dword ERROR_MORE_DATA_ = 234;
 inline constexpr Dword ERROR_NO_MORE_ITEMS_ = 259;
 
@@ -49,6 +52,10 @@ inline constexpr Dword REG_EXPAND_SZ_ = 2;
 inline constexpr Dword REG_BINARY_ = 3;
 inline constexpr Dword REG_DWORD_ = 4;
 inline constexpr Dword REG_DWORD_BIG_ENDIAN_ = 5;
+inline constexpr Dword REG_LINK_ = 6;
+
+// RegOpenKeyExA option: open a link key itself instead of the key it names.
+inline constexpr Dword REG_OPTION_OPEN_LINK_ = 0x8;
 
 // CreateFileA arguments (winnt.h, fileapi.h).
 inline constexpr Dword GENERIC_READ_ = 0x80000000u;
@@ -59,6 +66,7 @@ inline constexpr Dword FILE_SHARE_DELETE_ = 0x4;
 inline constexpr Dword CREATE_ALWAYS_ = 2;
 inline constexpr Dword OPEN_EXISTING_ = 3;
 inline constexpr Dword FILE_ATTRIBUTE_NORMAL_ = 0x80;
+inline constexpr Dword MOVEFILE_REPLACE_EXISTING_ = 0x1;
 
 inline constexpr Dword INFINITE_ = 0xFFFFFFFFu;
 inline constexpr Dword WAIT_OBJECT_0_ = 0;
@@ -76,9 +84,10 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Registry. RegOpenKeyExA always asks for KEY_READ; RegEnumKeyExA passes no
-    // class buffer and no time. Results are Win32 error codes.
-    virtual Long RegOpenKeyExA(Key key, const char* subKey, Key* result) = 0;
+    // Registry. RegOpenKeyExA always asks for KEY_READ (options: 0 or
+    // REG_OPTION_OPEN_LINK_); RegEnumKeyExA passes no class buffer and no
+    // time. Results are Win32 error codes.
+    virtual Long RegOpenKeyExA(Key key, const char* subKey, Dword options, Key* result) = 0;
     virtual Long RegQueryValueExA(Key key, const char* valueName, Dword* type,
                                   unsigned char* data, Dword* dataSize) = 0;
     virtual Long RegEnumKeyExA(Key key, Dword index, char* name, Dword* nameSize) = 0;
@@ -108,6 +117,11 @@ public:
     virtual Bool DeleteFileA(const char* fileName) = 0;
     virtual Bool CopyFileA(const char* existingFileName, const char* newFileName,
                            Bool failIfExists) = 0;
+    virtual Bool MoveFileExA(const char* existingFileName, const char* newFileName, Dword flags) = 0;
+    // Creates an empty file with a new name in path (unique 0); its name
+    // goes to tempFileName (MAX_PATH characters). 0 on failure.
+    virtual Uint GetTempFileNameA(const char* path, const char* prefix, Uint unique,
+                                  char* tempFileName) = 0;
     virtual Dword GetLastError() = 0;
 
     // Processes. CreateProcessA: the child inherits the installer's handles,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace ri {
@@ -13,6 +14,7 @@ constexpr Dword ERROR_MOD_NOT_FOUND_ = 126;
 constexpr Dword ERROR_RESOURCE_TYPE_NOT_FOUND_ = 1813;
 constexpr Dword ERROR_RESOURCE_NAME_NOT_FOUND_ = 1814;
 constexpr Dword ERROR_ENVVAR_NOT_FOUND_ = 203;
+constexpr Dword ERROR_BUFFER_OVERFLOW_ = 111;
 constexpr Dword CREATE_NEW_ = 1;
 constexpr Dword WAIT_FAILED_ = 0xFFFFFFFFu;
 
@@ -148,10 +150,15 @@ int FakePlatform::open_installer_handles() const {
                                           [](const auto& h) { return h.second.installer; }));
 }
 
+// Walks path below from. Links on the way are followed (at most 16 in a
+// row, as Windows limits them); the last key is returned itself when it is a
+// link and openLink is set.
 FakePlatform::RegNode* FakePlatform::find_node(RegNode* from, const std::string& path, bool create,
-                                               Long* error) {
+                                               Long* error, bool openLink) {
     RegNode* node = from;
-    for (const std::string& part : split_key_path(path)) {
+    const std::vector<std::string> parts = split_key_path(path);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
         auto& child = node->children[upper(part)];
         if (!child) {
             if (!create) {
@@ -167,8 +174,40 @@ FakePlatform::RegNode* FakePlatform::find_node(RegNode* from, const std::string&
             if (error) *error = ERROR_ACCESS_DENIED_;
             return nullptr;
         }
+        const bool last = i + 1 == parts.size();
+        if (!node->link_target.empty() && !create && !(last && openLink)) {
+            node = resolve_link(node, 0, error);
+            if (!node) return nullptr;
+        }
     }
     return node;
+}
+
+FakePlatform::RegNode* FakePlatform::resolve_link(const RegNode* link, int hops, Long* error) {
+    constexpr Dword ERROR_CANT_RESOLVE_FILENAME_ = 1921;
+    if (hops >= 16) {
+        if (error) *error = ERROR_CANT_RESOLVE_FILENAME_;
+        return nullptr;
+    }
+    std::vector<std::string> parts = split_key_path(link->link_target);
+    RegNode* root = nullptr;
+    std::size_t skip = 0;
+    if (parts.size() >= 2 && upper(parts[0]) == "REGISTRY" && upper(parts[1]) == "MACHINE") {
+        root = hklm_.get();
+        skip = 2;
+    } else if (parts.size() >= 3 && upper(parts[0]) == "REGISTRY" && upper(parts[1]) == "USER") {
+        root = hkcu_.get();
+        skip = 3;
+    }
+    if (!root) {
+        if (error) *error = ERROR_FILE_NOT_FOUND_;
+        return nullptr;
+    }
+    std::string rest;
+    for (std::size_t i = skip; i < parts.size(); ++i) rest += parts[i] + "\\";
+    RegNode* target = find_node(root, rest, false, error, true);
+    if (target && !target->link_target.empty()) return resolve_link(target, hops + 1, error);
+    return target;
 }
 
 void FakePlatform::reg_create_key(Key root, const std::string& path) { find_node(root_node(root), path, true, nullptr); }
@@ -194,6 +233,14 @@ void FakePlatform::reg_deny(Key root, const std::string& path) {
     find_node(root_node(root), path, true, nullptr)->denied = true;
 }
 
+void FakePlatform::reg_create_link(Key root, const std::string& path, const std::string& target) {
+    RegNode* node = find_node(root_node(root), path, true, nullptr);
+    node->link_target = target;
+    std::string utf16;
+    for (char c : target) utf16 += std::string{c, '\0'};
+    node->values["SYMBOLICLINKVALUE"] = RegValue{"SymbolicLinkValue", REG_LINK_, utf16};
+}
+
 void FakePlatform::set_resource(const std::string& name, const std::string& bytes) { resources_[upper(name)] = bytes; }
 void FakePlatform::remove_resource(const std::string& name) { resources_.erase(upper(name)); }
 
@@ -211,11 +258,12 @@ FakePlatform::RegNode* FakePlatform::node_for(Key key) {
     return it == keys_.end() ? nullptr : it->second;
 }
 
-Long FakePlatform::RegOpenKeyExA(Key key, const char* subKey, Key* result) {
+Long FakePlatform::RegOpenKeyExA(Key key, const char* subKey, Dword options, Key* result) {
+    ++key_opens;
     RegNode* from = node_for(key);
     if (!from) return ERROR_INVALID_HANDLE_;
     Long error = ERROR_SUCCESS_;
-    RegNode* node = find_node(from, subKey ? subKey : "", false, &error);
+    RegNode* node = find_node(from, subKey ? subKey : "", false, &error, (options & REG_OPTION_OPEN_LINK_) != 0);
     if (!node) return error;
     const std::uintptr_t id = next_id_;
     next_id_ += 4;
@@ -243,6 +291,7 @@ Long FakePlatform::RegQueryValueExA(Key key, const char* valueName, Dword* type,
 }
 
 Long FakePlatform::RegEnumKeyExA(Key key, Dword index, char* name, Dword* nameSize) {
+    ++key_enumerations;
     RegNode* node = node_for(key);
     if (!node) return ERROR_INVALID_HANDLE_;
     if (index >= node->children.size()) return ERROR_NO_MORE_ITEMS_;
@@ -441,6 +490,49 @@ Bool FakePlatform::CopyFileA(const char* existingFileName, const char* newFileNa
     files_[target].bytes = bytes;
     copies.back().copied = true;
     return 1;
+}
+
+// A rename within one volume: needs no free space.
+Bool FakePlatform::MoveFileExA(const char* existingFileName, const char* newFileName, Dword flags) {
+    moves.push_back(CopyRecord{existingFileName, newFileName, false});
+    const std::string source = normalise(existingFileName);
+    const std::string target = normalise(newFileName);
+    if (!folders_.count(parent_of(source))) return fail(ERROR_PATH_NOT_FOUND_);
+    const auto from = files_.find(source);
+    if (from == files_.end()) return fail(ERROR_FILE_NOT_FOUND_);
+    if (!folders_.count(parent_of(target))) return fail(ERROR_PATH_NOT_FOUND_);
+    if (folders_.count(target)) return fail(ERROR_ACCESS_DENIED_);
+    const auto to = files_.find(target);
+    if (to != files_.end() && target != source) {
+        if (!(flags & MOVEFILE_REPLACE_EXISTING_)) return fail(ERROR_ALREADY_EXISTS_);
+        if (to->second.read_only || to->second.loaded_module) return fail(ERROR_ACCESS_DENIED_);
+    }
+    for (const auto& [id, h] : handles_)
+        if (h.kind == HandleKind::File && (h.path == source || h.path == target) && !(h.share & FILE_SHARE_DELETE_))
+            return fail(ERROR_SHARING_VIOLATION_);
+    File moved = from->second;
+    files_.erase(source);
+    files_[target] = moved;
+    moves.back().copied = true;
+    return 1;
+}
+
+Uint FakePlatform::GetTempFileNameA(const char* path, const char* prefix, Uint unique, char* tempFileName) {
+    const std::string folder = normalise(path);
+    if (!folders_.count(folder)) return fail(ERROR_PATH_NOT_FOUND_, Uint{0});
+    std::string base = std::string(path);
+    if (base.empty() || base.back() != '\\') base += '\\';
+    for (;;) {
+        const unsigned number = unique ? unique : (++temp_counter_ & 0xFFFF);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%X", number);
+        const std::string name = base + std::string(prefix).substr(0, 3) + hex + ".tmp";
+        if (name.size() + 1 > MAX_PATH_) return fail(ERROR_BUFFER_OVERFLOW_, Uint{0});
+        if (unique == 0 && files_.count(normalise(name))) continue;
+        if (unique == 0) files_[normalise(name)];  // reserved as an empty file
+        std::memcpy(tempFileName, name.c_str(), name.size() + 1);
+        return number;
+    }
 }
 
 // ---- processes and messages ------------------------------------------------

@@ -59,6 +59,12 @@ public:
                     const std::string& text, Dword type = REG_SZ_);  // stored with its terminator
     void reg_set_dword(Key root, const std::string& path, const std::string& name, Dword value);
     void reg_deny(Key root, const std::string& path);  // opening it fails with 5
+    // A link key at path whose "SymbolicLinkValue" (REG_LINK, UTF-16, no
+    // terminator) names target, a native path such as
+    // \Registry\Machine\SOFTWARE\Mozilla (\Registry\User\<anything>\... is
+    // HKCU). Opening it, or a path through it, leads to the target; with
+    // REG_OPTION_OPEN_LINK_ the link key itself is opened.
+    void reg_create_link(Key root, const std::string& path, const std::string& target);
 
     void set_resource(const std::string& name, const std::string& bytes);
     void remove_resource(const std::string& name);
@@ -91,12 +97,15 @@ public:
         bool copied = false;
     };
     std::vector<CopyRecord> copies;  // every CopyFileA call
+    std::vector<CopyRecord> moves;   // every MoveFileExA call
+    int key_opens = 0;               // RegOpenKeyExA calls
+    int key_enumerations = 0;        // RegEnumKeyExA calls
 
     int open_keys() const { return static_cast<int>(keys_.size()); }
     int open_installer_handles() const;  // files, processes and threads the installer has not closed
 
     // ---- Platform ----------------------------------------------------------
-    Long RegOpenKeyExA(Key key, const char* subKey, Key* result) override;
+    Long RegOpenKeyExA(Key key, const char* subKey, Dword options, Key* result) override;
     Long RegQueryValueExA(Key key, const char* valueName, Dword* type, unsigned char* data,
                           Dword* dataSize) override;
     Long RegEnumKeyExA(Key key, Dword index, char* name, Dword* nameSize) override;
@@ -116,6 +125,8 @@ public:
     Bool CloseHandle(Handle object) override;
     Bool DeleteFileA(const char* fileName) override;
     Bool CopyFileA(const char* existingFileName, const char* newFileName, Bool failIfExists) override;
+    Bool MoveFileExA(const char* existingFileName, const char* newFileName, Dword flags) override;
+    Uint GetTempFileNameA(const char* path, const char* prefix, Uint unique, char* tempFileName) override;
     Dword GetLastError() override { return last_error_; }
     Bool CreateProcessA(const char* applicationName, char* commandLine,
                         ProcessInformation* info) override;
@@ -131,6 +142,7 @@ private:
     struct RegNode {
         std::string name;
         bool denied = false;
+        std::string link_target;  // native path; empty: not a link
         std::map<std::string, std::unique_ptr<RegNode>> children;  // by upper-case name
         std::map<std::string, RegValue> values;                     // by upper-case name
     };
@@ -157,7 +169,8 @@ private:
     }
     RegNode* root_node(Key key);
     RegNode* node_for(Key key);
-    RegNode* find_node(RegNode* from, const std::string& path, bool create, Long* error);
+    RegNode* find_node(RegNode* from, const std::string& path, bool create, Long* error, bool openLink = false);
+    RegNode* resolve_link(const RegNode* link, int hops, Long* error);
     std::string normalise(const std::string& path) const;
     static std::string parent_of(const std::string& normalised);
     bool sharing_conflict(const std::string& path, Dword access, Dword share) const;
@@ -181,6 +194,7 @@ private:
     std::size_t disk_free_ = 0;
     bool limited_disk_ = false;
     bool short_writes_ = false;
+    unsigned temp_counter_ = 0;
 };
 
 }  // namespace ri

@@ -18,11 +18,14 @@ To from_win(From value) {
 static_assert(sizeof(Dword) == sizeof(DWORD) && sizeof(Long) == sizeof(LONG) && sizeof(Bool) == sizeof(BOOL));
 static_assert(ERROR_SHARING_VIOLATION_ == ERROR_SHARING_VIOLATION && ERROR_MORE_DATA_ == ERROR_MORE_DATA);
 static_assert(REG_EXPAND_SZ_ == REG_EXPAND_SZ && REG_DWORD_ == REG_DWORD && MAX_PATH_ == MAX_PATH);
+static_assert(REG_LINK_ == REG_LINK && REG_OPTION_OPEN_LINK_ == REG_OPTION_OPEN_LINK &&
+              MOVEFILE_REPLACE_EXISTING_ == MOVEFILE_REPLACE_EXISTING && ERROR_DISK_FULL_ == ERROR_DISK_FULL &&
+              ERROR_HANDLE_DISK_FULL_ == ERROR_HANDLE_DISK_FULL && ERROR_ALREADY_EXISTS_ == ERROR_ALREADY_EXISTS);
 static_assert(GENERIC_WRITE_ == GENERIC_WRITE && CREATE_ALWAYS_ == CREATE_ALWAYS && INFINITE_ == INFINITE);
 
-Long Win32Platform::RegOpenKeyExA(Key key, const char* subKey, Key* result) {
+Long Win32Platform::RegOpenKeyExA(Key key, const char* subKey, Dword options, Key* result) {
     HKEY opened = nullptr;
-    const LONG rc = ::RegOpenKeyExA(to_win<HKEY>(key), subKey, 0, KEY_READ, &opened);
+    const LONG rc = ::RegOpenKeyExA(to_win<HKEY>(key), subKey, options, KEY_READ, &opened);
     if (rc == ERROR_SUCCESS) *result = from_win<Key>(opened);
     return rc;
 }
@@ -82,6 +85,14 @@ Bool Win32Platform::DeleteFileA(const char* fileName) { return ::DeleteFileA(fil
 
 Bool Win32Platform::CopyFileA(const char* existingFileName, const char* newFileName, Bool failIfExists) {
     return ::CopyFileA(existingFileName, newFileName, failIfExists);
+}
+
+Bool Win32Platform::MoveFileExA(const char* existingFileName, const char* newFileName, Dword flags) {
+    return ::MoveFileExA(existingFileName, newFileName, flags);
+}
+
+Uint Win32Platform::GetTempFileNameA(const char* path, const char* prefix, Uint unique, char* tempFileName) {
+    return ::GetTempFileNameA(path, prefix, unique, tempFileName);
 }
 
 Dword Win32Platform::GetLastError() { return ::GetLastError(); }

@@ -12,7 +12,7 @@ class Win32Platform final : public Platform {
 public:
     explicit Win32Platform(HMODULE self) : self_(self) {}
 
-    Long RegOpenKeyExA(Key key, const char* subKey, Key* result) override;
+    Long RegOpenKeyExA(Key key, const char* subKey, Dword options, Key* result) override;
     Long RegQueryValueExA(Key key, const char* valueName, Dword* type, unsigned char* data,
                           Dword* dataSize) override;
     Long RegEnumKeyExA(Key key, Dword index, char* name, Dword* nameSize) override;
@@ -32,6 +32,8 @@ public:
     Bool CloseHandle(Handle object) override;
     Bool DeleteFileA(const char* fileName) override;
     Bool CopyFileA(const char* existingFileName, const char* newFileName, Bool failIfExists) override;
+    Bool MoveFileExA(const char* existingFileName, const char* newFileName, Dword flags) override;
+    Uint GetTempFileNameA(const char* path, const char* prefix, Uint unique, char* tempFileName) override;
     Dword GetLastError() override;
     Bool CreateProcessA(const char* applicationName, char* commandLine,
                         ProcessInformation* info) override;

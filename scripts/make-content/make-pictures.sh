@@ -2,6 +2,10 @@
 # Draws the package pictures with ImageMagick:
 #   browser/package/images/   pictures shown by the local pages
 #   browser/resources/        banners, store picture, program icon and toolbar images
+#   generator/resources/      pagewright's window icon
+#   desktop/icons/hicolor/    both programs' icons for the desktop menu
+# Pictures the programs show get a name@2x.png twin at twice the size, which Qt
+# picks on a 2x screen.
 # Run from anywhere: bash scripts/make-content/make-pictures.sh
 set -euo pipefail
 
@@ -9,7 +13,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 pages="$root/browser/package/images"
 res="$root/browser/resources"
 tb="$res/toolbar"
-mkdir -p "$pages" "$res" "$tb"
+genres="$root/generator/resources"
+hicolor="$root/desktop/icons/hicolor"
+mkdir -p "$pages" "$res" "$tb" "$genres"
 
 SANS=DejaVu-Sans
 SANSB=DejaVu-Sans-Bold
@@ -23,11 +29,13 @@ save() { # convert options..., output file
 }
 
 ###########################################################################
-# Toolbar images: drawn on a 96x96 transparent canvas, then reduced to 24x24.
+# Toolbar images: drawn on a 96x96 transparent canvas, then reduced to 24x24
+# and 48x48 (@2x).
 ###########################################################################
 icon() { # name, then drawing options
     local name=$1; shift
     save -size 96x96 xc:none "$@" -resize 24x24 "PNG32:$tb/$name.png"
+    save -size 96x96 xc:none "$@" -resize 48x48 "PNG32:$tb/$name@2x.png"
 }
 
 ARROW="polygon 6,48 46,10 46,32 90,32 90,64 46,64 46,86"
@@ -73,24 +81,55 @@ icon exit -fill none -stroke '#c8342a' -strokewidth 12 -draw "arc 12,16 84,88 -5
     -draw "line 48,6 48,46"
 
 ###########################################################################
-# Program icon, 64x64: a closed book standing on its corner.
+# Program icons. Each is drawn once on a 512x512 master; the window icons
+# (64x64 and @2x) and the desktop's hicolor sizes are reduced from it.
 ###########################################################################
-save -size 256x256 xc:none \
+hicolor_sizes=(16 22 24 32 48 64 128 256)
+program_icon() { # master file, desktop icon name, window icon file (no .png), drawing scale, drawing options
+    local master=$1 name=$2 window=$3 scale=$4; shift 4
+    save -size 512x512 xc:none -affine "$scale,0,0,$scale,0,0" "$@" "PNG32:$master"
+    save "$master" -resize 64x64 "PNG32:$window.png"
+    save "$master" -resize 128x128 "PNG32:$window@2x.png"
+    local n
+    for n in "${hicolor_sizes[@]}"; do
+        mkdir -p "$hicolor/${n}x$n/apps"
+        save "$master" -resize "${n}x$n" "PNG32:$hicolor/${n}x$n/apps/$name.png"
+    done
+}
+master=$(mktemp --suffix=.png)
+trap 'rm -f "$master"' EXIT
+
+# packview: a closed book standing on its corner (drawn in 256 units).
+program_icon "$master" example.corvane_ebooks.packview "$res/packview" 2 \
     -fill '#f4efe0' -stroke '#8a7a5a' -strokewidth 6 -draw "roundrectangle 58,28 228,240 10,10" \
     -fill '#1f4e8c' -stroke '#10294a' -strokewidth 8 -draw "roundrectangle 28,14 208,226 14,14" \
     -fill '#173b6a' -stroke none -draw "rectangle 32,18 62,222" \
     -fill '#e8b830' -draw "rectangle 88,60 184,70" -draw "rectangle 88,160 184,168" \
-    -fill '#f6d76a' -font $SERIFB -pointsize 84 -draw "text 102,146 'C'" \
-    -resize 64x64 "PNG32:$res/packview.png"
+    -fill '#f6d76a' -font $SERIFB -pointsize 84 -draw "text 102,146 'C'"
+
+# pagewright: a page with a pencil, as on the software page (drawn in 192 units).
+PAGEWRIGHT=(-fill white -stroke '#4a5a6a' -strokewidth 6 -draw "rectangle 30,14 150,178"
+    -fill '#3b7cc4' -stroke none -draw "rectangle 42,30 138,56"
+    -fill '#9aa8b6' -draw "rectangle 42,70 138,78" -draw "rectangle 42,90 120,98"
+    -draw "rectangle 42,110 132,118" -draw "rectangle 42,130 104,138"
+    -fill '#e8b830' -stroke '#7a5a00' -strokewidth 4 -draw "polygon 176,36 188,48 116,160 96,168 104,148")
+program_icon "$master" example.corvane_ebooks.pagewright "$genres/pagewright" 2.6666667 "${PAGEWRIGHT[@]}"
 
 ###########################################################################
-# Advertising banners, 468x60 each, three clearly different colour schemes.
+# Advertising banners, 468x60 each (and @2x), three clearly different colour
+# schemes. The drawing is in 468x60 units; -affine scales it for the @2x twin.
 ###########################################################################
 banner() { # file, gradient from, gradient to, accent, then overlay options
     local file=$1 from=$2 to=$3; shift 3
-    save -size 468x60 "gradient:$from-$to" -rotate -90 -resize '468x60!' \
-        "$@" -fill none -stroke '#00000060' -strokewidth 2 -draw "rectangle 0,0 467,59" \
-        "PNG24:$res/$file"
+    local s out
+    for s in 1 2; do
+        out=$res/$file
+        [ "$s" = 1 ] || out=${out%.png}@${s}x.png
+        save -size $((468 * s))x$((60 * s)) "gradient:$from-$to" -rotate -90 -resize "$((468 * s))x$((60 * s))!" \
+            -affine "$s,0,0,$s,0,0" \
+            "$@" -fill none -stroke '#00000060' -strokewidth 2 -draw "rectangle 0,0 467,59" \
+            "PNG24:$out"
+    done
 }
 
 # 1: AequaLizer Pro, an audio equaliser (deep blue and cyan, with level bars)
@@ -124,24 +163,59 @@ banner ad3.png '#0f5a22' '#5cbf3a' \
     -fill '#0f5a22' -font $SANSB -pointsize 13 -draw "text 358,35 'Try it Free'"
 
 ###########################################################################
-# Outside eBook store picture, 154x139 (no store name: the link target is configurable).
+# Package banner, 500x144 and @2x: the splash screen and the about box show
+# it. The top-left strip stays light, as the splash's countdown is drawn over it.
+package_banner() { # scale, output file
+    local s=$1
+    save -size $((500 * s))x$((144 * s)) gradient:'#fdfaf1'-'#dde8f5' -affine "$s,0,0,$s,0,0" \
+        -fill '#1f4e8c' -stroke none -draw "rectangle 0,114 499,143" \
+        -fill '#e8b830' -draw "rectangle 0,112 499,114" \
+        -fill '#f4efe0' -stroke '#8a7a5a' -strokewidth 2 -draw "roundrectangle 40,30 100,104 4,4" \
+        -fill '#1f4e8c' -stroke '#10294a' -strokewidth 3 -draw "roundrectangle 30,24 92,98 5,5" \
+        -fill '#173b6a' -stroke none -draw "rectangle 32,26 42,96" \
+        -fill '#e8b830' -draw "rectangle 52,38 84,41" -draw "rectangle 52,80 84,83" \
+        -fill '#f6d76a' -font $SERIFB -pointsize 30 -draw "text 55,72 'C'" \
+        -fill '#8a2a22' -draw "rectangle 426,46 436,104" \
+        -fill '#2a4a7a' -draw "rectangle 438,54 447,104" \
+        -fill '#2f6a3a' -draw "rectangle 449,42 461,104" \
+        -fill '#9a7420' -draw "rectangle 463,58 472,104" \
+        -fill '#5a2a6a' -draw "rectangle 474,50 485,104" \
+        -fill '#6a4a2a' -draw "rectangle 420,104 490,108" \
+        -fill '#10294a' -font $SERIFB -pointsize 22 -draw "text 112,60 'Corvane eBook Package'" \
+        -fill '#3b5f8c' -font $SANSB -pointsize 13 -draw "text 114,84 'Version 3.2.1'" \
+        -fill '#4a5a6a' -font $SANS -pointsize 12 -draw "text 114,102 'eBooks and programs to read, use and resell'" \
+        -fill white -font $SANSB -pointsize $((13 * s)) -gravity south -annotate +0+$((7 * s)) 'Read it   •   Use it   •   Resell it' \
+        "PNG24:$2"
+}
+package_banner 1 "$res/banner.png"
+package_banner 2 "$res/banner@2x.png"
+
 ###########################################################################
-save -size 154x139 gradient:'#fdf6e3'-'#ead8ae' \
-    -fill none -stroke '#7a5a2a' -strokewidth 2 -draw "rectangle 1,1 152,137" \
-    -fill '#5a2a14' -stroke none -font $SERIFB -pointsize 17 -gravity north -annotate +0+6 'Free Classic' \
-    -fill '#5a2a14' -font $SERIFB -pointsize 17 -annotate +0+25 'eBooks' \
-    -gravity northwest \
-    -fill '#8a2a22' -draw "rectangle 30,52 44,100" \
-    -fill '#2a4a7a' -draw "rectangle 46,56 58,100" \
-    -fill '#2f6a3a' -draw "rectangle 60,50 76,100" \
-    -fill '#9a7420' -draw "rectangle 78,58 90,100" \
-    -fill '#5a2a6a' -draw "rectangle 92,54 106,100" \
-    -fill '#8a2a22' -draw "rectangle 108,60 122,100" \
-    -fill '#6a4a2a' -draw "rectangle 24,100 130,105" \
-    -fill '#f4e3b4' -draw "rectangle 32,58 42,60" -draw "rectangle 62,56 74,58" -draw "rectangle 94,60 104,62" \
-    -fill '#b8261a' -font $SANSB -pointsize 12 -gravity south -annotate +0+18 'Read them free' \
-    -fill '#5a3a1a' -font $SANS -pointsize 10 -annotate +0+5 'Click here to browse' \
-    "PNG24:$res/store.png"
+# Outside eBook store picture, 154x139 and @2x (no store name: the link target
+# is configurable). -affine scales the drawing; -annotate takes scaled sizes
+# and resets the affine setting.
+###########################################################################
+store() { # scale, output file
+    local s=$1
+    save -size $((154 * s))x$((139 * s)) gradient:'#fdf6e3'-'#ead8ae' -affine "$s,0,0,$s,0,0" \
+        -fill none -stroke '#7a5a2a' -strokewidth 2 -draw "rectangle 1,1 152,137" \
+        -fill '#5a2a14' -stroke none -font $SERIFB -pointsize $((17 * s)) -gravity north -annotate +0+$((6 * s)) 'Free Classic' \
+        -fill '#5a2a14' -font $SERIFB -pointsize $((17 * s)) -annotate +0+$((25 * s)) 'eBooks' \
+        -gravity northwest -affine "$s,0,0,$s,0,0" \
+        -fill '#8a2a22' -draw "rectangle 30,52 44,100" \
+        -fill '#2a4a7a' -draw "rectangle 46,56 58,100" \
+        -fill '#2f6a3a' -draw "rectangle 60,50 76,100" \
+        -fill '#9a7420' -draw "rectangle 78,58 90,100" \
+        -fill '#5a2a6a' -draw "rectangle 92,54 106,100" \
+        -fill '#8a2a22' -draw "rectangle 108,60 122,100" \
+        -fill '#6a4a2a' -draw "rectangle 24,100 130,105" \
+        -fill '#f4e3b4' -draw "rectangle 32,58 42,60" -draw "rectangle 62,56 74,58" -draw "rectangle 94,60 104,62" \
+        -fill '#b8261a' -font $SANSB -pointsize $((12 * s)) -gravity south -annotate +0+$((18 * s)) 'Read them free' \
+        -fill '#5a3a1a' -font $SANS -pointsize $((10 * s)) -annotate +0+$((5 * s)) 'Click here to browse' \
+        "PNG24:$2"
+}
+store 1 "$res/store.png"
+store 2 "$res/store@2x.png"
 
 ###########################################################################
 # Pictures of the local pages.
@@ -174,13 +248,7 @@ cover cover-maillist.png   '#7a4a12' '#fbe6b0' 'BUILDING' 'A MAIL' 'LIST'
 cover cover-photos.png     '#1f2f3f' '#ff9a5a' 'PHOTOS' 'THAT' 'SELL'
 
 # Program pictures for the software page, 48x48
-save -size 192x192 xc:none \
-    -fill white -stroke '#4a5a6a' -strokewidth 6 -draw "rectangle 30,14 150,178" \
-    -fill '#3b7cc4' -stroke none -draw "rectangle 42,30 138,56" \
-    -fill '#9aa8b6' -draw "rectangle 42,70 138,78" -draw "rectangle 42,90 120,98" \
-    -draw "rectangle 42,110 132,118" -draw "rectangle 42,130 104,138" \
-    -fill '#e8b830' -stroke '#7a5a00' -strokewidth 4 -draw "polygon 176,36 188,48 116,160 96,168 104,148" \
-    -resize 48x48 "PNG32:$pages/pagewright.png"
+save -size 192x192 xc:none "${PAGEWRIGHT[@]}" -resize 48x48 "PNG32:$pages/pagewright.png"
 
 save -size 192x192 xc:none \
     -fill '#7a2a6a' -stroke '#3a1030' -strokewidth 6 -draw "roundrectangle 20,30 172,166 14,14" \

@@ -1,18 +1,23 @@
 #pragma once
 
 #include "BrowserControl.h"
+#include "ProgramFolder.h"
+#include "WebBrowserControl.h"
 
 #include <QStringList>
 #include <QWidget>
 
 // Records what a window asks of its browser; keeps a simple history so Back
-// and Forward refuse at the ends as the real control does.
+// and Forward refuse at the ends as the real control does, reports address
+// changes at once, and finds text in `pageText`.
 class FakeBrowser : public BrowserControl
 {
 public:
     QStringList calls;
     QStringList history;
     int current = -1;
+    QString pageText;
+    bool refuse = false; // Stop, Refresh, SetZoomLevel, Print and PageSetup fail
 
     bool Navigate(const QString &address) override
     {
@@ -20,6 +25,7 @@ public:
         history = history.mid(0, current + 1);
         history << address;
         current = int(history.size()) - 1;
+        addressChanged();
         return true;
     }
     bool GoBack() override
@@ -28,6 +34,7 @@ public:
         if (current <= 0)
             return false;
         --current;
+        addressChanged();
         return true;
     }
     bool GoForward() override
@@ -36,6 +43,7 @@ public:
         if (current + 1 >= history.size())
             return false;
         ++current;
+        addressChanged();
         return true;
     }
     bool Stop() override { return record(QStringLiteral("Stop")); }
@@ -43,15 +51,34 @@ public:
     bool SetZoomLevel(int level) override { return record(QStringLiteral("SetZoomLevel %1").arg(level)); }
     bool Print() override { return record(QStringLiteral("Print")); }
     bool PageSetup() override { return record(QStringLiteral("PageSetup")); }
-    QString LocationURL() const override { return current < 0 ? QString() : history.at(current); }
+    // What the real control reports: program-folder pages as package addresses.
+    QString LocationURL() const override
+    {
+        return current < 0 ? QString()
+                           : WebBrowserControl::addressFor(corvane::programFolder(), history.at(current)).toString();
+    }
     void SetFocus() override { m_widget.setFocus(); }
     QWidget *widget() override { return &m_widget; }
+    void Find(const QString &text, bool backward, std::function<void(FindResult)> done) override
+    {
+        calls << (backward ? QStringLiteral("Find backward ") : QStringLiteral("Find ")) + text;
+        const int total = text.isEmpty() ? 0 : int(pageText.count(text, Qt::CaseInsensitive));
+        if (text != m_found)
+            m_active = total ? 1 : 0;
+        else if (total)
+            m_active = backward ? (m_active + total - 2) % total + 1 : m_active % total + 1;
+        m_found = text;
+        if (done)
+            done({m_active, total});
+    }
 
 private:
     bool record(const QString &call)
     {
         calls << call;
-        return true;
+        return !refuse;
     }
     QWidget m_widget;
+    QString m_found;
+    int m_active = 0;
 };

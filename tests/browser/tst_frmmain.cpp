@@ -1,4 +1,5 @@
 #include "FakeBrowser.h"
+#include "FindBar.h"
 #include "LinkLook.h"
 #include "MainWindowLogic.h"
 #include "ProductAddresses.h"
@@ -13,8 +14,13 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrlQuery>
 
 using corvane::twipsToPixels;
 
@@ -52,6 +58,43 @@ class tst_frmMain : public QObject
     }
 
     static QString page(const QString &file) { return QStringLiteral("Navigate ") + corvane::programFile(file); }
+
+    // A shown, active window; the focus events of the text boxes need one.
+    static Window makeActiveWindow()
+    {
+        Window window = makeWindow();
+        window.form->show();
+        if (!QTest::qWaitForWindowActive(window.form.get()))
+            qWarning("window did not become active");
+        return window;
+    }
+
+    static QStringList checkedSizes(frmMain *w)
+    {
+        QStringList checked;
+        for (QAction *item : w->mnuFontSize->actions())
+            if (item->isChecked())
+                checked << item->objectName();
+        return checked;
+    }
+
+    // Closes the next pop-up menu with Escape once it shows, noting which
+    // one and where; the watch ends with that.
+    static QPointer<QTimer> escapeNextPopup(QWidget **popupSeen, QPoint *shownAt)
+    {
+        auto *poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, popupSeen, shownAt] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                *popupSeen = popup;
+                *shownAt = popup->pos();
+                QTest::keyClick(popup, Qt::Key_Escape);
+                poll->deleteLater();
+            }
+        });
+        poll->start();
+        return poll;
+    }
 
 private slots:
     void initTestCase()
@@ -340,15 +383,432 @@ private slots:
         }
     }
 
-    // Last: once the program has been told to end, no event loop runs again
-    // in this process.
+    void toolbarButtons_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("secondPage"); // a page to go back to
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<QString>("call");      // the browser call it makes, or none
+        QTest::addColumn<QString>("focusEnds"); // objectName; SearchTerms is where it starts
+        const QString home = page(MainWindowLogic::mainPageFile);
+        QTest::newRow("tbPH1") << "tbPH1" << false << false << "" << "SearchTerms";
+        QTest::newRow("tbBack, first page") << "tbBack" << false << false << "GoBack" << "SearchTerms";
+        QTest::newRow("tbBack") << "tbBack" << true << false << "GoBack" << "Command1";
+        QTest::newRow("tbForward, last page") << "tbForward" << true << false << "GoForward" << "SearchTerms";
+        QTest::newRow("tbStop") << "tbStop" << false << false << "Stop" << "Command1";
+        QTest::newRow("tbStop refused") << "tbStop" << false << true << "Stop" << "SearchTerms";
+        QTest::newRow("tbRefresh") << "tbRefresh" << false << false << "Refresh" << "Command1";
+        QTest::newRow("tbHome") << "tbHome" << false << false << home << "Command1";
+        QTest::newRow("tbPrint") << "tbPrint" << false << false << "Print" << "Command1";
+        QTest::newRow("tbPrint refused") << "tbPrint" << false << true << "Print" << "SearchTerms";
+        QTest::newRow("tbFont") << "tbFont" << false << false << "" << "Command1";
+        QTest::newRow("tbFind") << "tbFind" << false << false << "" << "findText";
+        QTest::newRow("tbBookmarks") << "tbBookmarks" << false << false << "" << "SearchTerms";
+        QTest::newRow("tbHelp") << "tbHelp" << false << false << "" << "SearchTerms";
+        QTest::newRow("tbAbout") << "tbAbout" << false << false << "" << "SearchTerms";
+    }
+    void toolbarButtons()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, secondPage);
+        QFETCH(bool, refuse);
+        QFETCH(QString, call);
+        QFETCH(QString, focusEnds);
+        auto [browser, w] = makeActiveWindow();
+        if (secondPage)
+            browser->Navigate(corvane::programFile(MainWindowLogic::ebookDownloadsFile));
+        browser->refuse = refuse;
+        QTRY_COMPARE(w->UrlBox->text(), MainWindowLogic::addressBoxText(browser->LocationURL()));
+        w->SearchTerms->setFocus();
+        browser->calls.clear();
+        const QString urlBoxBefore = w->UrlBox->text();
+
+        // Windows that a button opens are closed as soon as they show.
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer.start(20);
+        QWidget *popup = nullptr;
+        QPoint popupAt;
+        QPointer<QTimer> popupWatch = escapeNextPopup(&popup, &popupAt);
+        QWidget *button = key == QLatin1String("tbPH1") ? w->Toolbar1->findChild<QWidget *>(key)
+                                                        : w->Toolbar1->widgetForAction(w->findChild<QAction *>(key));
+        QVERIFY(button);
+        const QPoint face(button->width() / 3, button->height() / 2);
+        QCursor::setPos(button->mapToGlobal(face));
+        QTest::mouseClick(button, Qt::LeftButton, {}, face);
+
+        QCOMPARE(browser->calls, call.isEmpty() ? QStringList() : QStringList{call});
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QCOMPARE(focus->objectName(), focusEnds);
+        if (key == QLatin1String("tbFont")) {
+            // The View menu's "Font Size" popped up at the mouse and Escape closed it.
+            QCOMPARE(popup, static_cast<QWidget *>(w->mnuFontSize));
+            QCOMPARE(popupAt, QCursor::pos());
+            QCOMPARE(checkedSizes(w.get()), QStringList{"mnuMedium"});
+        } else {
+            QVERIFY(!popup);
+            delete popupWatch.data();
+        }
+        QCOMPARE(w->findBar->isVisible(), key == QLatin1String("tbFind"));
+        QCOMPARE(w->UrlBox->text(), key == QLatin1String("tbHome") ? QStringLiteral("Introduction") : urlBoxBefore);
+    }
+
+    void fontSizeMarks_data()
+    {
+        QTest::addColumn<QStringList>("chosen"); // menu items, or "list:Name" from the button's drop-down list
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<QString>("marked");
+        QTest::addColumn<QStringList>("levels");
+        QTest::newRow("Smallest") << QStringList{"mnuSmallest"} << false << "mnuSmallest" << QStringList{"0"};
+        QTest::newRow("Smallest, Largest")
+            << QStringList{"mnuSmallest", "mnuLargest"} << false << "mnuLargest" << QStringList{"0", "4"};
+        QTest::newRow("Medium twice") << QStringList{"mnuMedium", "mnuMedium"} << false << "mnuMedium"
+                                      << QStringList{"2", "2"};
+        QTest::newRow("Larger, Smaller twice") << QStringList{"mnuLarger", "mnuSmaller", "mnuSmaller"} << false
+                                               << "mnuSmaller" << QStringList{"3", "1", "1"};
+        QTest::newRow("browser refuses") << QStringList{"mnuLargest"} << true << "mnuLargest" << QStringList{"4"};
+        QTest::newRow("drop-down list") << QStringList{"list:Larger", "list:Larger"} << false << "mnuLarger"
+                                        << QStringList{"3", "3"};
+    }
+    void fontSizeMarks()
+    {
+        QFETCH(QStringList, chosen);
+        QFETCH(bool, refuse);
+        QFETCH(QString, marked);
+        QFETCH(QStringList, levels);
+        auto [browser, w] = makeWindow();
+        QCOMPARE(checkedSizes(w.get()), QStringList{"mnuMedium"});
+        w->FontTimer1->stop();
+        browser->refuse = refuse;
+        browser->calls.clear();
+        auto *list = w->findChild<QMenu *>(QStringLiteral("tbFontMenu"));
+        QVERIFY(list);
+        for (const QString &item : chosen) {
+            if (item.startsWith(QLatin1String("list:"))) {
+                const auto actions = list->actions();
+                auto it = std::find_if(actions.begin(), actions.end(),
+                                       [&](QAction *a) { return a->text() == item.mid(5); });
+                QVERIFY(it != actions.end());
+                (*it)->trigger();
+            } else {
+                w->findChild<QAction *>(item)->trigger();
+            }
+            QCOMPARE(checkedSizes(w.get()).size(), 1);
+        }
+        QCOMPARE(checkedSizes(w.get()), QStringList{marked});
+        QStringList expected;
+        for (const QString &level : levels)
+            expected << QStringLiteral("SetZoomLevel ") + level;
+        QCOMPARE(browser->calls, expected);
+    }
+
+    void fontTimerAlignsOnce_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("browser accepts") << false;
+        QTest::newRow("browser refuses") << true;
+    }
+    void fontTimerAlignsOnce()
+    {
+        QFETCH(bool, refuse);
+        auto [browser, w] = makeWindow();
+        browser->refuse = refuse;
+        QVERIFY(w->FontTimer1->isActive());
+        QCOMPARE(w->FontTimer1->interval(), 50);
+        QVERIFY(!browser->calls.contains(QStringLiteral("SetZoomLevel 2")));
+        QTRY_VERIFY(browser->calls.contains(QStringLiteral("SetZoomLevel 2")));
+        QVERIFY(!w->FontTimer1->isActive());
+        QVERIFY(w->FontTimer1->isSingleShot());
+        QCOMPARE(browser->calls.count(QStringLiteral("SetZoomLevel 2")), 1);
+        QCOMPARE(checkedSizes(w.get()), QStringList{"mnuMedium"}); // the mark is not touched
+    }
+
+    void addressRefresh_data()
+    {
+        QTest::addColumn<QString>("address"); // navigated to; a bare file name is a page of the program folder
+        QTest::addColumn<bool>("boxFocused");
+        QTest::addColumn<QString>("shown");
+        const QString folder = corvane::programFolder();
+        QTest::newRow("Main Page") << "d11314.dat" << false << "Main Page";
+        QTest::newRow("eBook Downloads") << "d73251.dat" << false << "eBook Downloads";
+        QTest::newRow("Software Downloads") << "d69923.dat" << false << "Software Downloads";
+        QTest::newRow("Reselling") << "d17955.dat" << false << "Reselling this Package";
+        QTest::newRow("outside page") << "https://www.example.org/news.html" << false
+                                      << "https://www.example.org/news.html";
+        QTest::newRow("fragment") << "pack:/d73251.dat#top" << false << "pack:/d73251.dat#top";
+        QTest::newRow("outside, ends in a page file") << "https://www.example.org/d11314.dat" << false
+                                                      << "https://www.example.org/d11314.dat";
+        QTest::newRow("empty address keeps the text") << "" << false << "typed";
+        QTest::newRow("focused box keeps the text") << "d73251.dat" << true << "typed";
+    }
+    void addressRefresh()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, boxFocused);
+        QFETCH(QString, shown);
+        auto [browser, w] = makeActiveWindow();
+        QTRY_COMPARE(w->UrlBox->text(), QStringLiteral("Main Page")); // after load
+        if (boxFocused)
+            w->UrlBox->setFocus();
+        w->UrlBox->setText(QStringLiteral("typed"));
+        browser->Navigate(address.endsWith(QLatin1String(".dat")) && !address.contains(QLatin1Char(':'))
+                              ? corvane::programFile(address)
+                              : address);
+        QCOMPARE(w->Timer3->isActive(), !boxFocused);
+        QVERIFY(w->Timer3->interval() <= 50);
+        QTRY_VERIFY(!w->Timer3->isActive());
+        w->Timer3_Timer(); // a late tick changes nothing either
+        QCOMPARE(w->UrlBox->text(), shown);
+    }
+
+    void writtenTextIsReplaced_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("toolbar Home") << "tbHome";
+        QTest::newRow("a bookmark") << "bookmark";
+    }
+    void writtenTextIsReplaced()
+    {
+        QFETCH(QString, writer);
+        auto [browser, w] = makeActiveWindow();
+        QTRY_COMPARE(w->UrlBox->text(), QStringLiteral("Main Page"));
+        if (writer == QLatin1String("tbHome")) {
+            w->tbHome->trigger();
+            QCOMPARE(w->UrlBox->text(), QStringLiteral("Introduction"));
+        } else {
+            w->UrlBox->setText(QStringLiteral("Webmaster Resources"));
+        }
+        QVERIFY(w->Timer3->isActive());
+        QVERIFY(w->Timer3->remainingTime() <= 50);
+        QTRY_COMPARE(w->UrlBox->text(), QStringLiteral("Main Page"));
+    }
+
+    void addressBoxFocus_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("Reselling this Package") << "Reselling this Package" << true;
+        QTest::newRow("Software Downloads") << "Software Downloads" << true;
+        QTest::newRow("eBook Downloads") << "eBook Downloads" << true;
+        QTest::newRow("Introduction") << "Introduction" << true;
+        QTest::newRow("URL") << "URL" << true;
+        QTest::newRow("Main Page") << "Main Page" << false;
+        QTest::newRow("other case") << "url" << false;
+        QTest::newRow("trailing blank") << "eBook Downloads " << false;
+        QTest::newRow("an address") << "https://www.example.org/" << false;
+    }
+    void addressBoxFocus()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, cleared);
+        auto [browser, w] = makeActiveWindow();
+        w->SearchTerms->setFocus();
+        QVERIFY(w->SearchGo->isDefault());
+        w->UrlBox->setText(text);
+        w->UrlBox->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(w->UrlBox->text(), cleared ? QString() : text);
+        QVERIFY(w->UrlGo->isDefault());
+        QVERIFY(!w->SearchGo->isDefault());
+        QVERIFY(!w->Timer3->isActive());
+        // The browser moves on while the box has the focus: the text stays.
+        QTest::keyClicks(w->UrlBox, QStringLiteral("x"));
+        browser->Navigate(corvane::programFile(MainWindowLogic::resellingFile));
+        QVERIFY(!w->Timer3->isActive());
+        w->Timer3_Timer();
+        QCOMPARE(w->UrlBox->text(), (cleared ? QString() : text) + QStringLiteral("x"));
+        // Leaving the box turns the refresh on again.
+        w->SearchTerms->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!w->UrlGo->isDefault());
+        QVERIFY(w->SearchGo->isDefault());
+        QVERIFY(w->Timer3->isActive());
+        QTRY_COMPARE(w->UrlBox->text(), QStringLiteral("Reselling this Package"));
+        w->Command1->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!w->UrlGo->isDefault());
+        QVERIFY(!w->SearchGo->isDefault());
+    }
+
+    void searchBoxPlaceholder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("placeholder") << "search terms..." << "";
+        QTest::newRow("other case") << "Search terms..." << "Search terms...";
+        QTest::newRow("own words") << "ebooks" << "ebooks";
+    }
+    void searchBoxPlaceholder()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, after);
+        auto [browser, w] = makeActiveWindow();
+        w->SearchTerms->setText(text);
+        w->SearchTerms->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w->SearchTerms->text(), after);
+        w->Command1->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w->SearchTerms->text(), after); // not put back
+    }
+
+    void addressCommandNavigatesTypedText_data()
+    {
+        QTest::addColumn<bool>("enter"); // else a slow click on GO
+        QTest::newRow("Enter in the box") << true;
+        QTest::newRow("GO, refresh between press and click") << false;
+    }
+    void addressCommandNavigatesTypedText()
+    {
+        QFETCH(bool, enter);
+        auto [browser, w] = makeActiveWindow();
+        QTRY_COMPARE(w->UrlBox->text(), QStringLiteral("Main Page"));
+        w->UrlBox->setFocus(Qt::MouseFocusReason);
+        w->UrlBox->selectAll();
+        const QString typed = QStringLiteral("www.example.org/a b");
+        QTest::keyClicks(w->UrlBox, typed);
+        browser->calls.clear();
+        if (enter) {
+            QTest::keyClick(w->UrlBox, Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->UrlBox));
+        } else {
+            QTest::mousePress(w->UrlGo, Qt::LeftButton);
+            QVERIFY(w->Timer3->isActive()); // the box lost the focus to GO
+            w->Timer3_Timer();
+            QTest::mouseRelease(w->UrlGo, Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->UrlGo));
+        }
+        QCOMPARE(browser->calls, QStringList{QStringLiteral("Navigate ") + typed});
+        if (enter)
+            QCOMPARE(w->UrlBox->text(), typed);
+    }
+
+    void webSearch_data()
+    {
+        QTest::addColumn<QString>("snum");
+        QTest::addColumn<QString>("terms"); // null: the box as designed
+        QTest::addColumn<QString>("opened"); // handed to the system's browser
+        QTest::addColumn<QString>("navigated"); // shown in the main window
+        const QString prefix = corvane::addresses::searchQueryPrefix;
+        const QString special = prefix + "C%2B%2B%20%26%20Qt%20%231%20100%25";
+        QTest::newRow("1: new window") << "1" << "C++ & Qt #1 100%" << special << "";
+        QTest::newRow("0: main browser") << "0" << "C++ & Qt #1 100%" << "" << special;
+        QTest::newRow("01 reads as 1") << "01" << "ebooks" << prefix + "ebooks" << "";
+        QTest::newRow("other number") << "2" << "ebooks" << "" << "";
+        QTest::newRow("no number") << "yes" << "ebooks" << "" << "";
+        QTest::newRow("box untouched") << "1" << QString() << prefix + "search%20terms..." << "";
+        QTest::newRow("empty box") << "0" << "" << "" << prefix;
+        QTest::newRow("non-ASCII") << "1" << QString::fromUtf8("Bücher") << prefix + "B%C3%BCcher" << "";
+    }
+    void webSearch()
+    {
+        QFETCH(QString, snum);
+        QFETCH(QString, terms);
+        QFETCH(QString, opened);
+        QFETCH(QString, navigated);
+        auto [browser, w] = makeActiveWindow();
+        w->SNum->setText(snum);
+        if (!terms.isNull()) {
+            w->SearchTerms->setFocus(Qt::MouseFocusReason);
+            w->SearchTerms->setText(terms);
+        }
+        browser->calls.clear();
+        QTest::mouseClick(w->SearchGo, Qt::LeftButton);
+        QStringList openedNow;
+        for (const QUrl &url : recorder.opened)
+            openedNow << url.toString(QUrl::FullyEncoded);
+        QCOMPARE(openedNow, opened.isEmpty() ? QStringList() : QStringList{opened});
+        QCOMPARE(browser->calls, navigated.isEmpty() ? QStringList() : QStringList{QStringLiteral("Navigate ") + navigated});
+        const QString address = opened.isEmpty() ? navigated : opened;
+        if (!address.isEmpty()) {
+            // Exactly the typed words come back out of the query.
+            const QString expectedTerms = terms.isNull() ? QStringLiteral("search terms...") : terms;
+            QCOMPARE(QUrlQuery(QUrl(address)).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), expectedTerms);
+            // The real browser control takes the address as it is.
+            QCOMPARE(WebBrowserControl::addressFor(corvane::programFolder(), address).toString(QUrl::FullyEncoded),
+                     address);
+        }
+    }
+
+    void searchByEnterKeepsFocus()
+    {
+        auto [browser, w] = makeActiveWindow();
+        w->SNum->setText(QStringLiteral("0"));
+        w->SearchTerms->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(w->SearchTerms, QStringLiteral("reseller tips"));
+        browser->calls.clear();
+        QTest::keyClick(w->SearchTerms, Qt::Key_Return);
+        QCOMPARE(browser->calls,
+                 QStringList{QStringLiteral("Navigate ") + corvane::addresses::searchQueryPrefix + "reseller%20tips"});
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->SearchTerms));
+        QVERIFY(w->SearchGo->isDefault());
+    }
+
+    void findBarWithFakeBrowser_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("mnuFind") << "mnuFind";
+        QTest::newRow("Ctrl+F") << "Ctrl+F";
+    }
+    void findBarWithFakeBrowser()
+    {
+        QFETCH(QString, opener);
+        auto [browser, w] = makeActiveWindow();
+        browser->pageText = QStringLiteral("Apple pie, apple juice and an APPLE tree.");
+        browser->widget()->setFocusPolicy(Qt::StrongFocus);
+        browser->SetFocus();
+        if (opener == QLatin1String("Ctrl+F"))
+            QTest::keyClick(browser->widget(), Qt::Key_F, Qt::ControlModifier);
+        else
+            w->mnuFind->trigger();
+        QVERIFY(w->findBar->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->findBar->findText));
+        // The bar lies over the bottom edge of the browser.
+        const QRect view = browser->widget()->geometry();
+        QCOMPARE(w->findBar->geometry().bottom(), view.bottom());
+        QCOMPARE(w->findBar->width(), view.width());
+
+        QTest::keyClicks(w->findBar->findText, QStringLiteral("apple"));
+        QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("1 of 3"));
+        QTest::keyClick(w->findBar->findText, Qt::Key_Return);
+        QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("2 of 3"));
+        QTest::mouseClick(w->findBar->findNext, Qt::LeftButton);
+        QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("3 of 3"));
+        QTest::keyClick(w->findBar->findText, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("2 of 3"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->findBar->findText));
+        QTest::keyClicks(w->findBar->findText, QStringLiteral("x"));
+        QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("No matches"));
+        browser->Navigate(corvane::programFile(MainWindowLogic::resellingFile));
+        QCOMPARE(w->findBar->matchCount->text(), QString()); // the count was the last page's
+
+        QTest::keyClick(w->findBar->findText, Qt::Key_Escape);
+        QVERIFY(!w->findBar->isVisible());
+        QCOMPARE(browser->calls.last(), QStringLiteral("Find "));
+        QCOMPARE(QApplication::focusWidget(), browser->widget());
+    }
+
+    void exitEndsProgram_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("File > Exit") << "mnuExit";
+        QTest::newRow("toolbar Exit") << "tbExit";
+        QTest::newRow("toolbar Exit from a pop-up") << "tbExit in popup";
+    }
+    // The program's own event loop ends with the code 0.
     void exitEndsProgram()
     {
-        auto [browser, w] = makeWindow();
-        QEventLoop loop;
-        QTimer::singleShot(0, w.get(), [form = w.get()] { form->mnuExit->trigger(); });
-        QTimer::singleShot(10000, &loop, [&loop] { loop.exit(1); });
-        QCOMPARE(loop.exec(), 0);
+        QFETCH(QString, command);
+        auto [browser, w] = makeActiveWindow();
+        if (command == QLatin1String("tbExit in popup")) {
+            // Exit reached while the Font Size pop-up runs its own loop.
+            QTimer::singleShot(0, w.get(), [form = w.get()] { form->tbFont->trigger(); });
+            QTimer::singleShot(50, w.get(), [form = w.get()] { form->tbExit->trigger(); });
+        } else {
+            QTimer::singleShot(0, w.get(),
+                               [form = w.get(), command] { form->findChild<QAction *>(command)->trigger(); });
+        }
+        QTimer::singleShot(10000, w.get(), [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 };
 

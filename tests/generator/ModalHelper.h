@@ -5,6 +5,7 @@
 // callback (which must close it) and stops. Stops when it goes out of scope.
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -44,6 +45,7 @@ struct ShownMessage {
     bool shown = false;
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat shownAs = Qt::AutoText; // how the box's label reads its text
     QString otherWindow; // objectName of a modal window that was no message box
 };
 
@@ -62,6 +64,8 @@ public:
               message.title = box->windowTitle();
               message.text = box->text();
               message.icon = box->icon();
+              if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+                  message.shownAs = label->textFormat();
               if (whileShown)
                   whileShown();
               box->accept();

@@ -1,9 +1,10 @@
-// A generated page as a buyer's browser sees it: the page is written beside a
-// copy of the demo pictures and loaded in the web engine, and the DOM is read
+// A generated page as a buyer's browser sees it: the page is written into a
+// copy of the built demo site and loaded in the web engine, and the DOM is read
 // back through script.
 #include "SalesPage.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -22,16 +23,49 @@ class TestBrowser : public QObject
 private slots:
     void pageInTheEngine_data();
     void pageInTheEngine();
+    void contentsPage();
 };
 
 static bool copyFolder(const QString &from, const QString &to)
 {
     if (!QDir().mkpath(to))
         return false;
-    for (const QString &name : QDir(from).entryList(QDir::Files))
-        if (!QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name))
+    for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir() ? !copyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
             return false;
+    }
     return true;
+}
+
+// Loads a page of the site and returns what kScript (an expression giving a
+// JSON string) reports about it.
+static QJsonObject loadAndRead(QWebEngineView &view, const QString &path, const char *script)
+{
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+    view.load(QUrl::fromLocalFile(path));
+    if (!loaded.wait(60000) || !loaded.first().first().toBool())
+        return {};
+    QJsonObject result;
+    bool done = false;
+    view.page()->runJavaScript(QString::fromLatin1(script), [&](const QVariant &value) {
+        result = QJsonDocument::fromJson(value.toString().toUtf8()).object();
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done; }, 30000);
+    return result;
+}
+
+// Local link targets that do not exist beside the page.
+static QStringList deadLinks(const QString &site, const QJsonArray &links)
+{
+    QStringList dead;
+    for (const QJsonValue &link : links) {
+        const QUrl url(link.toString().trimmed()); // as browsers read href
+        if (url.isRelative() && !url.path().isEmpty() && !QFileInfo::exists(site + QLatin1Char('/') + url.path()))
+            dead << link.toString();
+    }
+    return dead;
 }
 
 static const char *kReadBack = R"JS(
@@ -46,12 +80,24 @@ static const char *kReadBack = R"JS(
   var broken = [];
   for (var i of document.images)
     if (!(i.complete && i.naturalWidth > 0)) broken.push(i.getAttribute('src'));
+  var links = [];
+  for (var a of document.querySelectorAll('a[href]')) links.push(a.getAttribute('href'));
+  // The pop-up links open their picture without moving the page.
+  window.scrollTo(0, 900);
+  var popups = document.querySelectorAll('a[onclick*="MM_openBrWindow"]');
+  var popupTargets = [];
+  for (var p of popups) { p.click(); popupTargets.push(p.getAttribute('href')); }
   return JSON.stringify({
+    links: links,
+    popups: popupTargets,
+    scrollY: window.scrollY,
+    href: location.href,
     orderHref: img && img.parentElement.tagName === 'A' ? img.parentElement.getAttribute('href') : null,
     codeHref: code ? code.getAttribute('href') : null,
     codeText: code ? code.textContent : null,
     mailHref: mail ? mail.getAttribute('href') : null,
     mailText: mail ? mail.textContent : null,
+    scripted: document.body.getAttribute('data-scripted'),
     mailLinks: document.querySelectorAll('a[href^="mailto:"]').length,
     title: document.title,
     charset: document.characterSet,
@@ -74,7 +120,9 @@ void TestBrowser::pageInTheEngine_data()
         << QStringLiteral("\"Sales\" & <info>@caf\u00e9-\u0416.example");
     QTest::newRow("html code")
         << OrderKind::HtmlCode
-        << QStringLiteral("<a id=\"paybutton\" href=\"https://pay.example/?cmd=buy&amp;id=7\">Buy \u0416 now</a>")
+        << QStringLiteral("<a id=\"paybutton\" href=\"https://pay.example/?cmd=buy&amp;id=7\">Buy \u0416 now</a>\n"
+                          "<script>document.body.setAttribute('data-scripted', "
+                          "'\u041a\u0443\u043f\u0438\u0442\u044c \u20ac \U0001F600');</script>")
         << QStringLiteral("sales@example.com");
 }
 
@@ -85,25 +133,15 @@ void TestBrowser::pageInTheEngine()
     QFETCH(QString, email);
 
     QTemporaryDir site;
-    QVERIFY(copyFolder(QStringLiteral(PAGEWRIGHT_DEMO_IMAGES), site.filePath(QStringLiteral("images"))));
+    QVERIFY(copyFolder(QStringLiteral(PAGEWRIGHT_DEMO_SITE), site.path()));
     const QString path = pagewright::pagePath(site.path(), QStringLiteral("index"));
     QCOMPARE(pagewright::writePage(path, pagewright::assemblePage(kind, order, email)), QString());
 
     QWebEngineView view;
     view.resize(800, 600);
     view.show();
-    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
-    view.load(QUrl::fromLocalFile(path));
-    QVERIFY(loaded.wait(60000));
-    QCOMPARE(loaded.first().first().toBool(), true);
-
-    QJsonObject dom;
-    bool done = false;
-    view.page()->runJavaScript(QString::fromLatin1(kReadBack), [&](const QVariant &result) {
-        dom = QJsonDocument::fromJson(result.toString().toUtf8()).object();
-        done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    const QJsonObject dom = loadAndRead(view, path, kReadBack);
+    QVERIFY(!dom.isEmpty());
 
     // The parser turns the CR LF before the link targets into one LF.
     if (kind == OrderKind::SingleUrl) {
@@ -122,6 +160,51 @@ void TestBrowser::pageInTheEngine()
     QCOMPARE(dom.value("styles").toInt(), 56);
     QVERIFY(dom.value("images").toInt() >= 15);
     QCOMPARE(dom.value("broken").toString(), QString());
+
+    // Every local link leads to a page or picture of the demo site.
+    QVERIFY(dom.value("links").toArray().contains(QStringLiteral("contents.html")));
+    QCOMPARE(deadLinks(site.path(), dom.value("links").toArray()), QStringList());
+    // Clicked, they neither jump to the top nor leave the page.
+    QCOMPARE(dom.value("scrollY").toInt(), 900);
+    QCOMPARE(QUrl(dom.value("href").toString()), QUrl::fromLocalFile(path));
+    // Without script, each opens its picture.
+    const QJsonArray popups = dom.value("popups").toArray();
+    QCOMPARE(popups, (QJsonArray{QStringLiteral("images/check-big.jpg"), QStringLiteral("images/receipt-big.gif"),
+                                 QStringLiteral("images/ZEL-large.gif")}));
+    if (kind == OrderKind::HtmlCode)
+        QCOMPARE(dom.value("scripted").toString(), QStringLiteral("\u041a\u0443\u043f\u0438\u0442\u044c \u20ac \U0001F600"));
+}
+
+static const char *kContents = R"JS(
+(function () {
+  var links = [];
+  for (var a of document.querySelectorAll('a[href]')) links.push(a.getAttribute('href'));
+  var broken = [];
+  for (var i of document.images)
+    if (!(i.complete && i.naturalWidth > 0)) broken.push(i.getAttribute('src'));
+  return JSON.stringify({ links: links, broken: broken.join(' '), rows: document.querySelectorAll('td.title').length });
+})()
+)JS";
+
+// The list of products the sales page links to is part of the demo site, and
+// leads back to the page.
+void TestBrowser::contentsPage()
+{
+    QTemporaryDir site;
+    QVERIFY(copyFolder(QStringLiteral(PAGEWRIGHT_DEMO_SITE), site.path()));
+    QCOMPARE(pagewright::writePage(pagewright::pagePath(site.path(), QStringLiteral("index")),
+                                   pagewright::assemblePage(OrderKind::SingleUrl, QStringLiteral("https://a.example/"),
+                                                            QStringLiteral("a@b.example"))),
+             QString());
+    QWebEngineView view;
+    view.resize(800, 600);
+    view.show();
+    const QJsonObject dom = loadAndRead(view, site.filePath(QStringLiteral("contents.html")), kContents);
+    QVERIFY(!dom.isEmpty());
+    QCOMPARE(dom.value("broken").toString(), QString());
+    QVERIFY(dom.value("rows").toInt() >= 6);
+    QVERIFY(dom.value("links").toArray().contains(QStringLiteral("index.html")));
+    QCOMPARE(deadLinks(site.path(), dom.value("links").toArray()), QStringList());
 }
 
 int main(int argc, char *argv[])

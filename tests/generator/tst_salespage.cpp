@@ -23,11 +23,16 @@ private slots:
     void assembledValues_data();
     void assembledValues();
     void orderCodeLineEnds();
+    void orderCodeContexts_data();
+    void orderCodeContexts();
+    void oneLineValues();
     void pagePath_data();
     void pagePath();
     void pageNames_data();
     void pageNames();
     void writeReplacesAtomically();
+    void writeRefusesLinks_data();
+    void writeRefusesLinks();
     void writeIntoMissingFolder();
 };
 
@@ -73,7 +78,9 @@ void TestSalesPage::fragmentsOfBothWindows()
     QCOMPARE(ml5.first(), QByteArray("</div></td>\r"));
     QVERIFY(sl.text5.endsWith(
         "<p><span class=\"style58\">If you have any questions, you can contact us at <a href=\"mailto:\r\n"));
-    QVERIFY(sl.text7.startsWith("</a></span><br>\r\n"));
+    // Three line breaks end the contact paragraph.
+    QVERIFY(sl.text7.startsWith("</a></span><br>\r\n<br>\r\n<br>\r\n</p>\r\n"));
+    QCOMPARE(sl.text7.count("<br>"), 3);
     QVERIFY(sl.text7.endsWith("</body>\r\n</html>\r\n"));
 
     // Head: the two comment lines, the declared 8-bit character set, the title.
@@ -167,6 +174,61 @@ void TestSalesPage::orderCodeLineEnds()
     QVERIFY(page.contains("<br>\r\n<form>\r\n<input>\r\n</form></div></td>\r\n"));
 }
 
+// Characters windows-1252 cannot hold, written so that the part of the page
+// they stand in reads them back.
+void TestSalesPage::orderCodeContexts_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("text: reference") << QStringLiteral("<b>\u0416</b>") << QByteArray("<b>&#1046;</b>");
+    QTest::newRow("non-breaking space is windows-1252")
+        << QStringLiteral("a\u00a0b<script>c\u00a0d</script>") << QByteArray("a\xa0" "b<script>c\xa0" "d</script>");
+    QTest::newRow("script: JavaScript escape")
+        << QStringLiteral("<script>var s = '\u0416\u20ac';</script>\u0416")
+        << QByteArray("<script>var s = '\\u0416\x80';</script>&#1046;");
+    QTest::newRow("script beyond the BMP: UTF-16 pair")
+        << QStringLiteral("<script>'\U0001F600'</script>") << QByteArray("<script>'\\uD83D\\uDE00'</script>");
+    QTest::newRow("script tag with attributes and a quoted >")
+        << QStringLiteral("<SCRIPT type=\"text/javascript\" data-x=\"a>\u0416\">\u0416</Script >\u0416")
+        << QByteArray("<SCRIPT type=\"text/javascript\" data-x=\"a>&#1046;\">\\u0416</Script >&#1046;");
+    QTest::newRow("a script's text may hold </b>")
+        << QStringLiteral("<script>'</b>\u0416'</script>") << QByteArray("<script>'</b>\\u0416'</script>");
+    QTest::newRow("not a script element")
+        << QStringLiteral("<scripts>\u0416</scripts>") << QByteArray("<scripts>&#1046;</scripts>");
+    QTest::newRow("script inside a comment is no script")
+        << QStringLiteral("<!-- <script> -->\u0416") << QByteArray("<!-- <script> -->&#1046;");
+    QTest::newRow("style: CSS escape")
+        << QStringLiteral("<style>p:after{content:'\u0416'}</style>\u0416")
+        << QByteArray("<style>p:after{content:'\\000416'}</style>&#1046;");
+}
+
+void TestSalesPage::orderCodeContexts()
+{
+    QFETCH(QString, code);
+    QFETCH(QByteArray, written);
+    QCOMPARE(encodeOrderCode(code), written);
+    const QByteArray page = assemblePage(OrderKind::HtmlCode, code, QStringLiteral("a@b.example"));
+    QVERIFY(page.contains("<br>\r\n" + written + "</div></td>\r\n"));
+}
+
+// Line breaks pasted into one-line values leave the file CR LF throughout.
+void TestSalesPage::oneLineValues()
+{
+    const QString typed = QStringLiteral("https://a.example/\nbuy\r\n?x=1\u2028\r");
+    QCOMPARE(withoutLineBreaks(typed), QStringLiteral("https://a.example/buy?x=1"));
+    const QByteArray page = assemblePage(OrderKind::SingleUrl, typed, QStringLiteral("a@b\n.example"));
+    QVERIFY(page.contains("<a href=\"\r\nhttps://a.example/buy?x=1\">"));
+    QCOMPARE(page.count("a@b.example"), 2);
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        if (page[i] == '\n')
+            QVERIFY(i > 0 && page[i - 1] == '\r');
+        if (page[i] == '\r')
+            QVERIFY(i + 1 < page.size() && page[i + 1] == '\n');
+    }
+    QCOMPARE(fromRawText(QStringLiteral("a\u00a0b\u2029c\u2028d")), QStringLiteral("a\u00a0b\nc\nd"));
+}
+
 void TestSalesPage::pagePath_data()
 {
     QTest::addColumn<QString>("folder");
@@ -198,9 +260,28 @@ void TestSalesPage::pageNames_data()
     QTest::addColumn<bool>("accepted");
 
     QTest::newRow("index") << "index" << true;
-    QTest::newRow("blanks") << "  " << true;
-    QTest::newRow("dots") << "offer.v2.html" << true;
-    QTest::newRow("two dots") << ".." << true; // "...html" is a file in the folder
+    QTest::newRow("blanks inside") << " a b " << true;
+    QTest::newRow("dots inside") << "offer.v2.html" << true;
+    QTest::newRow("blanks only") << "  " << false;
+    QTest::newRow("one dot") << "." << false;
+    QTest::newRow("two dots") << ".." << false;
+    QTest::newRow("dots and blanks") << ". . " << false;
+    QTest::newRow("CON") << "CON" << false;
+    QTest::newRow("con, lower case") << "con" << false;
+    QTest::newRow("NUL with an ending") << "nul.backup" << false;
+    QTest::newRow("AUX and blanks") << "AUX .x" << false;
+    QTest::newRow("PRN") << "Prn" << false;
+    QTest::newRow("COM1") << "COM1" << false;
+    QTest::newRow("LPT9") << "lpt9" << false;
+    QTest::newRow("COM superscript one") << QStringLiteral("COM\u00b9") << false;
+    QTest::newRow("CONOUT$") << "conout$" << false;
+    QTest::newRow("CONSOLE is a name") << "CONSOLE" << true;
+    QTest::newRow("COM10 is a name") << "COM10" << true;
+    QTest::newRow("device as ending") << "index.con" << true;
+    QTest::newRow("markup") << "<h1 style=\"color:red\">FREE</h1>" << false;
+    QTest::newRow("long but fits") << QString(200, u'a') << true;
+    QTest::newRow("too long for a file name") << QString(300, u'a') << false;
+    QTest::newRow("too long in UTF-8") << QString(130, QChar(0x0416)) << false;
     QTest::newRow("accents") << QStringLiteral("caf\u00e9-\u0416") << true;
     QTest::newRow("slash") << "sub/index" << false;
     QTest::newRow("parent folder") << "../index" << false;
@@ -222,7 +303,7 @@ void TestSalesPage::pageNames()
     const QString problem = pageNameProblem(name);
     QCOMPARE(problem.isEmpty(), accepted);
     if (!accepted)
-        QVERIFY(problem.contains(name));
+        QVERIFY(problem.contains(shownName(name)));
 }
 
 void TestSalesPage::writeReplacesAtomically()
@@ -241,6 +322,41 @@ void TestSalesPage::writeReplacesAtomically()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), page);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("index.html")});
+}
+
+void TestSalesPage::writeRefusesLinks_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("link to a file outside") << false;
+    QTest::newRow("link to nothing") << true;
+}
+
+// A link with the page's name is neither followed nor replaced.
+void TestSalesPage::writeRefusesLinks()
+{
+    QFETCH(bool, dangling);
+    QTemporaryDir outside, site;
+    const QString target = outside.filePath(QStringLiteral("target.html"));
+    if (!dangling) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("outside");
+    }
+    const QString path = site.filePath(QStringLiteral("index.html"));
+    QVERIFY(QFile::link(target, path));
+
+    const QString reason = writePage(path, "page");
+    QVERIFY(reason.contains(QStringLiteral("link")));
+    QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+    if (dangling) {
+        QVERIFY(!QFileInfo::exists(target));
+    } else {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("outside"));
+    }
+    QCOMPARE(QDir(site.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("index.html")});
 }
 
 void TestSalesPage::writeIntoMissingFolder()

@@ -10,16 +10,13 @@
 #include "frmPaypal.h"
 #include "frmSL.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 #include <memory>
 
@@ -116,6 +113,9 @@ private slots:
     void init();
     void layout_data();
     void layout();
+    void framesHoldTheirControls_data();
+    void framesHoldTheirControls();
+    void sentenceEndsInLink();
     void chooserOpensWindows_data();
     void chooserOpensWindows();
     void chooserEnds_data();
@@ -127,10 +127,16 @@ private slots:
     void generatedPage();
     void fieldsAndFileNames_data();
     void fieldsAndFileNames();
+    void refusedPageName_data();
     void refusedPageName();
     void overwrite();
-    void writeFailure_data();
     void writeFailure();
+    void longValues_data();
+    void longValues();
+    void lineBreaksInOneLineFields_data();
+    void lineBreaksInOneLineFields();
+    void orderCodeAsTyped_data();
+    void orderCodeAsTyped();
     void enterKey_data();
     void enterKey();
     void chooserStartsAtProgramFolder();
@@ -190,7 +196,8 @@ void TestWindows::layout_data()
     row("frmMain", "Label6", {240, 4080, 8175, 255},
         QStringLiteral("For step by step instructions on how to setup your order link and how to upload the generated"));
     row("frmMain", "Label5", {240, 4280, 4095, 255}, QStringLiteral("page to your website host, please refer to the "));
-    row("frmMain", "Label7", {4320, 4280, 2415, 255}, QStringLiteral("Getting Started Guide."));
+    // x: where Label5's text ends (see sentenceEndsInLink)
+    row("frmMain", "Label7", {-1, 4280, 2415, 255}, QStringLiteral("Getting Started Guide."));
     row("frmMain", "Label8", {240, 4680, 8175, 615},
         QStringLiteral("The generated page has to be located in the same directory as the 'images' folder, in order "
                        "for the images to be displayed correctly. If the page wasn't generated automatically in the "
@@ -276,7 +283,9 @@ void TestWindows::layout()
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(bool(w->windowFlags() & Qt::WindowMinimizeButtonHint), form == QLatin1String("frmMain"));
     } else {
-        QCOMPARE(w->pos(), px.topLeft());
+        if (twips.x() >= 0)
+            QCOMPARE(w->x(), px.x());
+        QCOMPARE(w->y(), px.y());
         if (twips.width() >= 0)
             QCOMPARE(w->width(), px.width());
         if (twips.height() >= 0)
@@ -284,6 +293,48 @@ void TestWindows::layout()
     }
     if (!text.isNull())
         QCOMPARE(controlText(w), text);
+}
+
+// A frame's caption sits on its border, clear of the controls inside: each
+// control lies within the frame's inner area.
+void TestWindows::framesHoldTheirControls_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("frame");
+    QTest::newRow("frmMain.Frame1") << "frmMain" << "Frame1";
+    QTest::newRow("frmMain.Frame2") << "frmMain" << "Frame2";
+    QTest::newRow("frmPaypal.Frame1") << "frmPaypal" << "Frame1";
+}
+
+void TestWindows::framesHoldTheirControls()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, frame);
+    std::unique_ptr<QDialog> window;
+    if (form == QLatin1String("frmMain"))
+        window = std::make_unique<frmMain>();
+    else
+        window = std::make_unique<frmPaypal>();
+    window->show();
+    auto *box = window->findChild<QGroupBox *>(frame);
+    QVERIFY(box);
+    const QList<QWidget *> inside = box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    QVERIFY(!inside.isEmpty());
+    for (QWidget *control : inside)
+        QVERIFY2(box->contentsRect().contains(control->geometry()), qPrintable(control->objectName()));
+}
+
+// "...please refer to the" and the link read as one sentence, whatever font
+// stands in for Verdana.
+void TestWindows::sentenceEndsInLink()
+{
+    frmMain chooser;
+    chooser.show();
+    const QString text = chooser.Label5->text();
+    QVERIFY(text.endsWith(QLatin1Char(' ')));
+    QCOMPARE(chooser.Label7->x(), chooser.Label5->x() + chooser.Label5->fontMetrics().horizontalAdvance(text));
+    QCOMPARE(chooser.Label7->y(), chooser.Label5->y());
+    QVERIFY(chooser.Label7->geometry().right() < chooser.width());
 }
 
 void TestWindows::chooserOpensWindows_data()
@@ -471,7 +522,7 @@ void TestWindows::fieldsAndFileNames_data()
     const QString o = QStringLiteral("https://a.example/"), e = QStringLiteral("a@b.example");
     QTest::newRow("all filled") << false << o << e << "index" << "index.html";
     QTest::newRow("second ending") << false << o << e << "offer.html" << "offer.html.html";
-    QTest::newRow("blanks pass") << false << " " << " " << " " << " .html";
+    QTest::newRow("blanks pass") << false << " " << " " << "index" << "index.html";
     QTest::newRow("order empty") << false << "" << e << "index" << "";
     QTest::newRow("email empty") << false << o << "" << "index" << "";
     QTest::newRow("name empty") << false << o << e << "" << "";
@@ -509,21 +560,57 @@ void TestWindows::fieldsAndFileNames()
     QCOMPARE(page.name->text(), name);
 }
 
+// Names that would write outside the folder, onto a device or through a
+// link are refused with a message that shows the typed name as plain text.
+void TestWindows::refusedPageName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("link"); // a link named <name>.html points outside the folder
+    QTest::addColumn<QString>("reason");
+
+    const QString characters = QStringLiteral("\\ / : * ? \" < > |");
+    QTest::newRow("parent folder") << "../outside" << false << characters;
+    QTest::newRow("markup") << "<h1 style=\"color:red\">FREE</h1><img src=\"/usr/share/pixmaps/debian-logo.png\">"
+                            << false << characters;
+    QTest::newRow("device name") << "CON" << false << "names of devices";
+    QTest::newRow("device name with an ending") << "nul.page" << false << "names of devices";
+    QTest::newRow("dots") << ".." << false << "dots and blanks";
+    QTest::newRow("blanks") << "   " << false << "dots and blanks";
+    QTest::newRow("link to outside") << "index" << true << "link";
+}
+
 void TestWindows::refusedPageName()
 {
+    QFETCH(QString, name);
+    QFETCH(bool, link);
+    QFETCH(QString, reason);
+
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("site")));
     const QString site = dir.filePath(QStringLiteral("site"));
+    const QString outside = dir.filePath(QStringLiteral("outside.html"));
+    QFile target(outside);
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.write("not yours");
+    target.close();
+    if (link)
+        QVERIFY(QFile::link(outside, site + QLatin1Char('/') + name + QLatin1String(".html")));
+    const QStringList before = filesIn(site);
+
     PageWindow page(false);
-    page.fill(QStringLiteral("https://a.example/"), QStringLiteral("a@b.example"), site, QStringLiteral("../outside"));
+    page.fill(QStringLiteral("https://a.example/"), QStringLiteral("a@b.example"), site, name);
     MessageCatcher catcher;
     QTest::mouseClick(page.generate, Qt::LeftButton);
 
     QCOMPARE(catcher.message.title, QStringLiteral("Error!"));
     QCOMPARE(catcher.message.icon, QMessageBox::Critical);
-    QVERIFY(catcher.message.text.contains(QStringLiteral("../outside")));
-    QCOMPARE(filesIn(site), QStringList());
-    QCOMPARE(filesIn(dir.path()), QStringList());
+    QCOMPARE(catcher.message.shownAs, Qt::PlainText);
+    QVERIFY2(catcher.message.text.contains(link ? QStringLiteral("index.html") : name), qPrintable(catcher.message.text));
+    QVERIFY2(catcher.message.text.contains(reason), qPrintable(catcher.message.text));
+    QCOMPARE(filesIn(site), before);
+    QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("outside.html")});
+    QCOMPARE(readAll(outside), QByteArray("not yours"));
+    QCOMPARE(page.name->text(), name);
 }
 
 void TestWindows::overwrite()
@@ -554,51 +641,18 @@ void TestWindows::overwrite()
     QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("index.html")});
 }
 
-void TestWindows::writeFailure_data()
-{
-    QTest::addColumn<bool>("diskFull");
-    QTest::newRow("disk full") << true;
-    QTest::newRow("folder gone") << false;
-}
-
+// A folder that went away after it was chosen. A write that fails part-way
+// (file-size limit) is shown through the real program in tst_commandline.
 void TestWindows::writeFailure()
 {
-    QFETCH(bool, diskFull);
-
     QTemporaryDir dir;
-    QString folder = dir.path();
-    if (!diskFull)
-        folder = dir.filePath(QStringLiteral("removed"));
+    const QString folder = dir.filePath(QStringLiteral("removed"));
     const QString path = folder + QLatin1String("/index.html");
-    const QByteArray earlier = "<html>the earlier page</html>\r\n";
-    if (diskFull) {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(earlier);
-    }
 
     PageWindow page(false);
     page.fill(kSlOrder, kEmail, folder, QStringLiteral("index"));
     MessageCatcher catcher;
-    if (diskFull) {
-#ifdef Q_OS_UNIX
-        // No file may grow beyond 4 KiB while the page is written: the write
-        // fails part-way, as on a full disk.
-        rlimit saved {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 4096;
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        QTest::mouseClick(page.generate, Qt::LeftButton);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-#else
-        QSKIP("needs a file size limit");
-#endif
-    } else {
-        QTest::mouseClick(page.generate, Qt::LeftButton);
-    }
+    QTest::mouseClick(page.generate, Qt::LeftButton);
 
     QVERIFY(catcher.message.shown);
     QCOMPARE(catcher.message.title, QStringLiteral("Error!"));
@@ -607,13 +661,137 @@ void TestWindows::writeFailure()
     // The reason follows the file name.
     const QString reason = catcher.message.text.section(QDir::toNativeSeparators(path), 1).trimmed();
     QVERIFY2(!reason.isEmpty() && !reason.contains(QStringLiteral("Unknown error")), qPrintable(catcher.message.text));
-    if (diskFull) {
-        QCOMPARE(readAll(path), earlier);
-        QCOMPARE(filesIn(folder), QStringList{QStringLiteral("index.html")});
-    } else {
-        QVERIFY(!QFileInfo::exists(folder));
-    }
+    QVERIFY(!QFileInfo::exists(folder));
     QVERIFY(page.window->isVisible());
+}
+
+// Values longer than QLineEdit's default limit, pasted as a user pastes
+// them, reach the file whole; a page name that long is refused with a word.
+void TestWindows::longValues_data()
+{
+    QTest::addColumn<bool>("htmlCode");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("length");
+
+    for (const int length : {32768, 1 << 20}) {
+        const QByteArray size = length > 32768 ? "1 M" : "32,768";
+        QTest::addRow("order link, %s", size.constData()) << false << "Text8" << length;
+        QTest::addRow("e-mail, %s", size.constData()) << false << "Text9" << length;
+        QTest::addRow("e-mail of the code window, %s", size.constData()) << true << "Text9" << length;
+        QTest::addRow("page name, %s", size.constData()) << false << "Text11" << length;
+    }
+}
+
+void TestWindows::longValues()
+{
+    QFETCH(bool, htmlCode);
+    QFETCH(QString, field);
+    QFETCH(int, length);
+
+    // Every character of the value a letter that needs no escaping, with a
+    // marker at each end so a cut shows.
+    const QString value = QLatin1Char('[') + QString(length - 2, u'x') + QLatin1Char(']');
+    QTemporaryDir dir;
+    PageWindow page(htmlCode);
+    page.fill(htmlCode ? QStringLiteral("<b>buy</b>") : QStringLiteral("https://a.example/"), QStringLiteral("m@a.example"),
+              dir.path(), QStringLiteral("index"));
+    auto *edit = page.window->findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    edit->clear();
+    edit->setFocus();
+    QGuiApplication::clipboard()->setText(value);
+    QTest::keySequence(edit, QKeySequence::Paste);
+    QCOMPARE(edit->text().size(), value.size());
+
+    MessageCatcher catcher;
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+    QVERIFY(catcher.message.shown);
+    if (field == QLatin1String("Text11")) {
+        QCOMPARE(catcher.message.title, QStringLiteral("Error!"));
+        QVERIFY2(catcher.message.text.contains(QStringLiteral("too long")), qPrintable(catcher.message.text));
+        QVERIFY(catcher.message.text.size() < 1000);
+        QCOMPARE(filesIn(dir.path()), QStringList());
+    } else {
+        QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+        const QByteArray written = readAll(dir.filePath(QStringLiteral("index.html")));
+        QCOMPARE(written.count(value.toLatin1()), field == QLatin1String("Text9") ? 2 : 1);
+    }
+    QCOMPARE(edit->text(), value);
+}
+
+// Line breaks pasted into a one-line field go, as they come in; the file
+// stays CR LF throughout.
+void TestWindows::lineBreaksInOneLineFields_data()
+{
+    QTest::addColumn<bool>("htmlCode");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("order link") << false << "Text8";
+    QTest::newRow("e-mail") << false << "Text9";
+    QTest::newRow("e-mail of the code window") << true << "Text9";
+    QTest::newRow("page name") << true << "Text11";
+}
+
+void TestWindows::lineBreaksInOneLineFields()
+{
+    QFETCH(bool, htmlCode);
+    QFETCH(QString, field);
+
+    QTemporaryDir dir;
+    PageWindow page(htmlCode);
+    page.fill(htmlCode ? QStringLiteral("<b>buy</b>") : QStringLiteral("https://a.example/"), QStringLiteral("m@a.example"),
+              dir.path(), QStringLiteral("index"));
+    auto *edit = page.window->findChild<QLineEdit *>(field);
+    edit->clear();
+    edit->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("ab\r\ncd\nef\u2029"));
+    QTest::keySequence(edit, QKeySequence::Paste);
+    QTest::keyClicks(edit, QStringLiteral("g"));
+    QCOMPARE(edit->text(), QStringLiteral("abcdefg"));
+
+    MessageCatcher catcher;
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+    QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+    const QString file = field == QLatin1String("Text11") ? QStringLiteral("abcdefg.html") : QStringLiteral("index.html");
+    const QByteArray written = readAll(dir.filePath(file));
+    QVERIFY(!written.isEmpty());
+    QCOMPARE(written.count('\n'), written.count("\r\n"));
+    QCOMPARE(written.count('\r'), written.count("\r\n"));
+    if (field != QLatin1String("Text11"))
+        QVERIFY(written.contains("abcdefg"));
+}
+
+// The order code box's text as typed: a non-breaking space is windows-1252's
+// byte A0, and text a script holds is written as the script reads it.
+void TestWindows::orderCodeAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("non-breaking space") << QStringLiteral("Buy\u00a0now") << QByteArray("Buy\xa0now");
+    QTest::newRow("non-1252 in a script")
+        << QStringLiteral("<script>var t = '\u041a\u0443\u043f\u0438\u0442\u044c';</script>\u041a")
+        << QByteArray("<script>var t = '\\u041A\\u0443\\u043F\\u0438\\u0442\\u044C';</script>&#1050;");
+}
+
+void TestWindows::orderCodeAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, written);
+
+    QTemporaryDir dir;
+    PageWindow page(true);
+    page.fill(QString(), kEmail, dir.path(), QStringLiteral("index"));
+    auto *code = qobject_cast<QPlainTextEdit *>(page.order);
+    code->setFocus();
+    QTest::keyClicks(code, QStringLiteral("<p>"));
+    code->insertPlainText(typed);
+    QTest::keyClick(code, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(code, QStringLiteral("</p>"));
+
+    MessageCatcher catcher;
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+    QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+    QVERIFY(readAll(dir.filePath(QStringLiteral("index.html")))
+                .contains("<br>\r\n<p>" + written + "\r\n</p></div></td>\r\n"));
 }
 
 void TestWindows::enterKey_data()

@@ -73,28 +73,48 @@ TEST(Control, LeftoverFallbackFromAnEarlierRunIsDeleted) {
     EXPECT_THAT(m.message_texts(), IsEmpty());
 }
 
-TEST(Control, OnlyASharingViolationOnDeleteSetsControlInUse) {
-    // A loaded module cannot be deleted (error 5) nor overwritten: the
-    // fallback name is used, but only error 32 counts as "in use".
-    Machine m;
-    m.put_file(win("tsplugin.ocx"), "loaded");
-    m.load_as_module(win("tsplugin.ocx"));
-    const RunFlags flags = run_installer(m);
-    EXPECT_FALSE(flags.control_in_use);
-    EXPECT_EQ(m.file_bytes(win("tsplugin1.ocx")), kControl);
-    EXPECT_THAT(m.message_texts(), IsEmpty());
-}
+// How another process holds the old tsplugin.ocx decides "in use": a loaded
+// module (deletion fails with 5) and an open handle (32) are; a file that
+// may not be deleted (read-only, also 5) is not.
+struct HoldCase {
+    const char* name;
+    void (*hold)(Machine&, const std::string& path);
+    bool in_use;
+};
 
-TEST(Control, ReadOnlyMainNameFallsBackWithoutInUse) {
+std::ostream& operator<<(std::ostream& os, const HoldCase& c) { return os << c.name; }
+
+class OldControlHeld : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(OldControlHeld, InUseOnlyWhenAnotherProcessHasIt) {
     Machine m;
     m.put_file(win("tsplugin.ocx"), "old");
-    m.set_read_only(win("tsplugin.ocx"));
+    GetParam().hold(m, win("tsplugin.ocx"));
     const RunFlags flags = run_installer(m);
-    EXPECT_FALSE(flags.control_in_use);
+    EXPECT_EQ(flags.control_in_use, GetParam().in_use);
+    EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), "old");
     EXPECT_EQ(m.file_bytes(win("tsplugin1.ocx")), kControl);
     EXPECT_THAT(m.command_lines(), ElementsAre(unregister_line(win("tsplugin.ocx")),
                                                register_line(win("tsplugin1.ocx")), reader_line()));
+    if (GetParam().in_use)
+        EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM3Text));
+    else
+        EXPECT_THAT(m.message_texts(), IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OldControlHeld,
+    ::testing::Values(
+        HoldCase{"loaded_module", [](Machine& m, const std::string& p) { m.load_as_module(p); }, true},
+        HoldCase{"open_without_sharing", [](Machine& m, const std::string& p) { m.hold_file(p, GENERIC_READ_, 0); },
+                 true},
+        HoldCase{"open_sharing_read_write",
+                 [](Machine& m, const std::string& p) {
+                     m.hold_file(p, GENERIC_READ_, FILE_SHARE_READ_ | FILE_SHARE_WRITE_);
+                 },
+                 true},
+        HoldCase{"read_only", [](Machine& m, const std::string& p) { m.set_read_only(p); }, false}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Control, MissingControlResourceRegistersTsPluginOcx) {
     Machine m;
@@ -117,20 +137,6 @@ TEST(Control, UpToDateWithControlPresentDoesNothing) {
     EXPECT_THAT(m.processes, IsEmpty());
 }
 
-TEST(Control, AShortWriteRemovesThePartialFileAndTriesTheNextName) {
-    Machine m;
-    m.set_short_writes(true);
-    // The unregistration run between the two attempts ends the short writes.
-    m.on_process_start = [](FakePlatform& f, const FakePlatform::ProcessRecord&) { f.set_short_writes(false); };
-    Installer installer(m);
-    installer.version_gate();
-    installer.reader_control();
-    EXPECT_FALSE(m.has_file(win("tsplugin.ocx")));
-    EXPECT_EQ(m.file_bytes(win("tsplugin1.ocx")), kControl);
-    EXPECT_THAT(m.command_lines(),
-                ElementsAre(unregister_line(win("tsplugin.ocx")), register_line(win("tsplugin1.ocx"))));
-}
-
 // ---- write_resource_file -------------------------------------------------
 
 TEST(WriteResourceFile, WritesTheWholeResource) {
@@ -146,32 +152,6 @@ TEST(WriteResourceFile, MissingResourceCreatesNothing) {
     Installer installer(m);
     EXPECT_EQ(installer.write_resource_file("NOPE", win("x.bin").c_str()), WriteResult::NoResource);
     EXPECT_FALSE(m.has_file(win("x.bin")));
-}
-
-TEST(WriteResourceFile, DiskFullRemovesThePartialFile) {
-    Machine m;
-    m.set_disk_free(3);
-    Installer installer(m);
-    EXPECT_EQ(installer.write_resource_file("IEINST", win("a.ocx").c_str()), WriteResult::NotCreated);
-    EXPECT_FALSE(m.has_file(win("a.ocx")));
-    EXPECT_EQ(m.open_installer_handles(), 0);
-}
-
-TEST(WriteResourceFile, ShortWriteRemovesThePartialFile) {
-    Machine m;
-    m.set_short_writes(true);
-    Installer installer(m);
-    EXPECT_EQ(installer.write_resource_file("IEINST", win("a.ocx").c_str()), WriteResult::NotCreated);
-    EXPECT_FALSE(m.has_file(win("a.ocx")));
-}
-
-TEST(WriteResourceFile, FileHeldOpenCannotBeCreated) {
-    Machine m;
-    m.put_file(win("a.ocx"), "old");
-    m.hold_file(win("a.ocx"), GENERIC_READ_, FILE_SHARE_READ_);
-    Installer installer(m);
-    EXPECT_EQ(installer.write_resource_file("IEINST", win("a.ocx").c_str()), WriteResult::NotCreated);
-    EXPECT_EQ(m.file_bytes(win("a.ocx")), "old");
 }
 
 TEST(FileExists, FileHeldWithoutSharingCountsAsAbsent) {

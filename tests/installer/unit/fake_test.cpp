@@ -61,7 +61,7 @@ TEST(FakeRegistry, EnumeratesSortedAndReportsShortBuffers) {
     f.reg_create_key(HKEY_LOCAL_MACHINE_, "SOFTWARE\\T\\beta");
     f.reg_create_key(HKEY_LOCAL_MACHINE_, "SOFTWARE\\T\\Alpha");
     Key k{};
-    ASSERT_EQ(f.RegOpenKeyExA(HKEY_LOCAL_MACHINE_, "software\\t", &k), Long(ERROR_SUCCESS_));
+    ASSERT_EQ(f.RegOpenKeyExA(HKEY_LOCAL_MACHINE_, "software\\t", 0, &k), Long(ERROR_SUCCESS_));
     char name[16];
     Dword size = sizeof name;
     ASSERT_EQ(f.RegEnumKeyExA(k, 0, name, &size), Long(ERROR_SUCCESS_));
@@ -79,7 +79,7 @@ TEST(FakeRegistry, QueryReportsTypeSizeAndShortBuffers) {
     FakePlatform f;
     f.reg_set_sz(HKEY_LOCAL_MACHINE_, "SOFTWARE\\T", "v", "abc", REG_EXPAND_SZ_);
     Key k{};
-    ASSERT_EQ(f.RegOpenKeyExA(HKEY_LOCAL_MACHINE_, "SOFTWARE\\T", &k), Long(ERROR_SUCCESS_));
+    ASSERT_EQ(f.RegOpenKeyExA(HKEY_LOCAL_MACHINE_, "SOFTWARE\\T", 0, &k), Long(ERROR_SUCCESS_));
     unsigned char data[8];
     Dword type = 0, size = 2;
     EXPECT_EQ(f.RegQueryValueExA(k, "v", &type, data, &size), Long(ERROR_MORE_DATA_));

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+
 using namespace ri;
 using namespace ri::test;
 using ::testing::ElementsAre;
@@ -31,11 +33,14 @@ struct PlacementMachine : Machine {
     bool has_pair(const std::string& folder) const {
         return file_bytes(folder + "\\nptsplug.dll") == kPlugin && file_bytes(folder + "\\nptsplug.xpt") == kTypelib;
     }
-    std::vector<std::string> copy_targets() const {
+    // Where new files were moved into place (each is copied beside its
+    // target first).
+    std::vector<std::string> placed() const {
         std::vector<std::string> targets;
-        for (const auto& c : copies) targets.push_back(c.target);
+        for (const auto& c : moves) targets.push_back(c.target);
         return targets;
     }
+    bool nothing_copied() const { return copies.empty() && moves.empty(); }
 };
 
 }  // namespace
@@ -48,7 +53,7 @@ TEST(Placement, ExtensionsTwoLevelsDownGetsThePairInItsFolder) {
     const RunFlags flags = m.place();
     EXPECT_TRUE(m.has_pair("C:\\Program Files\\Mozilla Firefox\\plugins"));
     EXPECT_FALSE(flags.plugin_in_use);
-    EXPECT_THAT(m.copy_targets(), ElementsAre("C:\\Program Files\\Mozilla Firefox\\plugins\\nptsplug.dll",
+    EXPECT_THAT(m.placed(), ElementsAre("C:\\Program Files\\Mozilla Firefox\\plugins\\nptsplug.dll",
                                               "C:\\Program Files\\Mozilla Firefox\\plugins\\nptsplug.xpt"));
 }
 
@@ -57,7 +62,7 @@ TEST(Placement, FolderWithTrailingBackslashGetsNoSecondOne) {
     m.add_folder("C:\\P");
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\B\\Extensions", "Plugins", "C:\\P\\");
     m.place();
-    EXPECT_THAT(m.copy_targets(), ElementsAre("C:\\P\\nptsplug.dll", "C:\\P\\nptsplug.xpt"));
+    EXPECT_THAT(m.placed(), ElementsAre("C:\\P\\nptsplug.dll", "C:\\P\\nptsplug.xpt"));
 }
 
 TEST(Placement, SameFolderNamedTwiceIsCopiedIntoTwice) {
@@ -114,7 +119,7 @@ TEST(Placement, FolderThatNoLongerExistsSetsPluginInUse) {
     const RunFlags flags = m.place();
     EXPECT_TRUE(flags.plugin_in_use);
     EXPECT_FALSE(m.has_folder("C:\\Gone"));
-    EXPECT_EQ(m.copies.size(), 3u);  // main, then the fallback pair; all fail
+    EXPECT_TRUE(m.nothing_copied());
 }
 
 TEST(Placement, LowerCaseExtensionsIsNotAMatchButIsWalkedInto) {
@@ -155,7 +160,7 @@ TEST(Placement, NetscapeMainWithOnlyInstallDirectoryUsesThatFolderItself) {
     m.add_folder("C:\\NS");
     m.reg_set_sz(HKLM, "SOFTWARE\\Netscape\\Netscape 7\\7.1\\Main", "Install Directory", "C:\\NS");
     m.place();
-    EXPECT_THAT(m.copy_targets(), ElementsAre("C:\\NS\\nptsplug.dll", "C:\\NS\\nptsplug.xpt"));
+    EXPECT_THAT(m.placed(), ElementsAre("C:\\NS\\nptsplug.dll", "C:\\NS\\nptsplug.xpt"));
 }
 
 TEST(Placement, HklmMozillaWithoutExtensionsDoesNotConsultHkcu) {
@@ -164,7 +169,7 @@ TEST(Placement, HklmMozillaWithoutExtensionsDoesNotConsultHkcu) {
     m.reg_create_key(HKLM, "SOFTWARE\\Mozilla\\Mozilla Firefox\\1.5");
     m.reg_set_sz(HKCU, "SOFTWARE\\Mozilla\\Firefox\\Extensions", "Plugins", "C:\\User");
     m.place();
-    EXPECT_THAT(m.copies, IsEmpty());
+    EXPECT_TRUE(m.nothing_copied());
 }
 
 TEST(Placement, HkcuMozillaIsUsedWhenHklmHasNone) {
@@ -183,7 +188,7 @@ TEST(Placement, NetscapeIsNotLookedForUnderHkcu) {
     m.add_folder("C:\\NS");
     m.reg_set_sz(HKCU, "SOFTWARE\\Netscape\\N\\Main", "Plugins Directory", "C:\\NS");
     m.place();
-    EXPECT_THAT(m.copies, IsEmpty());
+    EXPECT_TRUE(m.nothing_copied());
 }
 
 TEST(Placement, UnreadableSoftwareKeyEndsTheStep) {
@@ -192,7 +197,7 @@ TEST(Placement, UnreadableSoftwareKeyEndsTheStep) {
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", "C:\\P");
     m.reg_deny(HKLM, "SOFTWARE");
     const RunFlags flags = m.place();
-    EXPECT_THAT(m.copies, IsEmpty());
+    EXPECT_TRUE(m.nothing_copied());
     EXPECT_FALSE(flags.plugin_in_use);
 }
 
@@ -271,7 +276,7 @@ TEST(PlacementBounds, FolderTooLongForTheFileNamesIsSkipped) {
     m.add_folder(folder);
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", folder);
     const RunFlags flags = m.place();
-    EXPECT_THAT(m.copies, IsEmpty());
+    EXPECT_TRUE(m.nothing_copied());
     EXPECT_FALSE(flags.plugin_in_use);
 }
 
@@ -279,7 +284,7 @@ TEST(PlacementBounds, EmptyFolderValueIsSkipped) {
     PlacementMachine m;
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", "");
     const RunFlags flags = m.place();
-    EXPECT_THAT(m.copies, IsEmpty());
+    EXPECT_TRUE(m.nothing_copied());
     EXPECT_FALSE(flags.plugin_in_use);
 }
 
@@ -302,10 +307,10 @@ TEST(PlacementBounds, ExpandableFolderValueIsExpanded) {
 
 TEST(PlacementBounds, PlainStringIsNotExpanded) {
     PlacementMachine m;
+    m.add_folder("C:\\Program Files\\P");
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", "%ProgramFiles%\\P");
     m.place();
-    ASSERT_FALSE(m.copies.empty());
-    EXPECT_EQ(m.copies[0].target, "%ProgramFiles%\\P\\nptsplug.dll");
+    EXPECT_TRUE(m.nothing_copied()) << "a relative path once left unexpanded";
 }
 
 TEST(PlacementBounds, ExpansionThatGrowsPastMaxPathIsSkipped) {
@@ -313,5 +318,126 @@ TEST(PlacementBounds, ExpansionThatGrowsPastMaxPathIsSkipped) {
     m.set_env("LONG", std::string(300, 'l'));
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", "C:\\%LONG%", REG_EXPAND_SZ_);
     m.place();
-    EXPECT_THAT(m.copies, IsEmpty());
+    EXPECT_TRUE(m.nothing_copied());
+}
+
+TEST(Placement, FallbackStillLoadedSetsPluginInUse) {
+    PlacementMachine m;
+    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", "C:\\P");
+    m.put_file("C:\\P\\nptsplug1.dll", "fallback");
+    m.load_as_module("C:\\P\\nptsplug1.dll");  // its deletion fails with 5, not 32
+    const RunFlags flags = m.place();
+    EXPECT_TRUE(flags.plugin_in_use);
+    EXPECT_TRUE(m.has_pair("C:\\P"));
+    EXPECT_EQ(m.file_bytes("C:\\P\\nptsplug1.dll"), "fallback");
+}
+
+// ---- folder values that get no copy -----------------------------------------
+
+struct SkipCase {
+    const char* name;
+    Dword type;
+    std::string bytes;  // the value as stored
+};
+
+std::ostream& operator<<(std::ostream& os, const SkipCase& c) { return os << c.name; }
+
+class SkippedFolderValue : public ::testing::TestWithParam<SkipCase> {};
+
+TEST_P(SkippedFolderValue, GetsNoCopyAndNoFallback) {
+    PlacementMachine m;
+    m.add_folder("C:\\Downloads\\rel");
+    m.reg_set_value(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", GetParam().type, GetParam().bytes);
+    const std::vector<std::string> windowsBefore = m.files_in(kWin);
+    const RunFlags flags = m.place();
+    EXPECT_TRUE(m.nothing_copied());
+    EXPECT_FALSE(flags.plugin_in_use);
+    EXPECT_EQ(m.files_in(kWin), windowsBefore);
+    EXPECT_THAT(m.files_in("C:\\Downloads"), IsEmpty()) << "nothing lands in the current folder";
+    EXPECT_THAT(m.files_in("C:\\Downloads\\rel"), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SkippedFolderValue,
+    ::testing::Values(SkipCase{"empty", REG_SZ_, std::string(1, '\0')},
+                      SkipCase{"relative", REG_SZ_, std::string("rel\0", 4)},
+                      SkipCase{"dword_read_as_text", REG_DWORD_, std::string("\x05\0\0\0", 4)},
+                      SkipCase{"drive_relative", REG_SZ_, std::string("C:rel\0", 6)},
+                      SkipCase{"rooted_without_drive", REG_SZ_, std::string("\\Downloads\\rel\0", 15)},
+                      SkipCase{"windows_folder", REG_SZ_, std::string("C:\\WINDOWS\0", 11)},
+                      SkipCase{"windows_folder_other_case_and_backslash", REG_SZ_, std::string("c:\\windows\\\0", 12)},
+                      SkipCase{"windows_folder_expanded", REG_EXPAND_SZ_, std::string("%windir%\0", 9)}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Paths, AbsolutePathsNameTheirDriveOrShare) {
+    for (const char* path : {"C:\\", "c:\\x", "\\\\server\\share"}) EXPECT_TRUE(is_absolute_path(path)) << path;
+    for (const char* path : {"", "rel", "C:", "C:rel", "\\rel", "\\\\", "\\\\\\x", "1:\\x"})
+        EXPECT_FALSE(is_absolute_path(path)) << path;
+}
+
+// ---- registry links -----------------------------------------------------------
+
+// Link keys are not followed: a cycle ends, a link to another tree is not
+// read, and the real keys beside the links are still walked.
+struct LinkCase {
+    const char* name;
+    Key root;          // where the Mozilla key lives
+    const char* base;  // its native path
+};
+
+std::ostream& operator<<(std::ostream& os, const LinkCase& c) { return os << c.name; }
+
+class RegistryLinks : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(RegistryLinks, AreNotFollowed) {
+    const LinkCase& c = GetParam();
+    const std::string base = c.base;
+    PlacementMachine m;
+    m.add_folder("C:\\Real");
+    m.add_folder("C:\\Elsewhere");
+    m.reg_create_link(c.root, "SOFTWARE\\Mozilla\\Loop1", base + "\\SOFTWARE\\Mozilla");
+    m.reg_create_link(c.root, "SOFTWARE\\Mozilla\\Loop2", base + "\\SOFTWARE\\Mozilla");
+    m.reg_set_sz(c.root, "SOFTWARE\\Mozilla\\Mozilla Firefox\\Extensions", "Plugins", "C:\\Real");
+    m.reg_set_sz(c.root, "SOFTWARE\\Elsewhere\\Extensions", "Plugins", "C:\\Elsewhere");
+    m.reg_create_link(c.root, "SOFTWARE\\Mozilla\\Linked", base + "\\SOFTWARE\\Elsewhere");
+    m.reg_create_link(c.root, "SOFTWARE\\Mozilla\\Thunderbird\\Extensions", base + "\\SOFTWARE\\Elsewhere\\Extensions");
+
+    // The fake follows these links as Windows does.
+    Key through{};
+    ASSERT_EQ(m.RegOpenKeyExA(c.root, "SOFTWARE\\Mozilla\\Loop1\\Loop2\\Linked\\Extensions", 0, &through),
+              Long(ERROR_SUCCESS_));
+    m.RegCloseKey(through);
+    m.key_enumerations = 0;
+
+    m.place();
+    EXPECT_TRUE(m.has_pair("C:\\Real"));
+    EXPECT_THAT(m.files_in("C:\\Elsewhere"), IsEmpty());
+    EXPECT_LT(m.key_enumerations, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RegistryLinks,
+                         ::testing::Values(LinkCase{"hklm", HKLM, "\\Registry\\Machine"},
+                                           LinkCase{"hkcu", HKCU, "\\Registry\\User\\S-1-5-21-1000"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(PlacementBounds, KeysPastTheVisitBudgetAreNotWalked) {
+    PlacementMachine m;
+    m.add_folder("C:\\Early");
+    m.add_folder("C:\\Late");
+    m.add_folder("C:\\NS");
+    // 80 x 80 keys, twice the budget; enumerated in name order.
+    for (int i = 0; i < 80; ++i)
+        for (int j = 0; j < 80; ++j) {
+            char path[64];
+            std::snprintf(path, sizeof path, "SOFTWARE\\Mozilla\\k%02d\\k%02d", i, j);
+            m.reg_create_key(HKLM, path);
+        }
+    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\k00\\k00\\Extensions", "Plugins", "C:\\Early");
+    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\k79\\k79\\Extensions", "Plugins", "C:\\Late");
+    m.reg_set_sz(HKLM, "SOFTWARE\\Netscape\\N\\Main", "Plugins Directory", "C:\\NS");
+    m.place();
+    EXPECT_TRUE(m.has_pair("C:\\Early"));
+    EXPECT_FALSE(m.has_file("C:\\Late\\nptsplug.dll"));
+    EXPECT_TRUE(m.has_pair("C:\\NS")) << "each family has a budget of its own";
+    EXPECT_LE(m.key_enumerations, 2 * kMaxKeysVisited + 2 * kMaxWalkDepth);
 }

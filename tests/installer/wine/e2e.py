@@ -3,10 +3,13 @@
 
   e2e.py template  --work DIR
       makes the template Wine prefix DIR/template (once per test run).
-  e2e.py scenario NAME --work DIR --exe EXE --payload FILE --holdfile EXE
+  e2e.py scenario NAME --work DIR --exe EXE --payload FILE --helpers DIR
       copies the template to DIR/NAME, sets the registry and files up, runs
       the installer, and checks files, registry, started processes and
       message boxes. The prefix is removed again when the scenario passes.
+      NAME is a scenario below, or plugin_folder.ROW for a row of the table
+      of plug-in folder values (PLUGIN_FOLDER_ROWS). Exit code 77: the
+      scenario cannot run here (it needs to mount a file system).
 
 Message boxes and process starts are read from Wine's relay log
 (HKCU\\Software\\Wine\\Debug "RelayInclude"), not from the program."""
@@ -30,6 +33,19 @@ M4 = ("The Mozilla plugin is currently in use.\n"
 REGSVR32 = r"C:\windows\system32\regsvr32.exe"
 READER = r"C:\windows\ktbreader.exe"
 CONTROL_CLASS = r"HKLM\Software\Classes\CLSID\{6F1D3A52-8C4E-4B27-9E61-2A7D5C0B9F34}\InprocServer32"
+SKIP = 77
+
+
+class Skip(Exception):
+    pass
+
+
+def not_written(lines):
+    """The message for files that could not be written."""
+    return ("The QVX Reader could not be installed completely.\nThese files could not be written:\n\n"
+            + "".join(line + "\n" for line in lines)
+            + "\nThe files that were there before have been kept.\n"
+            "Please correct the cause and run the installer again.")
 
 
 class Failure(Exception):
@@ -50,11 +66,11 @@ def wine_env(prefix, relay=False):
     return env
 
 
-def wine(prefix, *args, relay_log=None, timeout=300):
+def wine(prefix, *args, relay_log=None, timeout=300, cwd=None):
     stderr = open(relay_log, "w") if relay_log else subprocess.DEVNULL
     try:
         return subprocess.run(["wine", *args], env=wine_env(prefix, relay_log is not None),
-                              stdout=subprocess.DEVNULL, stderr=stderr, timeout=timeout).returncode
+                              stdout=subprocess.DEVNULL, stderr=stderr, timeout=timeout, cwd=cwd).returncode
     finally:
         if relay_log:
             stderr.close()
@@ -79,7 +95,7 @@ def make_template(work):
 
 # ---- relay log ------------------------------------------------------------
 
-STRING = r'[0-9a-f]+ "((?:[^"\\]|\\.)*)"'
+STRING = r'[0-9a-f]+ "((?:[^"\\]|\\.)*)"(\.\.\.)?'
 CALL = re.compile(r"^([0-9a-f]+):Call (\S+)\((.*)\) ret=")
 
 
@@ -101,11 +117,17 @@ def unescape(text):
     return "".join(out)
 
 
+def strings(args):
+    """The quoted strings of a relay line: (text, cut) with cut True where
+    the log shortened a long string (Wine ends it with "...")."""
+    return [(unescape(text), bool(cut)) for text, cut in re.findall(STRING, args)]
+
+
 def relay_events(log):
     """The installer's calls in order: ('process', app, command line),
     ('wait', timeout), ('load', library) and ('message', owner, text, caption,
-    flags). The installer has one thread: the one that shows its message
-    boxes and starts its processes."""
+    flags, text cut). The installer has one thread: the one that shows its
+    message boxes and starts its processes."""
     with open(log, errors="replace") as f:
         calls = [m.groups() for m in map(CALL.match, f) if m]
     threads = [tid for tid, name, _ in calls if name in ("user32.MessageBoxA", "KERNEL32.CreateProcessA")]
@@ -114,17 +136,17 @@ def relay_events(log):
         if not threads or tid != threads[0]:
             continue
         if name == "KERNEL32.CreateProcessA":
-            app, cmd = re.findall(STRING, args)[:2]
-            events.append(("process", unescape(app), unescape(cmd)))
+            (app, _), (cmd, _) = strings(args)[:2]
+            events.append(("process", app, cmd))
         elif name == "KERNEL32.WaitForSingleObject":
             events.append(("wait", args.split(",")[1]))
         elif name == "KERNEL32.LoadLibraryA":
-            events.append(("load", unescape(re.findall(STRING, args)[0])))
+            events.append(("load", strings(args)[0][0]))
         elif name == "user32.MessageBoxA":
             owner = args.split(",")[0]
-            text, caption = re.findall(STRING, args)[:2]
+            (text, cut), (caption, _) = strings(args)[:2]
             flags = args.rsplit(",", 1)[1]
-            events.append(("message", int(owner, 16), unescape(text), unescape(caption), int(flags, 16)))
+            events.append(("message", int(owner, 16), text, caption, int(flags, 16), cut))
     return events
 
 
@@ -138,14 +160,29 @@ def processes(events):
     return out
 
 
-def messages(events):
-    for e in events:
-        if e[0] == "message":
-            check(e[1] == 0 and e[4] == 0, "message box has no owner, only OK, no icon")
-    return [(e[3], e[2]) for e in events if e[0] == "message"]
+def shown(events, expected):
+    """Are the message boxes exactly the (caption, text) pairs expected? A
+    text that the log shortened must be the start of the expected one."""
+    boxes = [e for e in events if e[0] == "message"]
+    for e in boxes:
+        check(e[1] == 0 and e[4] == 0, "message box has no owner, only OK, no icon")
+    if len(boxes) != len(expected):
+        print("shown:", [(e[3], e[2]) for e in boxes])
+        return False
+    for e, (caption, text) in zip(boxes, expected):
+        same = text.startswith(e[2]) and len(e[2]) >= 200 if e[5] else text == e[2]
+        if e[3] != caption or not same:
+            print("shown:", repr(e[3]), repr(e[2]), "cut" if e[5] else "")
+            return False
+    return True
 
 
 # ---- prefix helpers -------------------------------------------------------
+
+def dos(path):
+    """The Wine name of a Linux path (drive Z:)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
 
 class Prefix:
     def __init__(self, work, name):
@@ -169,14 +206,17 @@ class Prefix:
         try:
             with open(self.host(windows_path), "rb") as f:
                 return f.read()
-        except FileNotFoundError:
+        except (FileNotFoundError, NotADirectoryError):
             return None
+
+    def names(self, windows_folder):
+        return sorted(os.listdir(self.host(windows_folder)))
 
     def regedit(self, lines):
         reg = os.path.join(self.path, "state.reg")
         with open(reg, "w", encoding="utf-16") as f:
             f.write("Windows Registry Editor Version 5.00\r\n\r\n" + "\r\n".join(lines) + "\r\n")
-        check(wine(self.path, "regedit", "/S", "Z:" + reg.replace("/", "\\")) == 0, "registry set up with regedit")
+        check(wine(self.path, "regedit", "/S", dos(reg)) == 0, "registry set up with regedit")
 
     def reg_value(self, key, name=None):
         """(type, data) of a value as "reg query" shows it; name None: the default value."""
@@ -190,59 +230,87 @@ class Prefix:
         return None
 
 
+def reg_string(text):
+    return '"%s"' % text.replace("\\", "\\\\")
+
+
 def expand_sz(text):
     data = (text + "\0").encode("utf-16-le")
     return "hex(2):" + ",".join("%02x" % b for b in data)
 
 
 def payload(path):
+    """RESOURCE -> (file, bytes) of the components built into the installer."""
     files = {}
     with open(path) as f:
         for line in f:
             resource, _, file = line.strip().partition("=")
             with open(file, "rb") as data:
-                files[resource] = data.read()
+                files[resource] = (file, data.read())
     return files
 
 
-def run_installer(prefix, exe, holdfile=None, held=()):
-    """Runs the installer, with the files in held blocked by another process
-    meanwhile; returns the relay events."""
+class Context:
+    def __init__(self, args):
+        self.exe = args.exe
+        self.components = payload(args.payload)
+        self.files = {resource: data for resource, (_, data) in self.components.items()}
+        self.helpers = args.helpers
+
+    def helper(self, name):
+        return os.path.join(self.helpers, name + ".exe")
+
+
+def run_installer(prefix, ctx, held=(), hold_mode="open", windir=None, cwd=None, timeout=300):
+    """Runs the installer, with the files in held kept by another process
+    meanwhile (opened without sharing, or loaded); windir: the Windows folder
+    it is given. Returns the relay events."""
     holder = None
     ready = os.path.join(prefix.path, "held.ready")
     release = os.path.join(prefix.path, "held.release")
     if held:
-        holder = subprocess.Popen(["wine", holdfile, "Z:" + ready.replace("/", "\\"),
-                                   "Z:" + release.replace("/", "\\"), *held],
+        holder = subprocess.Popen(["wine", ctx.helper("holdfile"), dos(ready), dos(release), hold_mode, *held],
                                   env=wine_env(prefix.path), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 120
         while not os.path.exists(ready):
-            check(time.monotonic() < deadline and holder.poll() is None, "file holder started")
+            check(time.monotonic() < deadline and holder.poll() is None, "holder started")
             time.sleep(0.05)
     log = os.path.join(prefix.path, "relay.log")
-    code = wine(prefix.path, "Z:" + os.path.abspath(exe).replace("/", "\\"), relay_log=log)
+    command = [dos(ctx.exe)]
+    if windir:  # Wine sets windir for a process started from Linux; a child inherits it
+        command = ["cmd", "/c", "set windir=%s&& %s" % (windir, dos(ctx.exe))]
+    started = time.monotonic()
+    try:
+        code = wine(prefix.path, *command, relay_log=log, timeout=timeout, cwd=cwd)
+    except subprocess.TimeoutExpired:
+        subprocess.run(["wineserver", "-k"], env=wine_env(prefix.path), check=False)
+        raise Failure("installer still running after %d s" % timeout)
+    print("installer ran %.1f s" % (time.monotonic() - started))
     if holder:
         open(release, "w").close()
-        check(holder.wait(timeout=120) == 0, "file holder held every file")
+        check(holder.wait(timeout=120) == 0, "holder held every file")
     wait_server(prefix.path)  # also lets a registration that was not waited for finish
     check(code == 0, "installer exit code 0")
     return relay_events(log)
 
 
-# ---- scenarios ------------------------------------------------------------
-
-def fresh_install(prefix, exe, files, _holdfile):
-    events = run_installer(prefix, exe)
+def full_install_checks(prefix, ctx, events):
     for name, resource in [("nptsplug.dll", "NETSCAPE"), ("nptsplug.xpt", "NSXPT"),
                            ("tsplugin.ocx", "IEINST"), ("ktbreader.exe", "STANDALONE")]:
-        check(prefix.read("C:\\windows\\" + name) == files[resource], name + " written from " + resource)
-    xpt = prefix.read(r"C:\windows\nptsplug.xpt")
-    check(xpt[:16] == b"XPCOM\nTypeLib\r\n\x1a" and xpt[16:18] == b"\x01\x02", "type library is XPT 1.2")
-    check(prefix.read(r"C:\windows\tsplugin.exe") is not None, "standalone reader left tsplugin.exe")
+        check(prefix.read("C:\\windows\\" + name) == ctx.files[resource], name + " written from " + resource)
     check(processes(events) == [(REGSVR32, r'regsvr32.exe /s "C:\windows\tsplugin.ocx"', False),
                                 (READER, r'"C:\windows\ktbreader.exe"', True)],
           "registration started without waiting, reader started and waited for")
-    check(messages(events) == [], "no message")
+    check(not [n for n in prefix.names("C:\\windows") if n.lower().endswith(".tmp")], "no temporary file left")
+
+
+# ---- scenarios ------------------------------------------------------------
+
+def fresh_install(prefix, ctx):
+    events = run_installer(prefix, ctx)
+    full_install_checks(prefix, ctx, events)
+    check(prefix.read(r"C:\windows\tsplugin.exe") is not None, "standalone reader left tsplugin.exe")
+    check(shown(events, []), "no message")
     check([e[1] for e in events if e[0] == "load" and "wininet" in e[1].lower()]
           == [r"C:\windows\system32\wininet.dll"], "wininet.dll loaded by its path in the system folder")
     check(prefix.reg_value(r"HKLM\Software\Classes\.qvx", "Version") == ("REG_DWORD", "0x15ed"),
@@ -251,12 +319,12 @@ def fresh_install(prefix, exe, files, _holdfile):
           "registered server is tsplugin.ocx")
 
 
-def up_to_date(prefix, exe, _files, _holdfile):
+def up_to_date(prefix, ctx):
     prefix.regedit([r"[HKEY_LOCAL_MACHINE\Software\Classes\.qvx]", '"Version"=dword:000015ed'])
     for name in ("nptsplug.dll", "tsplugin.ocx", "tsplugin.exe"):
         prefix.put("C:\\windows\\" + name, b"old " + name.encode())
-    events = run_installer(prefix, exe)
-    check(messages(events) == [(CAPTION, M2)], "only M2")
+    events = run_installer(prefix, ctx)
+    check(shown(events, [(CAPTION, M2)]), "only M2")
     check(processes(events) == [], "nothing started")
     for name in ("nptsplug.dll", "tsplugin.ocx", "tsplugin.exe"):
         check(prefix.read("C:\\windows\\" + name) == b"old " + name.encode(), name + " untouched")
@@ -264,79 +332,219 @@ def up_to_date(prefix, exe, _files, _holdfile):
         check(prefix.read("C:\\windows\\" + name) is None, name + " not written")
 
 
-def plugin_folder_hklm(prefix, exe, files, _holdfile):
+def plugin_folder_hklm(prefix, ctx):
     firefox = r"C:\Program Files\Mozilla Firefox\plugins"
     netscape = r"C:\Program Files\Netscape"
     os.makedirs(prefix.host(firefox))
     os.makedirs(prefix.host(netscape))
+    prefix.put(firefox + r"\nptsplug.dll", b"earlier plugin")
     prefix.regedit([
         r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Mozilla Firefox\1.5 (en-US)\Extensions]",
-        '"Plugins"="%s"' % firefox.replace("\\", "\\\\"),
+        '"Plugins"=' + reg_string(firefox),
         r"[HKEY_LOCAL_MACHINE\Software\Netscape\Netscape 7\7.1\Main]",
-        '"Install Directory"="%s"' % netscape.replace("\\", "\\\\"),
+        '"Install Directory"=' + reg_string(netscape),
     ])
-    events = run_installer(prefix, exe)
+    events = run_installer(prefix, ctx)
     for folder in (firefox, netscape):
-        check(prefix.read(folder + r"\nptsplug.dll") == files["NETSCAPE"], "plug-in copied into " + folder)
-        check(prefix.read(folder + r"\nptsplug.xpt") == files["NSXPT"], "type library copied into " + folder)
-        check(prefix.read(folder + r"\nptsplug1.dll") is None, "no fallback plug-in in " + folder)
-    check(messages(events) == [], "no message")
+        check(prefix.read(folder + r"\nptsplug.dll") == ctx.files["NETSCAPE"], "plug-in copied into " + folder)
+        check(prefix.read(folder + r"\nptsplug.xpt") == ctx.files["NSXPT"], "type library copied into " + folder)
+        check(prefix.names(folder) == ["nptsplug.dll", "nptsplug.xpt"], "nothing else in " + folder)
+    check(shown(events, []), "no message")
 
 
-def plugin_folder_hkcu(prefix, exe, files, _holdfile):
-    folder = r"C:\Program Files\Firefox\plugins"
-    os.makedirs(prefix.host(folder))
-    prefix.regedit([r"[HKEY_CURRENT_USER\Software\Mozilla\Firefox\Extensions]",
-                    '"Plugins"=' + expand_sz(r"%ProgramFiles%\Firefox\plugins")])
-    events = run_installer(prefix, exe)
-    check(prefix.read(folder + r"\nptsplug.dll") == files["NETSCAPE"], "plug-in copied into the expanded HKCU folder")
-    check(prefix.read(folder + r"\nptsplug.xpt") == files["NSXPT"], "type library copied there")
-    check(messages(events) == [], "no message")
-
-
-def files_in_use(prefix, exe, files, holdfile):
+def files_in_use(prefix, ctx):
+    """Files held open without sharing: the fallback names."""
     plugins = r"C:\plugins"
     prefix.put(r"C:\windows\tsplugin.ocx", b"loaded control")
     prefix.put(plugins + r"\nptsplug.dll", b"loaded plugin")
-    prefix.regedit([r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Firefox\Extensions]",
-                    '"Plugins"="C:\\\\plugins"'])
-    events = run_installer(prefix, exe, holdfile, held=[r"C:\windows\tsplugin.ocx", plugins + r"\nptsplug.dll"])
+    prefix.regedit([r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Firefox\Extensions]", '"Plugins"=' + reg_string(plugins)])
+    events = run_installer(prefix, ctx, held=[r"C:\windows\tsplugin.ocx", plugins + r"\nptsplug.dll"])
     check(prefix.read(r"C:\windows\tsplugin.ocx") == b"loaded control", "held control left as it was")
-    check(prefix.read(r"C:\windows\tsplugin1.ocx") == files["IEINST"], "control written as tsplugin1.ocx")
+    in_use_checks(prefix, ctx, events, plugins, b"loaded plugin")
+
+
+def in_use_checks(prefix, ctx, events, plugins, earlier_plugin):
+    check(prefix.read(r"C:\windows\tsplugin1.ocx") == ctx.files["IEINST"], "control written as tsplugin1.ocx")
     check(processes(events) == [(REGSVR32, r'regsvr32.exe /u /s "C:\windows\tsplugin.ocx"', True),
                                 (REGSVR32, r'regsvr32.exe /s "C:\windows\tsplugin1.ocx"', False),
                                 (READER, r'"C:\windows\ktbreader.exe"', True)],
           "held name unregistered and waited for, fallback registered, reader waited for")
     check(prefix.reg_value(CONTROL_CLASS) == ("REG_SZ", r"C:\windows\tsplugin1.ocx"),
           "registered server is tsplugin1.ocx")
-    check(prefix.read(plugins + r"\nptsplug.dll") == b"loaded plugin", "held plug-in left as it was")
-    check(prefix.read(plugins + r"\nptsplug1.dll") == files["NETSCAPE"], "fallback plug-in beside it")
-    check(prefix.read(plugins + r"\nptsplug1.xpt") == files["NSXPT"], "fallback type library beside it")
+    check(prefix.read(plugins + r"\nptsplug.dll") == earlier_plugin, "held plug-in left as it was")
+    check(prefix.read(plugins + r"\nptsplug1.dll") == ctx.files["NETSCAPE"], "fallback plug-in beside it")
+    check(prefix.read(plugins + r"\nptsplug1.xpt") == ctx.files["NSXPT"], "fallback type library beside it")
+    check(not [n for n in prefix.names(plugins) if n.lower().endswith(".tmp")], "no temporary file left")
     kinds = [e[0] for e in events]
-    check(messages(events) == [(CAPTION, M3), (CAPTION, M4)], "M3 then M4")
+    check(shown(events, [(CAPTION, M3), (CAPTION, M4)]), "M3 then M4")
     check(kinds.index("message") > max(i for i, k in enumerate(kinds) if k == "wait"),
           "messages come after the reader has ended")
 
 
-SCENARIOS = {f.__name__: f for f in (fresh_install, up_to_date, plugin_folder_hklm, plugin_folder_hkcu, files_in_use)}
+def loaded_dlls(prefix, ctx):
+    """The control and the plug-in loaded with LoadLibrary by another process,
+    as Internet Explorer and a Mozilla browser hold them: deleting them fails
+    with error 5, not 32, and both count as in use."""
+    plugins = r"C:\plugins"
+    # The earlier files: the stand-ins with a few bytes after the image, so
+    # that they still load but differ from the new ones.
+    earlier_control = ctx.files["IEINST"] + b"earlier"
+    earlier_plugin = ctx.files["NETSCAPE"] + b"earlier"
+    prefix.put(r"C:\windows\tsplugin.ocx", earlier_control)
+    prefix.put(plugins + r"\nptsplug.dll", earlier_plugin)
+    prefix.regedit([r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Firefox\Extensions]", '"Plugins"=' + reg_string(plugins)])
+    events = run_installer(prefix, ctx, held=[r"C:\windows\tsplugin.ocx", plugins + r"\nptsplug.dll"],
+                           hold_mode="load")
+    check(prefix.read(r"C:\windows\tsplugin.ocx") == earlier_control, "loaded control left as it was")
+    in_use_checks(prefix, ctx, events, plugins, earlier_plugin)
+
+
+def disk_full(prefix, ctx):
+    """A full disk under an earlier installation (Version 5612): nothing of
+    it is lost, nothing is registered or started, and one message says which
+    files could not be written and why."""
+    full = prefix.host(r"C:\full")
+    os.makedirs(full)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", full],
+                             stderr=subprocess.PIPE, text=True)
+    if mounted.returncode != 0:
+        raise Skip("cannot mount a tmpfs here: " + mounted.stderr.strip())
+    try:
+        earlier = {"nptsplug.dll": b"earlier plugin", "nptsplug.xpt": b"earlier typelib",
+                   "tsplugin.ocx": b"earlier control", "tsplugin3.ocx": b"earlier fallback",
+                   "tsplugin.exe": b"earlier reader", "ktbreader.exe": b"earlier setup"}
+        for name, data in earlier.items():
+            prefix.put("C:\\full\\" + name, data)
+        filler = os.open(os.path.join(full, "filler"), os.O_WRONLY | os.O_CREAT)  # the rest of the disk
+        try:
+            while os.write(filler, b"\0" * 4096) > 0:
+                pass
+        except OSError:
+            pass
+        finally:
+            os.close(filler)
+        prefix.regedit([r"[HKEY_LOCAL_MACHINE\Software\Classes\.qvx]", '"Version"=dword:000015ec'])
+        events = run_installer(prefix, ctx, windir=r"C:\full")
+        for name, data in earlier.items():
+            check(prefix.read("C:\\full\\" + name) == data, name + " kept")
+        check(sorted(prefix.names(r"C:\full")) == sorted([*earlier, "filler"]), "no temporary file left")
+        check(processes(events) == [], "nothing unregistered, registered or started")
+        check(prefix.reg_value(r"HKLM\Software\Classes\.qvx", "Version") == ("REG_DWORD", "0x15ec"),
+              "Version still 5612")
+        check(shown(events, [(CAPTION, not_written([
+            r"C:\full\nptsplug.dll (the disk is full)", r"C:\full\nptsplug.xpt (the disk is full)",
+            r"C:\full\tsplugin.ocx (the disk is full)", r"C:\full\ktbreader.exe (the disk is full)"]))]),
+            "one message names the files and the full disk; no M4")
+
+        # The stand-in standalone reader on the same full disk keeps the
+        # installed tsplugin.exe instead of leaving a cut-off copy.
+        reader = ctx.components["STANDALONE"][0]
+        code = wine(prefix.path, "cmd", "/c", "set windir=C:\\full&& " + dos(reader))
+        check(code == 1, "stand-in reader reports that it could not install itself")
+        check(prefix.read(r"C:\full\tsplugin.exe") == earlier["tsplugin.exe"], "installed tsplugin.exe kept")
+        check(sorted(prefix.names(r"C:\full")) == sorted([*earlier, "filler"]), "no temporary file left by it")
+    finally:
+        wait_server(prefix.path)
+        subprocess.run(["umount", full], check=False)
+
+
+# ---- plug-in folder values: one row each ----------------------------------
+
+# Each row: the value below a Mozilla "Extensions" key (and more registry
+# lines, link keys, folders and files to make first, the installer's current
+# folder), then what must follow: the messages, the folder that gets the
+# pair, folders that hold only the names given, paths that must not appear;
+# files made first must stay as they were.
+PLUGINS_FOLDER = r"C:\Program Files\Firefox\plugins"
+PLUGIN_FOLDER_ROWS = {
+    "missing": dict(
+        registry=['"Plugins"=' + reg_string(r"C:\gone\plugins")],
+        messages=[(CAPTION, M4)], absent=[r"C:\gone"]),
+    "a_file": dict(
+        registry=['"Plugins"=' + reg_string(r"C:\notafolder")], files={r"C:\notafolder": b"a file"},
+        messages=[(CAPTION, M4)]),
+    "empty": dict(registry=['"Plugins"=""'], messages=[]),
+    "relative": dict(
+        registry=['"Plugins"="rel"'], folders=[r"C:\cwd\rel"], cwd=r"C:\cwd", messages=[],
+        contents={r"C:\cwd": ["rel"], r"C:\cwd\rel": []}),
+    "number": dict(registry=['"Plugins"=dword:00000005'], folders=[r"C:\cwd"], cwd=r"C:\cwd", messages=[],
+                   contents={r"C:\cwd": []}),
+    "windows_folder": dict(registry=['"Plugins"=' + reg_string("C:\\windows\\")], messages=[]),
+    "expand_sz": dict(
+        root="HKEY_CURRENT_USER", registry=['"Plugins"=' + expand_sz(r"%ProgramFiles%\Firefox\plugins")],
+        folders=[PLUGINS_FOLDER], pair=PLUGINS_FOLDER, messages=[]),
+    "link_cycle": dict(
+        registry=['"Plugins"=' + reg_string(PLUGINS_FOLDER)], folders=[PLUGINS_FOLDER, r"C:\elsewhere"],
+        pair=PLUGINS_FOLDER, messages=[], contents={r"C:\elsewhere": []},
+        more=[r"[HKEY_LOCAL_MACHINE\Software\Elsewhere\Extensions]",
+              '"Plugins"=' + reg_string(r"C:\elsewhere")],
+        links=[r"Software\Mozilla\Loop1", r"\Registry\Machine\Software\Mozilla",
+               r"Software\Mozilla\Loop2", r"\Registry\Machine\Software\Mozilla",
+               r"Software\Mozilla\Linked", r"\Registry\Machine\Software\Elsewhere"]),
+}
+
+
+def plugin_folder(prefix, ctx, row):
+    root = row.get("root", "HKEY_LOCAL_MACHINE")
+    for folder in row.get("folders", []):
+        os.makedirs(prefix.host(folder), exist_ok=True)
+    for path, data in row.get("files", {}).items():
+        prefix.put(path, data)
+    prefix.regedit([r"[%s\Software\Mozilla\Mozilla Firefox\2.0\Extensions]" % root, *row["registry"],
+                    *row.get("more", [])])
+    if row.get("links"):
+        check(wine(prefix.path, ctx.helper("reglink"), *row["links"]) == 0, "registry links made")
+    cwd = prefix.host(row["cwd"]) if row.get("cwd") else None
+    windows_before = prefix.names(r"C:\windows")
+    events = run_installer(prefix, ctx, cwd=cwd, timeout=120)
+
+    full_install_checks(prefix, ctx, events)
+    check(shown(events, row["messages"]), "messages: %s" % [m[1].split("\n")[0] for m in row["messages"]])
+    if row.get("pair"):
+        folder = row["pair"]
+        check(prefix.read(folder + r"\nptsplug.dll") == ctx.files["NETSCAPE"], "plug-in copied into " + folder)
+        check(prefix.read(folder + r"\nptsplug.xpt") == ctx.files["NSXPT"], "type library copied into " + folder)
+    new_in_windows = set(prefix.names(r"C:\windows")) - set(windows_before)
+    check(new_in_windows <= {"nptsplug.dll", "nptsplug.xpt", "tsplugin.ocx", "ktbreader.exe", "tsplugin.exe"},
+          "no fallback pair or stray file in the Windows folder: %s" % sorted(new_in_windows))
+    for folder, names in row.get("contents", {}).items():
+        check(prefix.names(folder) == names, "nothing written into " + folder)
+    for path in row.get("absent", []):
+        check(not os.path.exists(prefix.host(path)), path + " not created")
+    for path, data in row.get("files", {}).items():
+        check(prefix.read(path) == data, path + " left as it was")
+
+
+SCENARIOS = {f.__name__: f for f in (fresh_install, up_to_date, plugin_folder_hklm, files_in_use, loaded_dlls,
+                                     disk_full)}
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("command", choices=["template", "scenario"])
+    parser.add_argument("command", choices=["template", "scenario", "list"])
     parser.add_argument("name", nargs="?")
-    parser.add_argument("--work", required=True)
+    parser.add_argument("--work")
     parser.add_argument("--exe")
     parser.add_argument("--payload")
-    parser.add_argument("--holdfile")
+    parser.add_argument("--helpers")
     a = parser.parse_args()
+    if a.command == "list":  # the scenario names, for CMake
+        print(";".join([*SCENARIOS, *("plugin_folder." + row for row in PLUGIN_FOLDER_ROWS)]))
+        return 0
     try:
         if a.command == "template":
             make_template(a.work)
         else:
             prefix = Prefix(a.work, a.name)
-            SCENARIOS[a.name](prefix, a.exe, payload(a.payload), a.holdfile)
+            ctx = Context(a)
+            if a.name.startswith("plugin_folder."):
+                plugin_folder(prefix, ctx, PLUGIN_FOLDER_ROWS[a.name.split(".", 1)[1]])
+            else:
+                SCENARIOS[a.name](prefix, ctx)
             shutil.rmtree(prefix.path, ignore_errors=True)
+    except Skip as e:
+        print("SKIPPED:", e)
+        return SKIP
     except Failure as e:
         print("FAILED:", e)
         return 1

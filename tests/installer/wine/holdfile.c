@@ -1,17 +1,23 @@
-/* Test helper run under Wine: holds files open the way a browser that has
- * loaded them would block them, with no sharing at all.
- *   holdfile <ready-file> <release-file> <file>...
- * Opens every file, then creates ready-file, then keeps the files open until
- * release-file exists (or two minutes pass). Exit code 0 when every file was
- * opened. */
+/* Test helper run under Wine: holds files as another program would.
+ *   holdfile <ready-file> <release-file> open|load <file>...
+ * "open" opens every file with no sharing at all; "load" loads every file
+ * with LoadLibraryA, as a browser holds its plug-in and a control. Then it
+ * creates ready-file and keeps the files until release-file exists (or two
+ * minutes pass). Exit code 0 when every file was held. */
 #include <windows.h>
 
 int main(int argc, char** argv) {
-    if (argc < 4) return 2;
+    if (argc < 5) return 2;
+    const int load = lstrcmpA(argv[3], "load") == 0;
     int failed = 0;
-    for (int i = 3; i < argc; ++i) {
-        HANDLE h = CreateFileA(argv[i], GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-        if (h == INVALID_HANDLE_VALUE) failed = 1;  /* left open until the process ends */
+    for (int i = 4; i < argc; ++i) {
+        /* Left open, or loaded, until the process ends. */
+        if (load) {
+            if (LoadLibraryA(argv[i]) == NULL) failed = 1;
+        } else {
+            HANDLE h = CreateFileA(argv[i], GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+            if (h == INVALID_HANDLE_VALUE) failed = 1;
+        }
     }
     HANDLE ready = CreateFileA(argv[1], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);

@@ -1,0 +1,122 @@
+#include "FindBar.h"
+
+#include "BrowserControl.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QShortcut>
+#include <QToolButton>
+
+FindBar::FindBar(BrowserControl *browser, QWidget *parent)
+    : QWidget(parent)
+    , m_browser(browser)
+{
+    setObjectName(QStringLiteral("FindBar"));
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::NoFocus);
+
+    auto *label = new QLabel(tr("Find:"), this);
+    findText = new QLineEdit(this);
+    findText->setObjectName(QStringLiteral("findText"));
+    findText->setClearButtonEnabled(true);
+    label->setBuddy(findText);
+    const auto button = [this](const QString &name, const QString &text, const QString &tip) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setToolTip(tip);
+        b->setFocusPolicy(Qt::NoFocus); // the typing stays in the text field
+        b->setAutoRaise(true);
+        return b;
+    };
+    findPrevious = button(QStringLiteral("findPrevious"), tr("Previous"), tr("Previous match (Shift+Enter)"));
+    findNext = button(QStringLiteral("findNext"), tr("Next"), tr("Next match (Enter)"));
+    closeButton = button(QStringLiteral("findClose"), QStringLiteral("\u2715"), tr("Close (Esc)"));
+    matchCount = new QLabel(this);
+    matchCount->setObjectName(QStringLiteral("matchCount"));
+    matchCount->setTextFormat(Qt::PlainText);
+    matchCount->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("No matches  ")));
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->setSpacing(4);
+    row->addWidget(label);
+    row->addWidget(findText, 1);
+    row->addWidget(findPrevious);
+    row->addWidget(findNext);
+    row->addWidget(matchCount);
+    row->addWidget(closeButton);
+
+    connect(findText, &QLineEdit::textChanged, this, [this] { find(false); });
+    connect(findNext, &QToolButton::clicked, this, &FindBar::next);
+    connect(findPrevious, &QToolButton::clicked, this, &FindBar::previous);
+    connect(closeButton, &QToolButton::clicked, this, &FindBar::close);
+    connect(findText, &QLineEdit::returnPressed, this, [this] {
+        if (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier)
+            previous();
+        else
+            next();
+    });
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &FindBar::close);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    hide();
+}
+
+QString FindBar::countText(int active, int total)
+{
+    if (total <= 0)
+        return tr("No matches");
+    return tr("%1 of %2").arg(active).arg(total);
+}
+
+void FindBar::open()
+{
+    if (QWidget *view = m_browser->widget()) {
+        const QRect area = view->geometry();
+        const int h = sizeHint().height();
+        setGeometry(area.left(), area.bottom() + 1 - h, area.width(), h);
+    }
+    show();
+    raise();
+    findText->setFocus(Qt::ShortcutFocusReason);
+    findText->selectAll();
+}
+
+void FindBar::close()
+{
+    if (isHidden())
+        return;
+    hide();
+    ++m_request;
+    m_browser->Find(QString(), false, {});
+    matchCount->clear();
+    m_browser->SetFocus();
+}
+
+void FindBar::pageChanged()
+{
+    ++m_request;
+    matchCount->clear();
+}
+
+void FindBar::next() { find(false); }
+void FindBar::previous() { find(true); }
+
+void FindBar::find(bool backward)
+{
+    const int request = ++m_request;
+    const QString text = findText->text();
+    if (text.isEmpty()) {
+        m_browser->Find(QString(), false, {});
+        matchCount->clear();
+        return;
+    }
+    m_browser->Find(text, backward, [self = QPointer<FindBar>(this), request](BrowserControl::FindResult result) {
+        if (self && request == self->m_request)
+            self->matchCount->setText(countText(result.active, result.total));
+    });
+}

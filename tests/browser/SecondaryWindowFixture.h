@@ -1,0 +1,102 @@
+#pragma once
+
+// Shared set-up of the tests of the windows that the main window opens: a
+// main window over a FakeBrowser, the settings store, and a recorder of the
+// addresses handed to the system's web browser.
+
+#include "FakeBrowser.h"
+#include "SettingsStore.h"
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+
+    void install()
+    {
+        for (const char *scheme : {"http", "https", "about"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    void uninstall()
+    {
+        for (const char *scheme : {"http", "https", "about"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+namespace fixture {
+
+inline QString storePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Corvane eBook Package.ini");
+}
+
+inline void clearStore()
+{
+    QFile::remove(storePath());
+}
+
+// The stored text of a key; a null string when it is absent.
+inline QString stored(const char *key)
+{
+    return SettingsStore::GetSetting(QString::fromLatin1(key), QString());
+}
+
+inline void store(const char *key, const QString &value)
+{
+    if (!value.isNull())
+        SettingsStore::SaveSetting(QString::fromLatin1(key), value);
+}
+
+struct MainWindow {
+    FakeBrowser *browser;
+    std::unique_ptr<frmMain> form;
+};
+
+inline MainWindow makeMainWindow()
+{
+    auto browser = std::make_unique<FakeBrowser>();
+    FakeBrowser *raw = browser.get();
+    return {raw, std::make_unique<frmMain>(std::move(browser))};
+}
+
+// Runs `open` (which shows a modal window and returns when it closes); `act`
+// receives the modal window once it is up and must close it. Returns whether a
+// modal window came up.
+inline bool whileModal(const std::function<void()> &open, const std::function<void(QWidget *)> &act)
+{
+    bool seen = false;
+    QTimer watcher; // dies with this call, so it never fires later
+    watcher.setSingleShot(true);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        seen = true;
+        QPointer<QWidget> window = modal;
+        act(modal);
+        if (window && window->isVisible())
+            window->close(); // a failed check must not leave the test waiting
+    });
+    watcher.start(0);
+    open();
+    return seen;
+}
+
+} // namespace fixture

@@ -1,0 +1,175 @@
+// The main window over the real web engine: finding on a page, printing, and
+// Exit while a page is still loading.
+#include "FindBar.h"
+#include "PackageScheme.h"
+#include "ProgramFolder.h"
+#include "WebBrowserControl.h"
+#include "frmMain.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEngineView>
+
+class tst_frmMainWeb : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<frmMain> w;
+    QString fruitPage;
+
+    QWebEngineView *view() const { return qobject_cast<QWebEngineView *>(w->WebBrowser1->widget()); }
+    WebBrowserControl *control() const { return static_cast<WebBrowserControl *>(w->WebBrowser1); }
+
+    bool navigateAndWait(const QString &address)
+    {
+        QSignalSpy finished(view(), &QWebEngineView::loadFinished);
+        w->WebBrowser1->Navigate(address);
+        return finished.wait(20000) && finished.last().at(0).toBool();
+    }
+
+    QString writePage(const QString &name, const QByteArray &html)
+    {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size())
+            return {};
+        return file.fileName();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        w = std::make_unique<frmMain>();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        // Twelve matches spread over the page, one of them in a link.
+        QByteArray html = "<!doctype html><html><body><h1>Apple orchard</h1>";
+        for (int i = 2; i <= 11; ++i)
+            html += "<p>Paragraph " + QByteArray::number(i) + ": an apple a day.</p>";
+        html += "<p><a href='#x'>APPLE</a> and pears</p></body></html>";
+        fruitPage = writePage(QStringLiteral("fruit.html"), html);
+        QVERIFY(!fruitPage.isEmpty());
+    }
+    void cleanupTestCase() { w.reset(); }
+
+    void ctrlFInBrowserOpensBar()
+    {
+        QVERIFY(navigateAndWait(fruitPage));
+        w->WebBrowser1->SetFocus();
+        QWidget *target = view()->focusProxy() ? view()->focusProxy() : view();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(target, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(w->findBar->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->findBar->findText));
+        QTest::keyClick(w->findBar->findText, Qt::Key_Escape);
+        QVERIFY(!w->findBar->isVisible());
+    }
+
+    void findOnRealPage_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("steps"); // n: next (Enter), p: previous (Shift+Enter), b: the Previous button
+        QTest::addColumn<QStringList>("counts"); // after typing, then after each step
+        QTest::newRow("typing finds the first") << "apple" << "" << QStringList{"1 of 12"};
+        QTest::newRow("next twice") << "apple" << "nn" << QStringList{"1 of 12", "2 of 12", "3 of 12"};
+        QTest::newRow("next, then previous") << "apple" << "nnp"
+                                             << QStringList{"1 of 12", "2 of 12", "3 of 12", "2 of 12"};
+        QTest::newRow("previous wraps to the last") << "apple" << "b" << QStringList{"1 of 12", "12 of 12"};
+        QTest::newRow("any case") << "APPLE A" << "" << QStringList{"1 of 11"};
+        QTest::newRow("no match") << "banana" << "n" << QStringList{"No matches", "No matches"};
+    }
+    void findOnRealPage()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, steps);
+        QFETCH(QStringList, counts);
+        QVERIFY(navigateAndWait(fruitPage)); // each search starts at the top of the page
+        w->mnuFind->trigger();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->findBar->findText));
+        QTest::keyClicks(w->findBar->findText, text);
+        QTRY_COMPARE(w->findBar->matchCount->text(), counts.at(0));
+        for (int i = 0; i < steps.size(); ++i) {
+            w->findBar->matchCount->clear(); // so the next answer shows
+            if (steps.at(i) == QLatin1Char('b'))
+                QTest::mouseClick(w->findBar->findPrevious, Qt::LeftButton);
+            else
+                QTest::keyClick(w->findBar->findText, Qt::Key_Return,
+                                steps.at(i) == QLatin1Char('p') ? Qt::ShiftModifier : Qt::NoModifier);
+            QTRY_COMPARE(w->findBar->matchCount->text(), counts.at(i + 1));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->findBar->findText));
+        }
+        QTest::keyClick(w->findBar->findText, Qt::Key_Escape);
+        QVERIFY(!w->findBar->isVisible());
+    }
+
+    void printIsSharp_data()
+    {
+        QTest::addColumn<bool>("vector");
+        QTest::newRow("PDF file: vector") << true;
+        QTest::newRow("printer: 300 dpi") << false;
+    }
+    void printIsSharp()
+    {
+        QFETCH(bool, vector);
+        QVERIFY(navigateAndWait(corvane::programFile(QStringLiteral("d11314.dat"))));
+        const QString out = dir.filePath(vector ? QStringLiteral("vector.pdf") : QStringLiteral("raster.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        QCOMPARE(WebBrowserControl::printsAsVector(printer), true);
+        QVERIFY(vector ? control()->printTo(&printer) : control()->printRaster(&printer));
+        QVERIFY(!control()->printTo(&printer)); // one job at a time
+        QTRY_VERIFY_WITH_TIMEOUT(!control()->isPrinting(), 60000);
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray pdf = file.readAll();
+        QVERIFY(pdf.startsWith("%PDF"));
+        if (vector) {
+            QVERIFY(pdf.contains("/FontFile")); // text stays text
+        } else {
+            // One picture per page at 300 dpi: A4 is 8.27 inches wide.
+            const QRegularExpression width(QStringLiteral("/Width (\\d+)"));
+            const auto match = width.match(QString::fromLatin1(pdf));
+            QVERIFY(match.hasMatch());
+            QVERIFY2(match.captured(1).toInt() >= 2400, qPrintable(match.captured(1)));
+        }
+    }
+
+    // Last: ends the window.
+    void exitWhilePageLoads()
+    {
+        QTcpServer server; // accepts and never answers
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> held;
+        connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection())
+                held << socket;
+        });
+        w->WebBrowser1->Navigate(QStringLiteral("http://127.0.0.1:%1/slow.html").arg(server.serverPort()));
+        QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 20000);
+        QTimer::singleShot(0, w.get(), [form = w.get()] { form->tbExit->trigger(); });
+        QTimer::singleShot(10000, w.get(), [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        w.reset(); // the window and its engine go without waiting for the page
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    PackageScheme::registerScheme();
+    QApplication app(argc, argv);
+    tst_frmMainWeb test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_frmmain_web.moc"

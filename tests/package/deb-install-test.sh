@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a finished build tree, installs it, starts
+# both programs through their menu entries' commands and removes it again.
+#
+#   deb-install-test.sh <build dir> <work dir>           into a clean root (dpkg --root)
+#   deb-install-test.sh --system <build dir> <work dir>  apt-get install on this machine, then purge
+#
+# The clean root holds nothing but the package and an empty dpkg database; the
+# programs there run against this machine's libraries, so the check that the
+# package declares them is explicit: `apt-get install --simulate` must accept
+# the package, and every file the running programs have mapped must belong to
+# a package that the .deb's Depends pull in.
+set -euo pipefail
+
+mode=root
+if [ "${1:-}" = --system ]; then mode=system; shift; fi
+build=$(realpath "$1")
+work=$2
+package=corvane-ebook-package
+prefix=/opt/corvane-ebook-package
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+
+rm -rf "$work"
+mkdir -p "$work/out" "$work/home/config" "$work/home/cache" "$work/home/data" "$work/home/runtime"
+chmod 700 "$work/home/runtime"
+
+step "building the package"
+start=$(date +%s.%N)
+cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 \
+    || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+deb=$(ls "$work"/out/${package}_*.deb)
+awk -v name="$(basename "$deb")" -v size="$(stat -c %s "$deb")" -v t0="$start" -v t1="$(date +%s.%N)" \
+    'BEGIN { printf "package %s: %d bytes (%.1f MB), built in %.1f s\n", name, size, size / 1e6, t1 - t0 }'
+
+step "control fields"
+[ "$(dpkg-deb -f "$deb" Package)" = "$package" ] || fail "package name"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for lib in libqt6webenginewidgets6 libqt6widgets6 libc6; do
+    grep -qw "$lib" <<<"$depends" || fail "Depends lacks $lib (dpkg-shlibdeps did not run?)"
+done
+
+step "contents"
+dpkg-deb -c "$deb" | awk '{print $6 ($7 ? " " $7 " " $8 : "")}' | sed 's|^\./|/|' >"$work/contents"
+ids=(example.corvane_ebooks.packview example.corvane_ebooks.pagewright)
+expected=("$prefix/packview" "$prefix/pagewright" "$prefix/d11314.dat" "$prefix/Hand.cur"
+          "/usr/bin/packview -> ../..$prefix/packview" "/usr/bin/pagewright -> ../..$prefix/pagewright")
+for id in "${ids[@]}"; do
+    expected+=("/usr/share/applications/$id.desktop" "/usr/share/metainfo/$id.metainfo.xml")
+    for n in 16 22 24 32 48 64 128 256; do expected+=("/usr/share/icons/hicolor/${n}x$n/apps/$id.png"); done
+done
+for path in "${expected[@]}"; do grep -qxF "$path" "$work/contents" || fail "package lacks $path"; done
+# Nothing outside the program folder and the desktop's own folders.
+stray=$(grep -vE "^/(|usr/|usr/bin/.*|usr/share/|usr/share/(applications|metainfo)/.*|usr/share/icons/|usr/share/icons/hicolor/.*|opt/|${prefix#/}/.*)$" "$work/contents" || true)
+[ -z "$stray" ] || fail "files outside the expected folders: $stray"
+
+step "dependencies resolve (apt-get install --simulate)"
+apt-get install --simulate -o Debug::NoLocking=1 -q "$deb" >"$work/simulate.log" 2>&1 \
+    || { cat "$work/simulate.log" >&2; fail "apt cannot install the package"; }
+
+# The closure of the package's Depends, for the mapped-files check.
+apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+    --no-replaces --no-enhances $(sed 's/([^)]*)//g; s/[,|]/ /g' <<<"$depends") 2>/dev/null \
+    | grep -v '^ ' | tr -d '<>' | sort -u >"$work/closure"
+# Essential packages are on every Debian system.
+dpkg-query -W -f='${Package} ${Essential}\n' | awk '$2 == "yes" {print $1}' >>"$work/closure"
+sed 's/:[a-z0-9]*$//' "$work/closure" | sort -u -o "$work/closure"
+
+descendants() { # pid
+    local child
+    for child in $(pgrep -P "$1"); do echo "$child"; descendants "$child"; done
+}
+
+# Every file mapped by a process tree (the web engine's helper processes
+# included) must be ours or come from the closure.
+check_mapped_files() { # pid, root of our files
+    local pid=$1 ours=$2 pids files owners missing
+    pids=$(descendants "$pid" | tr '\n' ' ')
+    files=$(for p in $pid $pids; do awk '$6 ~ /^\// {print $6}' "/proc/$p/maps" 2>/dev/null; done | sort -u)
+    files=$(grep -v "^$ours/" <<<"$files" | grep -vE '^/(tmp|dev|proc|var/cache|memfd:)|/\.cache/|\(deleted\)' || true)
+    # dpkg registers libraries under /lib on a merged-/usr system: what it
+    # does not find as mapped it is asked again without /usr.
+    dpkg -S $files 2>/dev/null | grep -v '^diversion' >"$work/owned" || true
+    owners=$( { cat "$work/owned"
+                for f in $files; do
+                    grep -q ": $f\$" "$work/owned" || [ "$f" = "${f#/usr}" ] || echo "${f#/usr}"
+                done | xargs -r dpkg -S 2>/dev/null | grep -v '^diversion' || true
+              } | cut -d: -f1 | tr ',' '\n' | tr -d ' ' | sort -u)
+    echo "$owners" >"$work/owners.$pid"
+    missing=$(comm -23 <(echo "$owners") "$work/closure")
+    echo "mapped files: $(wc -w <<<"$files") from $(wc -w <<<"$owners") packages, processes: $((1 + $(wc -w <<<"$pids")))"
+    [ -z "$missing" ] || fail "programs load files of packages the .deb does not depend on: $missing"
+}
+
+case $mode in
+root)
+    step "installing into a clean root (dpkg --root)"
+    root=$work/root
+    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+    touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+    # The root has no other packages: dependencies were checked above.
+    dpkg --root="$root" --force-depends --force-not-root -i "$deb" >"$work/dpkg.log" 2>&1 \
+        || { cat "$work/dpkg.log" >&2; fail "dpkg -i"; }
+    ;;
+system)
+    step "installing on this machine (apt-get install)"
+    root=
+    dpkg -s "$package" >/dev/null 2>&1 && fail "$package is already installed here"
+    # Which of the package's folders exist before, to tell what removal must take away.
+    while read -r path; do path=${path%% -> *}; if [ -e "$path" ] || [ -L "$path" ]; then echo "$path"; fi; done \
+        <"$work/contents" >"$work/existing-before"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+        -o DPkg::Lock::Timeout=600 "$deb" >"$work/apt.log" 2>&1 \
+        || { cat "$work/apt.log" >&2; fail "apt-get install"; }
+    ;;
+esac
+
+export QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
+export XDG_CONFIG_HOME=$work/home/config XDG_CACHE_HOME=$work/home/cache XDG_DATA_HOME=$work/home/data
+export XDG_RUNTIME_DIR=$work/home/runtime HOME=$work/home
+# The web engine's sandbox cannot run as root.
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+
+# The command of a menu entry, as installed.
+menu_command() { # desktop id
+    local exec
+    exec=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$1.desktop")
+    [ -n "$exec" ] || fail "$1.desktop has no Exec line"
+    case $exec in /*) echo "$root$exec" ;; *) echo "$root/usr/bin/$exec" ;; esac
+}
+
+# Starts a command, waits until its log shows a line, checks what it loaded, ends it.
+run_until() { # name, log pattern, command...
+    local name=$1 pattern=$2; shift 2
+    local log=$work/$name.log pid deadline
+    "$@" >"$log" 2>&1 &
+    pid=$!
+    deadline=$((SECONDS + 90))
+    until grep -q "$pattern" "$log"; do
+        kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; fail "$name ended before \"$pattern\""; }
+        [ $SECONDS -lt $deadline ] || { kill "$pid"; cat "$log" >&2; fail "$name: no \"$pattern\" in 90 s"; }
+        sleep 0.2
+    done
+    [ "$(readlink "/proc/$pid/exe")" = "$root$prefix/$name" ] \
+        || fail "$name runs $(readlink "/proc/$pid/exe"), not the installed program"
+    check_mapped_files "$pid" "$root$prefix"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    echo "$name: \"$pattern\""
+}
+
+step "packview from its menu entry's command, to the Main Page"
+cmd=$(menu_command example.corvane_ebooks.packview)
+echo "command: $cmd"
+QT_LOGGING_RULES="packview.page.debug=true" run_until packview 'loaded pack:/d11314.dat' "$cmd"
+grep -q 'failed pack:' "$work/packview.log" && fail "packview failed to load a page: $(grep 'failed pack:' "$work/packview.log")"
+
+step "pagewright from its menu entry's command, to its chooser"
+cmd=$(menu_command example.corvane_ebooks.pagewright)
+echo "command: $cmd"
+QT_LOGGING_RULES="pagewright.start.debug=true" run_until pagewright 'chooser shown' "$cmd"
+
+case $mode in
+root)
+    step "removing (dpkg --purge)"
+    dpkg --root="$root" --force-not-root --purge "$package" >>"$work/dpkg.log" 2>&1 \
+        || { cat "$work/dpkg.log" >&2; fail "dpkg --purge"; }
+    left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' -not -path './var/lib/dpkg*')
+    [ -z "$left" ] || fail "left behind after removal: $left"
+    ;;
+system)
+    step "removing (apt-get purge)"
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=600 "$package" >>"$work/apt.log" 2>&1 \
+        || { cat "$work/apt.log" >&2; fail "apt-get purge"; }
+    dpkg -s "$package" >/dev/null 2>&1 && fail "$package still registered"
+    left=$(while read -r path; do path=${path%% -> *}
+               if { [ -e "$path" ] || [ -L "$path" ]; } && ! grep -qxF "$path" "$work/existing-before"; then
+                   echo "$path"
+               fi
+           done <"$work/contents")
+    [ -z "$left" ] || fail "left behind after removal: $left"
+    ;;
+esac
+echo "PASS: installed, both programs started from their menu commands, removed without a trace"
