@@ -20,7 +20,7 @@ packages=(
   # unit tests of the installer core
   libgtest-dev
   # sanitizer build and libFuzzer targets (scripts/test.sh --sanitize, scripts/fuzz.sh)
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev libxml2-dev
   # the Debian package (dpkg-shlibdeps, file) and its desktop files' validators
   dpkg-dev file desktop-file-utils appstream
 )
