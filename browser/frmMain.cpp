@@ -13,6 +13,11 @@
 #include "WebBrowserControl.h"
 #include "frmBookmarks.h"
 #include "frmOptions.h"
+#include "frmAbout.h"
+#include "frmReadme.h"
+#include "frmSystemInfo.h"
+#include "frmTermsOfUse.h"
+#include "frmUpdate.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -228,6 +233,8 @@ void frmMain::connectHandlers()
     });
     // A cancelled press on GO lets the refresh catch up.
     connect(UrlGo, &QPushButton::released, this, &frmMain::refreshAddressSoon);
+
+    connectInfoWindowOpeners();
 }
 
 void frmMain::Form_Load()
@@ -537,6 +544,61 @@ void frmMain::mnuTE_Click()
 void frmMain::lblnav3_Click() { mnuTE_Click(); }
 void frmMain::mnuSec3_Click() { mnuTE_Click(); }
 
-// Openers of the other windows
-void frmMain::mnuContents_Click() {}
-void frmMain::mnuAbout_Click() {}
+// Openers: about, terms, readme, system information, update
+
+void frmMain::connectInfoWindowOpeners()
+{
+    connect(lblnav4, &ClickLabel::clicked, this, &frmMain::lblnav4_Click);
+    connect(lblnav6, &ClickLabel::clicked, this, &frmMain::lblnav6_Click);
+    connect(lblnav7, &ClickLabel::clicked, this, &frmMain::lblnav7_Click);
+    connect(mnuSec4, &QAction::triggered, this, &frmMain::mnuSec4_Click);
+    connect(mnuSec6, &QAction::triggered, this, &frmMain::mnuSec6_Click);
+    connect(mnuSec7, &QAction::triggered, this, &frmMain::mnuSec7_Click);
+    connect(mnuContents, &QAction::triggered, this, &frmMain::mnuContents_Click);
+    connect(mnuToU, &QAction::triggered, this, &frmMain::mnuToU_Click);
+    connect(mnuUpdate, &QAction::triggered, this, &frmMain::mnuUpdate_Click);
+    connect(mnuSysInfo, &QAction::triggered, this, &frmMain::mnuSysInfo_Click);
+    connect(mnuAbout, &QAction::triggered, this, &frmMain::mnuAbout_Click);
+}
+
+void frmMain::openReadme()
+{
+    frmReadme form(this);
+    form.exec();
+}
+
+void frmMain::openTermsOfUse()
+{
+    frmTermsOfUse form(this);
+    form.exec();
+}
+
+void frmMain::openUpdate()
+{
+    frmUpdate form(this);
+    form.download = downloadInstaller;
+    form.exec();
+}
+
+void frmMain::mnuAbout_Click()
+{
+    frmAbout form(this);
+    form.download = downloadInstaller;
+    form.exec();
+}
+
+void frmMain::mnuSysInfo_Click()
+{
+    frmSystemInfo form(this);
+    form.exec();
+}
+
+void frmMain::mnuContents_Click() { openReadme(); }
+void frmMain::lblnav4_Click() { openReadme(); }
+void frmMain::mnuSec4_Click() { openReadme(); }
+void frmMain::lblnav6_Click() { openTermsOfUse(); }
+void frmMain::mnuSec6_Click() { openTermsOfUse(); }
+void frmMain::mnuToU_Click() { openTermsOfUse(); }
+void frmMain::lblnav7_Click() { openUpdate(); }
+void frmMain::mnuSec7_Click() { openUpdate(); }
+void frmMain::mnuUpdate_Click() { openUpdate(); }

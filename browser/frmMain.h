@@ -4,6 +4,8 @@
 #include "ui_frmMain.h"
 
 #include <QMainWindow>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 class FindBar;
@@ -46,6 +48,10 @@ public:
 
     // The outer height in twips that the window's current size stands for.
     int outerHeightTwips() const;
+
+    // Fetches the package installer for the update window's "Download";
+    // unset, the update window hands the address to the system's web browser.
+    std::function<void(const QUrl &, QWidget *)> downloadInstaller;
 
 public slots:
     void lblnav1_Click();
@@ -105,9 +111,18 @@ public slots:
     void lblnav3_Click();
     void mnuSec3_Click();
 
-    // Openers of the other windows
-    void mnuContents_Click();
+    // Openers: about, terms, readme, system information, update
     void mnuAbout_Click();
+    void mnuContents_Click();
+    void lblnav4_Click();
+    void mnuSec4_Click();
+    void lblnav6_Click();
+    void mnuSec6_Click();
+    void mnuToU_Click();
+    void mnuSysInfo_Click();
+    void lblnav7_Click();
+    void mnuSec7_Click();
+    void mnuUpdate_Click();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -117,6 +132,10 @@ private:
     void Form_Load();
     void setupControls();
     void connectHandlers();
+    void connectInfoWindowOpeners();
+    void openReadme();
+    void openTermsOfUse();
+    void openUpdate();
     void setOuterHeight(int twips);
     void showPage(const QString &file);
     void endProgram();

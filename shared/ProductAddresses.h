@@ -49,5 +49,9 @@ namespace corvane::addresses {
 // (the bookmarks of packview).
 inline const QString hostingAffiliateNumber = QStringLiteral("48213");
 inline const QString trafficExchangeMemberNumber = QStringLiteral("20817");
+// The update check's files and the package installer, on the vendor's site.
+inline const QString pathUpdateVersion = QStringLiteral("/members/update/curver.txt");
+inline const QString pathUpdateDetail = QStringLiteral("/members/update/curverdtl.txt");
+inline const QString pathInstaller = QStringLiteral("/members/downloads/tov/corvane-ebook-package.exe");
 
 } // namespace corvane::addresses

@@ -1,0 +1,18 @@
+#include "frmTermsOfUse.h"
+
+#include "InfoTexts.h"
+
+frmTermsOfUse::frmTermsOfUse(QWidget *opener)
+    : InfoDialog(opener, Place::ScreenCentre)
+{
+    setupUi(this);
+    finishForm();
+    Text1->setPlainText(InfoTexts::agreement());
+    Command1->setFocus();
+    connect(Command1, &QPushButton::clicked, this, &frmTermsOfUse::Command1_Click);
+}
+
+void frmTermsOfUse::Command1_Click()
+{
+    close();
+}

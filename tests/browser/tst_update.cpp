@@ -1,0 +1,394 @@
+#include "LocalHttpServer.h"
+#include "ProductAddresses.h"
+#include "UpdateDecision.h"
+#include "frmUpdate.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using State = frmUpdate::State;
+using UpdateDecision::Outcome;
+
+Q_DECLARE_METATYPE(frmUpdate::State)
+Q_DECLARE_METATYPE(UpdateDecision::Outcome)
+
+namespace {
+
+const QString curver = corvane::addresses::pathUpdateVersion;
+const QString curverdtl = corvane::addresses::pathUpdateDetail;
+
+const QString initialStatus = QStringLiteral("Click on the 'Check for Update' button below to check for updates.");
+const QString checkingStatus = QStringLiteral("Checking for Updates... Please Wait...");
+const QString errorStatus = QStringLiteral("An error has occured while checking for updates.");
+const QString errorStatus2 = QStringLiteral("Make sure you are connected to the internet and try again.");
+const QString upToDateStatus = QStringLiteral("No update is available. You have the latest version.");
+const QString downloadStatus2 = QStringLiteral("Click on the download button below to download the new version.");
+
+QString updateStatus(const QString &detail)
+{
+    return QStringLiteral("An update is available. Version ") + detail + QStringLiteral(" has been released!");
+}
+
+// The window shows `state` as the state table has it: status lines, the one
+// picture, the buttons, Cancel or Close, and where the focus is.
+void verifyShows(frmUpdate &form, State state)
+{
+    QLabel *picture = state == State::Error             ? form.Image4
+                      : state == State::UpdateAvailable ? form.Image2
+                      : state == State::UpToDate        ? form.Image3
+                                                        : form.Image1;
+    for (QLabel *each : {form.Image1, form.Image2, form.Image3, form.Image4})
+        QCOMPARE(each->isVisibleTo(&form), each == picture);
+    switch (state) {
+    case State::Initial:
+        QCOMPARE(form.lblStatus->text(), initialStatus);
+        QCOMPARE(form.lblStatus2->text(), QStringLiteral("Make sure you are connected to the internet."));
+        QVERIFY(form.Command1->isVisibleTo(&form) && form.Command1->isEnabled());
+        QVERIFY(!form.Command2->isVisibleTo(&form));
+        QCOMPARE(form.Command3->text(), QStringLiteral("Cancel"));
+        break;
+    case State::Checking:
+        QCOMPARE(form.lblStatus->text(), checkingStatus);
+        QCOMPARE(form.lblStatus2->text(), QString());
+        QVERIFY(form.Command1->isVisibleTo(&form) && !form.Command1->isEnabled());
+        break;
+    case State::Error:
+        QCOMPARE(form.lblStatus->text(), errorStatus);
+        QCOMPARE(form.lblStatus2->text(), errorStatus2);
+        QVERIFY(form.Command1->isVisibleTo(&form) && form.Command1->isEnabled());
+        QCOMPARE(form.focusWidget(), form.Command1);
+        QVERIFY(!form.Command2->isVisibleTo(&form));
+        QCOMPARE(form.Command3->text(), QStringLiteral("Cancel"));
+        break;
+    case State::UpdateAvailable:
+        QCOMPARE(form.lblStatus2->text(), downloadStatus2);
+        QVERIFY(!form.Command1->isVisibleTo(&form));
+        QVERIFY(form.Command2->isVisibleTo(&form));
+        QCOMPARE(form.focusWidget(), form.Command2);
+        QCOMPARE(form.Command3->text(), QStringLiteral("Close"));
+        break;
+    case State::UpToDate:
+        QCOMPARE(form.lblStatus->text(), upToDateStatus);
+        QCOMPARE(form.lblStatus2->text(), QString());
+        QVERIFY(!form.Command1->isVisibleTo(&form));
+        QVERIFY(!form.Command2->isVisibleTo(&form));
+        QCOMPARE(form.Command3->text(), QStringLiteral("Close"));
+        break;
+    }
+}
+
+} // namespace
+
+class tst_Update : public QObject
+{
+    Q_OBJECT
+
+
+    static std::unique_ptr<frmUpdate> openForm(const QUrl &base, std::chrono::milliseconds timeout = 15s)
+    {
+        auto form = std::make_unique<frmUpdate>();
+        form->setSource(base, timeout);
+        form->show();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("update window not active");
+        return form;
+    }
+
+private slots:
+    void versionText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("equal") << "321" << Outcome::UpToDate;
+        QTest::newRow("greater") << "322" << Outcome::UpdateAvailable;
+        QTest::newRow("smaller") << "320" << Outcome::UpToDate;
+        QTest::newRow("line break after") << "321\n" << Outcome::Error;
+        QTest::newRow("two characters") << "99" << Outcome::Error;
+        QTest::newRow("empty") << "" << Outcome::Error;
+        QTest::newRow("no number") << "abc" << Outcome::Error;
+        QTest::newRow("sign only") << "-  " << Outcome::Error;
+        QTest::newRow("number then letter") << "4a1" << Outcome::UpToDate; // reads 4
+        QTest::newRow("blanks skipped") << "3 5" << Outcome::UpToDate;            // 35
+        QTest::newRow("leading blank") << " 99" << Outcome::UpToDate;
+        QTest::newRow("fraction") << "9.9" << Outcome::UpToDate;
+        QTest::newRow("plus sign") << "+99" << Outcome::UpToDate;
+        QTest::newRow("largest") << "999" << Outcome::UpdateAvailable;
+    }
+    void versionText()
+    {
+        QFETCH(QString, text);
+        QFETCH(Outcome, outcome);
+        QCOMPARE(UpdateDecision::decide(text), outcome);
+    }
+
+    void leadingNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("digits") << "321" << 321.0 << true;
+        QTest::newRow("stops at letter") << "32x1" << 32.0 << true;
+        QTest::newRow("blanks between digits") << " 3 2 1" << 321.0 << true;
+        QTest::newRow("negative") << "-12" << -12.0 << true;
+        QTest::newRow("fraction") << "1.25z" << 1.25 << true;
+        QTest::newRow("point only") << "." << 0.0 << false;
+        QTest::newRow("letters") << "abc" << 0.0 << false;
+        QTest::newRow("tab is no blank") << "\t12" << 0.0 << false;
+    }
+    void leadingNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        QFETCH(bool, found);
+        bool wasFound = !found;
+        QCOMPARE(UpdateDecision::leadingNumber(text, &wasFound), number);
+        QCOMPARE(wasFound, found);
+    }
+
+    void replyUsable_data()
+    {
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("200") << true << 200 << 3 << true;
+        QTest::newRow("204 empty") << true << 204 << 0 << true;
+        QTest::newRow("301") << true << 301 << 3 << false;
+        QTest::newRow("404") << true << 404 << 3 << false;
+        QTest::newRow("no status") << true << 0 << 3 << false;
+        QTest::newRow("failed transfer") << false << 200 << 3 << false;
+        QTest::newRow("at the cap") << true << 200 << int(UpdateDecision::maxReplySize) << true;
+        QTest::newRow("over the cap") << true << 200 << int(UpdateDecision::maxReplySize) + 1 << false;
+    }
+    void replyUsable()
+    {
+        QFETCH(bool, complete);
+        QFETCH(int, status);
+        QFETCH(int, size);
+        QFETCH(bool, usable);
+        const UpdateDecision::FetchedFile file{complete, status, QByteArray(size, '3')};
+        QCOMPARE(UpdateDecision::usable(file), usable);
+        // An unusable detail file spoils a good version file too.
+        const UpdateDecision::FetchedFile good{true, 200, "322"};
+        QCOMPARE(UpdateDecision::decide(good, file), usable ? Outcome::UpdateAvailable : Outcome::Error);
+    }
+
+    void opensInInitialState()
+    {
+        frmUpdate form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(form.windowTitle(), QStringLiteral(" Check for Update"));
+        QCOMPARE(form.state(), State::Initial);
+        verifyShows(form, State::Initial);
+        QCOMPARE(form.focusWidget(), form.Command1);
+        QVERIFY(!form.txtNewVer->isVisibleTo(&form));
+        QVERIFY(!form.txtNewVerDtl->isVisibleTo(&form));
+        QCOMPARE(form.size(), QSize(491, 140)); // 7365 x 2100 twips
+    }
+
+    void check_data()
+    {
+        QTest::addColumn<int>("versionStatus");
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QByteArray>("detail");
+        QTest::addColumn<State>("state");
+        QTest::addColumn<QString>("status"); // first status line, for Update available
+        QTest::addColumn<int>("requests");
+        QTest::newRow("321: up to date") << 200 << QByteArray("321") << QByteArray("3.2.1") << State::UpToDate
+                                         << QString() << 2;
+        QTest::newRow("322: update") << 200 << QByteArray("322") << QByteArray("3.2.2") << State::UpdateAvailable
+                                     << updateStatus("3.2.2") << 2;
+        QTest::newRow("empty detail: two blanks") << 200 << QByteArray("322") << QByteArray() << State::UpdateAvailable
+                                                  << "An update is available. Version  has been released!" << 2;
+        QTest::newRow("detail is plain text") << 200 << QByteArray("400") << QByteArray("<b>4.0</b>")
+                                              << State::UpdateAvailable << updateStatus("<b>4.0</b>") << 2;
+        QTest::newRow("multi-line detail in one line")
+            << 200 << QByteArray("400") << QByteArray("4.0\r\n  final\n") << State::UpdateAvailable
+            << updateStatus("4.0 final") << 2;
+        QTest::newRow("321 and line break") << 200 << QByteArray("321\n") << QByteArray("x") << State::Error
+                                            << QString() << 2;
+        QTest::newRow("99") << 200 << QByteArray("99") << QByteArray("x") << State::Error << QString() << 2;
+        QTest::newRow("abc") << 200 << QByteArray("abc") << QByteArray("x") << State::Error << QString() << 2;
+        QTest::newRow("404 page") << 404 << QByteArray("404") << QByteArray("x") << State::Error << QString() << 1;
+        QTest::newRow("500") << 500 << QByteArray("999") << QByteArray("x") << State::Error << QString() << 1;
+        QTest::newRow("1 MiB reply") << 200 << QByteArray(1 << 20, '3') << QByteArray("x") << State::Error
+                                     << QString() << 1;
+    }
+    void check()
+    {
+        QFETCH(int, versionStatus);
+        QFETCH(QByteArray, version);
+        QFETCH(QByteArray, detail);
+        QFETCH(State, state);
+        QFETCH(QString, status);
+        QFETCH(int, requests);
+        LocalHttpServer server;
+        QVERIFY(server.isListening());
+        server.replies[curver] = {versionStatus, version, false};
+        server.replies[curverdtl] = {200, detail, false};
+        auto form = openForm(server.base());
+
+        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QCOMPARE(form->state(), State::Checking); // the window stays responsive while fetching
+        verifyShows(*form, State::Checking);
+        QTRY_VERIFY(form->state() != State::Checking);
+        QCOMPARE(form->state(), state);
+        verifyShows(*form, state);
+        if (!status.isNull()) {
+            QCOMPARE(form->lblStatus->text(), status);
+            QCOMPARE(form->lblStatus->textFormat(), Qt::PlainText);
+            // The whole sentence fits its label and the window.
+            QVERIFY(form->lblStatus->height() >= form->lblStatus->heightForWidth(form->lblStatus->width()));
+            QVERIFY(form->lblStatus2->y() >= form->lblStatus->geometry().bottom());
+        }
+        // The version file first, the detail file only after it arrived.
+        const QStringList expected = QStringList{curver, curverdtl}.mid(0, requests);
+        QCOMPARE(server.requests, expected);
+        if (requests == 2) {
+            QCOMPARE(form->txtNewVer->text(), QString::fromUtf8(version));
+            QCOMPARE(form->txtNewVerDtl->text(), QString::fromUtf8(detail));
+        }
+        QVERIFY(!form->checkRunning());
+    }
+
+    void longDetailStaysReadable()
+    {
+        LocalHttpServer server;
+        server.replies[curver] = {200, "500", false};
+        server.replies[curverdtl] = {200, "5.0 " + QByteArray(2000, 'x') + "\n\n\nend", false};
+        auto form = openForm(server.base());
+        const int heightBefore = form->height();
+        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTRY_COMPARE(form->state(), State::UpdateAvailable);
+        const QString shown = form->lblStatus->text();
+        QVERIFY(shown.startsWith(QStringLiteral("An update is available. Version 5.0 xxx")));
+        QVERIFY(shown.endsWith(QStringLiteral(" has been released!")));
+        QVERIFY(shown.size() < 200);
+        QVERIFY(form->lblStatus->height() >= form->lblStatus->heightForWidth(form->lblStatus->width()));
+        // What lies below moved down with the grown line, inside the window.
+        QVERIFY(form->lblStatus2->y() >= form->lblStatus->geometry().bottom());
+        QVERIFY(form->Frame1->geometry().bottom() < form->Command2->y());
+        QVERIFY(form->Command2->geometry().bottom() < form->height());
+        QVERIFY(form->height() > heightBefore);
+    }
+
+    void closedPortIsError()
+    {
+        auto form = openForm(LocalHttpServer::closedPort());
+        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTRY_COMPARE(form->state(), State::Error);
+        verifyShows(*form, State::Error);
+    }
+
+    void silentServerTimesOut()
+    {
+        LocalHttpServer server;
+        server.replies[curver] = {200, {}, true};
+        auto form = openForm(server.base(), 300ms);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTRY_COMPARE(form->state(), State::Error);
+        QVERIFY(clock.elapsed() >= 300);
+        verifyShows(*form, State::Error);
+        QCOMPARE(server.requests, QStringList{curver}); // the detail file is never asked for
+        QTRY_COMPARE(server.openConnections, 0);
+    }
+
+    void silentDetailServerTimesOut()
+    {
+        LocalHttpServer server;
+        server.replies[curver] = {200, "322", false};
+        server.replies[curverdtl] = {200, {}, true};
+        auto form = openForm(server.base(), 300ms);
+        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTRY_COMPARE(form->state(), State::Error);
+        QCOMPARE(server.requests, (QStringList{curver, curverdtl}));
+    }
+
+    void errorThenCheckAgainRunsAnew()
+    {
+        LocalHttpServer server;
+        server.replies[curver] = {404, "404", false};
+        auto form = openForm(server.base());
+        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTRY_COMPARE(form->state(), State::Error);
+
+        server.replies[curver] = {200, "322", false};
+        server.replies[curverdtl] = {200, "3.2.2", false};
+        QTest::keyClick(form.get(), Qt::Key_Return); // the focused Check button
+        verifyShows(*form, State::Checking);
+        QTRY_COMPARE(form->state(), State::UpdateAvailable);
+        QCOMPARE(form->lblStatus->text(), updateStatus("3.2.2"));
+        QCOMPARE(server.requests, (QStringList{curver, curver, curverdtl}));
+    }
+
+    void closingDuringCheckCancelsIt_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("Esc") << "Esc";
+        QTest::newRow("close box") << "close box";
+    }
+    void closingDuringCheckCancelsIt()
+    {
+        QFETCH(QString, how);
+        LocalHttpServer server;
+        server.replies[curver] = {200, {}, true};
+        auto form = openForm(server.base());
+        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTRY_COMPARE(server.openConnections, 1);
+        QVERIFY(form->checkRunning());
+
+        if (how == QLatin1String("Cancel"))
+            QTest::mouseClick(form->Command3, Qt::LeftButton);
+        else if (how == QLatin1String("Esc"))
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+        else
+            form->close();
+        QVERIFY(!form->isVisible());
+        QVERIFY(!form->checkRunning());
+        QTRY_COMPARE(server.openConnections, 0); // the request was dropped, not left running
+        QCOMPARE(form->state(), State::Checking);
+    }
+
+    void downloadHandsOverInstallerAddress()
+    {
+        LocalHttpServer server;
+        server.replies[curver] = {200, "322", false};
+        server.replies[curverdtl] = {200, "3.2.2", false};
+        auto form = openForm(server.base());
+        QList<QPair<QUrl, QWidget *>> downloads;
+        form->download = [&downloads](const QUrl &url, QWidget *owner) { downloads.append({url, owner}); };
+        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTRY_COMPARE(form->state(), State::UpdateAvailable);
+
+        QUrl installer = server.base();
+        installer.setPath(corvane::addresses::pathInstaller);
+        QTest::keyClick(form.get(), Qt::Key_Return); // Download holds the focus
+        QTest::mouseClick(form->Command2, Qt::LeftButton); // and may be pressed again
+        QCOMPARE(downloads.size(), 2);
+        for (const auto &[url, owner] : downloads) {
+            QCOMPARE(url, installer);
+            QCOMPARE(owner, form.get());
+        }
+        QCOMPARE(form->state(), State::UpdateAvailable); // nothing else changes
+        QVERIFY(form->isVisible());
+    }
+
+    void productionSourceIsTheVendorOverHttps()
+    {
+        // Nothing is fetched here; only the addresses are looked at.
+        frmUpdate form;
+        QList<QUrl> downloads;
+        form.download = [&downloads](const QUrl &url, QWidget *) { downloads << url; };
+        form.Command2->click();
+        QCOMPARE(downloads, QList<QUrl>{QUrl(corvane::addresses::vendorSite + corvane::addresses::pathInstaller)});
+        QCOMPARE(downloads.first().scheme(), QStringLiteral("https"));
+    }
+};
+
+QTEST_MAIN(tst_Update)
+#include "tst_update.moc"
