@@ -1,15 +1,18 @@
 #include "WebBrowserControl.h"
 
+#include "DownloadHandler.h"
 #include "PackageScheme.h"
 
 #include <QDir>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 Q_LOGGING_CATEGORY(lcPage, "packview.page", QtWarningMsg)
@@ -28,12 +31,60 @@ WebBrowserControl::WebBrowserControl(const QString &programFolder, QWidget *pare
 {
     PackageScheme::install(m_view->page()->profile(), programFolder);
     QObject::connect(m_view, &QWebEngineView::urlChanged, m_context.get(), [this] { addressChanged(); });
+    DownloadHandler::forProfile(m_view->page()->profile());
+    // PDF files (the eBooks) go to the download handler, which offers to open
+    // them in the system's viewer or save them.
+    m_view->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_view, &QWidget::customContextMenuRequested, m_view,
+                     [view = m_view.data()](const QPoint &position) {
+                         QMenu *menu = contextMenu(view);
+                         if (menu->isEmpty()) {
+                             delete menu;
+                             return;
+                         }
+                         menu->setAttribute(Qt::WA_DeleteOnClose);
+                         menu->popup(view->mapToGlobal(position));
+                     });
     QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [view = m_view.data()](bool ok) {
         qCDebug(lcPage).noquote() << (ok ? "loaded" : "failed") << view->url().toString();
     });
 }
 
 WebBrowserControl::~WebBrowserControl() = default;
+
+QMenu *WebBrowserControl::contextMenu(QWebEngineView *view)
+{
+    // The engine's own menu, less what needs a second window, developer
+    // tools or a page-saving format (those items would do nothing here).
+    QWebEnginePage *page = view->page();
+    QList<QAction *> working;
+    for (QWebEnginePage::WebAction action :
+         {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Stop, QWebEnginePage::Reload,
+          QWebEnginePage::Cut, QWebEnginePage::Copy, QWebEnginePage::Paste, QWebEnginePage::Undo,
+          QWebEnginePage::Redo, QWebEnginePage::SelectAll, QWebEnginePage::PasteAndMatchStyle,
+          QWebEnginePage::OpenLinkInThisWindow, QWebEnginePage::CopyLinkToClipboard,
+          QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::CopyImageToClipboard,
+          QWebEnginePage::CopyImageUrlToClipboard, QWebEnginePage::DownloadImageToDisk})
+        working.append(page->action(action));
+
+    QMenu *menu = view->createStandardContextMenu();
+    for (QAction *item : menu->actions()) {
+        if (!item->isSeparator() && !working.contains(item))
+            menu->removeAction(item);
+    }
+    // No separator at either end or twice in a row.
+    QAction *previous = nullptr;
+    for (QAction *item : menu->actions()) {
+        if (item->isSeparator() && (!previous || previous->isSeparator()))
+            menu->removeAction(item);
+        else
+            previous = item;
+    }
+    if (previous && previous->isSeparator())
+        menu->removeAction(previous);
+    return menu;
+}
 
 QUrl WebBrowserControl::addressFor(const QString &programFolder, const QString &address)
 {

@@ -6,6 +6,7 @@
 #include <QWebEngineView>
 #include <memory>
 
+class QMenu;
 class QPrinter;
 class QWidget;
 
@@ -44,6 +45,10 @@ public:
     static bool printsAsVector(const QPrinter &printer);
 
     QWebEngineView *view() const { return m_view; }
+
+    // The page's context menu: the engine's own, with only the items that
+    // work in packview (no new windows, page source, saving or inspecting).
+    static QMenu *contextMenu(QWebEngineView *view);
 
     // The address Navigate hands to the engine for `address`.
     static QUrl addressFor(const QString &programFolder, const QString &address);

@@ -97,9 +97,12 @@ void frmMain::setupControls()
     Ad2->raise();
     Ad3->raise();
 
-    // "Google Search" is captioned in the system's grey-text colour.
+    // "Google Search" is captioned in grey text that stays legible: #696969
+    // on the usual #efefef window colour is 4.8:1 (Windows' GrayText #6d6d6d
+    // would fall just short of 4.5:1 there).
     QPalette greyCaption = Frame3->palette();
-    greyCaption.setColor(QPalette::WindowText, greyCaption.color(QPalette::Disabled, QPalette::WindowText));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        greyCaption.setColor(group, QPalette::WindowText, QColor(0x69, 0x69, 0x69));
     Frame3->setPalette(greyCaption);
 
     // The placeholder: an empty space at the toolbar's left end.

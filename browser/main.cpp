@@ -1,3 +1,5 @@
+#include "CommandLine.h"
+#include "DownloadHandler.h"
 #include "EngineWarmUp.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
@@ -6,13 +8,29 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QWebEngineProfile>
 
 int main(int argc, char *argv[])
 {
+    // Qt and the web engine read their switches from the arguments they are
+    // given: they get only the program's name.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QCoreApplication::setApplicationName(QStringLiteral("packview"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PACKVIEW_VERSION));
+
+    const CommandLine::Result commandLine = CommandLine::parse(arguments);
+    if (commandLine.outcome != CommandLine::Outcome::Run) {
+        QCoreApplication app(qtArgc, qtArgv); // no display needed to answer
+        return CommandLine::report(arguments, commandLine);
+    }
+
     PackageScheme::registerScheme(); // before the application object exists
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("packview"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvane eBook Package"));
+    QApplication app(qtArgc, qtArgv);
+    // No application display name: on X11 Qt would append it to every title.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.corvane_ebooks.packview"));
 
     // Verdana where installed, else the system's sans-serif face.
@@ -21,8 +39,17 @@ int main(int argc, char *argv[])
     QApplication::setFont(font);
 
     // The splash first; it hands over to the main window, made only then.
-    StartUp startUp([](std::unique_ptr<BrowserControl> browser) { return std::make_unique<frmMain>(std::move(browser)); },
-                    [] { return std::make_unique<EngineWarmUp>(corvane::programFolder()); });
+    StartUp startUp(
+        [](std::unique_ptr<BrowserControl> browser) {
+            auto window = std::make_unique<frmMain>(std::move(browser));
+            // The update window's Download goes through the web view's own
+            // download handler: save dialog, progress, clear failure.
+            window->downloadInstaller = [](const QUrl &url, QWidget *owner) {
+                DownloadHandler::forProfile(QWebEngineProfile::defaultProfile())->download(url, owner);
+            };
+            return window;
+        },
+        [] { return std::make_unique<EngineWarmUp>(corvane::programFolder()); });
     startUp.run();
     return app.exec();
 }

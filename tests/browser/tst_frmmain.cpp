@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QUrlQuery>
 
+#include <cmath>
+
 using corvane::twipsToPixels;
 
 // Receives what the programs hand to the system's web browser.
@@ -785,6 +787,25 @@ private slots:
         QVERIFY(!w->findBar->isVisible());
         QCOMPARE(browser->calls.last(), QStringLiteral("Find "));
         QCOMPARE(QApplication::focusWidget(), browser->widget());
+    }
+
+    // The "Google Search" caption is grey and still legible: a contrast of at
+    // least 4.5:1 against the frame's background.
+    void searchCaptionContrast()
+    {
+        auto [browser, w] = makeWindow();
+        const auto luminance = [](const QColor &colour) {
+            const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+        };
+        const QPalette palette = w->Frame3->palette();
+        const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+        const QColor background = palette.color(QPalette::Active, w->Frame3->backgroundRole());
+        const double lighter = std::max(luminance(text), luminance(background));
+        const double darker = std::min(luminance(text), luminance(background));
+        const double contrast = (lighter + 0.05) / (darker + 0.05);
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1").arg(text.name(), background.name()).arg(contrast)));
+        QVERIFY2(text.red() == text.green() && text.green() == text.blue() && text != Qt::black, qPrintable(text.name()));
     }
 
     void exitEndsProgram_data()

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -10,6 +12,12 @@ using SettingsStore::Switch;
 class tst_SettingsStore : public QObject
 {
     Q_OBJECT
+
+    static bool writeStore(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+    }
 
     QString storePath() const
     {
@@ -35,6 +43,12 @@ private slots:
         QTest::newRow("0") << "0" << "0" << Switch::Off;
         QTest::newRow("01 reads as 1") << "01" << "01" << Switch::On;
         QTest::newRow("00 reads as 0") << "00" << "00" << Switch::Off;
+        QTest::newRow("1.0 reads as 1") << "1.0" << "1.0" << Switch::On;
+        QTest::newRow("0.0 reads as 0") << "0.0" << "0.0" << Switch::Off;
+        QTest::newRow("1. reads as 1") << "1." << "1." << Switch::On;
+        QTest::newRow("1.5 is neither") << "1.5" << "1.5" << Switch::Other;
+        QTest::newRow("0.01 is neither") << "0.01" << "0.01" << Switch::Other;
+        QTest::newRow("1e0 is no decimal") << "1e0" << "1e0" << Switch::Other;
         QTest::newRow("2 is neither") << "2" << "2" << Switch::Other;
         QTest::newRow("no number is neither") << "abc" << "abc" << Switch::Other;
         QTest::newRow("empty text is neither") << "" << "" << Switch::Other;
@@ -84,6 +98,51 @@ private slots:
         SettingsStore::SaveSetting(QStringLiteral("CompactMode"), QStringLiteral("1"));
         QCOMPARE(SettingsStore::GetSetting(SettingsStore::CompactMode), QStringLiteral("0"));
         QVERIFY(QFileInfo(storePath()).isDir());
+    }
+
+    // A file the store cannot parse keeps the values it could read, and a
+    // later save reaches the file with every known key it held.
+    void malformedStoreKeepsValuesAndLaterSavesPersist_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("bracket without close") << QByteArray("[Settings]\nUrlBox=0\n[Sett\nNewSearchWin=0\n");
+        QTest::newRow("lone bracket first") << QByteArray("[\n[Settings]\nUrlBox=0\n");
+        QTest::newRow("truncated section header") << QByteArray("[Settings\nUrlBox=0\n");
+        QTest::newRow("truncated at the end") << QByteArray("[Settings]\nUrlBox=0\n[Se");
+    }
+    void malformedStoreKeepsValuesAndLaterSavesPersist()
+    {
+        QFETCH(QByteArray, content);
+        QVERIFY(writeStore(storePath(), content));
+        QCOMPARE(SettingsStore::GetSetting(SettingsStore::UrlBox), QStringLiteral("0"));
+
+        // What the splash screen writes at the first start.
+        SettingsStore::SaveSetting(QStringLiteral("FirstRun"), QStringLiteral("0"));
+        SettingsStore::SaveSetting(QStringLiteral("SplashScreen"), QStringLiteral("1"));
+        QCOMPARE(SettingsStore::GetSetting(SettingsStore::FirstRun), QStringLiteral("0"));
+        QCOMPARE(SettingsStore::GetSetting(SettingsStore::SplashScreen), QStringLiteral("1"));
+        QCOMPARE(SettingsStore::GetSetting(SettingsStore::UrlBox), QStringLiteral("0"));
+
+        QFile file(storePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QVERIFY2(written.contains("FirstRun=0") && written.contains("SplashScreen=1") && written.contains("UrlBox=0"),
+                 written.constData());
+        // No temporary store is left beside it.
+        const QStringList beside = QDir(QFileInfo(storePath()).absolutePath()).entryList(QDir::Files);
+        QCOMPARE(beside, QStringList{QStringLiteral("Corvane eBook Package.ini")});
+    }
+
+    // A named pipe at the store's path: reads give the defaults and writes are
+    // dropped, at once, without opening the pipe (which would block).
+    void pipeAtStorePathNeverBlocks()
+    {
+        QVERIFY(::mkfifo(QFile::encodeName(storePath()).constData(), 0600) == 0);
+        SettingsStore::SaveSetting(QStringLiteral("CompactMode"), QStringLiteral("1"));
+        QCOMPARE(SettingsStore::GetSetting(SettingsStore::CompactMode), QStringLiteral("0"));
+        QCOMPARE(SettingsStore::GetSetting(SettingsStore::UrlBox), QStringLiteral("1"));
+        QVERIFY(QFileInfo(storePath()).exists() && !QFileInfo(storePath()).isFile()); // the pipe is left as it is
+        QFile::remove(storePath());
     }
 };
 

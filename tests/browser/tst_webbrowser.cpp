@@ -9,7 +9,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMenu>
 #include <QWebEngineHistory>
+#include <QWebEnginePage>
 
 using namespace MainWindowLogic;
 
@@ -92,11 +94,25 @@ private slots:
         QVERIFY(browser->LocationURL().endsWith(ebookDownloadsFile));
     }
 
-    void missingPageShowsErrorAndNothingBreaks()
+    // Our own page, naming the missing file and leading back to the Main Page.
+    void missingPageNamesFileAndOffersMainPage()
     {
-        QVERIFY(!load([&] { browser->Navigate(corvane::programFile(QStringLiteral("d00000.dat"))); }));
+        QVERIFY(load([&] { browser->Navigate(corvane::programFile(QStringLiteral("d00000.dat"))); }));
+        QVERIFY(browser->LocationURL().endsWith(QStringLiteral("d00000.dat")));
+        const QString text = evaluate(QStringLiteral("document.body.innerText")).toString();
+        QVERIFY2(text.contains(QStringLiteral("Page not found")) && text.contains(QStringLiteral("d00000.dat")),
+                 qPrintable(text));
+        QVERIFY(load([&] { evaluate(QStringLiteral("document.querySelector('a').click()")); }));
+        QVERIFY(browser->LocationURL().endsWith(mainPageFile));
         QVERIFY(load([&] { browser->Navigate(corvane::programFile(softwareDownloadsFile)); }));
         QVERIFY(browser->LocationURL().endsWith(softwareDownloadsFile));
+    }
+
+    void missingPageNameIsShownAsText()
+    {
+        QVERIFY(load([&] { browser->view()->load(QUrl(QStringLiteral("pack:/%3Cb%3Ebold%3C%2Fb%3E.dat"))); }));
+        QCOMPARE(evaluate(QStringLiteral("document.querySelectorAll('b').length")).toInt(), 0);
+        QVERIFY(evaluate(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("<b>bold</b>.dat")));
     }
 
     void pathOutsideProgramFolderIsRefused()
@@ -107,9 +123,10 @@ private slots:
         for (const QString &address : {QStringLiteral("pack:/../CMakeCache.txt"),
                                        QStringLiteral("pack:/%2E%2E/CMakeCache.txt"),
                                        QStringLiteral("pack:/..%2FCMakeCache.txt")}) {
-            QVERIFY2(!load([&] { browser->view()->load(QUrl(address)); }), qPrintable(address));
+            load([&] { browser->view()->load(QUrl(address)); });
             const QString text = evaluate(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
             QVERIFY2(!text.contains(QStringLiteral("CMAKE_")), qPrintable(address));
+            QVERIFY2(text.contains(QStringLiteral("Page not found")), qPrintable(text));
         }
     }
 
@@ -170,19 +187,70 @@ private slots:
 
     void addressesHandedToEngine_data()
     {
+        QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QUrl>("url");
         const QString folder = corvane::programFolder();
-        QTest::newRow("page file") << folder + "/d11314.dat" << QUrl(QStringLiteral("pack:/d11314.dat"));
-        QTest::newRow("file outside folder") << "/tmp/x.html" << QUrl(QStringLiteral("file:///tmp/x.html"));
-        QTest::newRow("web address") << "www.example.org/a" << QUrl(QStringLiteral("http://www.example.org/a"));
-        QTest::newRow("about") << "about:blank" << QUrl(QStringLiteral("about:blank"));
+        QTest::newRow("page file") << folder << folder + "/d11314.dat" << QUrl(QStringLiteral("pack:/d11314.dat"));
+        QTest::newRow("file in subfolder") << folder << folder + "/ebooks/a.pdf" << QUrl(QStringLiteral("pack:/ebooks/a.pdf"));
+        QTest::newRow("file outside folder") << folder << "/tmp/x.html" << QUrl(QStringLiteral("file:///tmp/x.html"));
+        QTest::newRow("folder itself") << folder << folder + "/" << QUrl::fromLocalFile(folder + "/");
+        QTest::newRow("web address") << folder << "www.example.org/a" << QUrl(QStringLiteral("http://www.example.org/a"));
+        QTest::newRow("about") << folder << "about:blank" << QUrl(QStringLiteral("about:blank"));
+        // A package run from a file system's root: the program folder is "/".
+        QTest::newRow("root folder page") << "/" << "/d11314.dat" << QUrl(QStringLiteral("pack:/d11314.dat"));
+        QTest::newRow("root folder subfolder") << "/" << "/ebooks/a.pdf" << QUrl(QStringLiteral("pack:/ebooks/a.pdf"));
+        QTest::newRow("root with trailing parts") << "/./" << "//d11314.dat" << QUrl(QStringLiteral("pack:/d11314.dat"));
     }
     void addressesHandedToEngine()
     {
+        QFETCH(QString, folder);
         QFETCH(QString, address);
         QFETCH(QUrl, url);
-        QCOMPARE(WebBrowserControl::addressFor(corvane::programFolder(), address), url);
+        QCOMPARE(WebBrowserControl::addressFor(folder, address), url);
+    }
+
+    // A package page served with "/" as the program folder shows as HTML.
+    void rootFolderServesPagesThroughScheme()
+    {
+        const QString page = corvane::programFile(mainPageFile);
+        const QUrl url = WebBrowserControl::addressFor(QStringLiteral("/"), page);
+        QCOMPARE(url.scheme(), QStringLiteral("pack"));
+        QCOMPARE(PackageScheme::fileForUrl(QStringLiteral("/"), url), QFileInfo(page).canonicalFilePath());
+    }
+
+    // The page's context menu offers only what works: no "Save page", no
+    // "View page source", nothing that needs a second window.
+    void contextMenuOffersOnlyWorkingActions()
+    {
+        QVERIFY(load([&] { browser->Navigate(corvane::programFile(mainPageFile)); }));
+        QWidget *target = browser->view()->focusProxy();
+        QVERIFY(target);
+        // Right-click on a link of the navigation row.
+        const QVariantList box = evaluate(QStringLiteral("(() => { const r = document.querySelector('.nav a')"
+                                                         ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
+                                     .toList();
+        QCOMPARE(box.size(), 2);
+        const QPoint at(box.at(0).toInt(), box.at(1).toInt());
+        QTest::mouseMove(target, at);
+        QTest::mousePress(target, Qt::RightButton, {}, at);
+        QTest::mouseRelease(target, Qt::RightButton, {}, at);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr, 10000);
+        QStringList offered;
+        for (QAction *item : menu->actions())
+            if (!item->isSeparator())
+                offered << item->text();
+        menu->close();
+        QVERIFY2(!offered.isEmpty(), "empty menu");
+        const QString listed = offered.join(QStringLiteral(" | "));
+        QWebEnginePage *page = browser->view()->page();
+        for (QWebEnginePage::WebAction broken : {QWebEnginePage::SavePage, QWebEnginePage::ViewSource,
+                                                 QWebEnginePage::OpenLinkInNewWindow, QWebEnginePage::OpenLinkInNewTab,
+                                                 QWebEnginePage::OpenLinkInNewBackgroundTab, QWebEnginePage::InspectElement})
+            QVERIFY2(!offered.contains(page->action(broken)->text()), qPrintable(listed));
+        // What a link's menu is for stays.
+        QVERIFY2(offered.contains(page->action(QWebEnginePage::CopyLinkToClipboard)->text()), qPrintable(listed));
     }
 };
 

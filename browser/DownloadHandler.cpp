@@ -1,0 +1,320 @@
+#include "DownloadHandler.h"
+
+#include "PackageScheme.h"
+#include "ProgramFolder.h"
+#include "frmDownload.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <filesystem>
+
+Q_LOGGING_CATEGORY(lcDownload, "packview.download", QtWarningMsg)
+
+namespace Downloads {
+
+QString temporaryName(const QString &folder, const QString &fileName)
+{
+    const QDir dir(folder);
+    for (;;) {
+        const QString name = QStringLiteral(".%1.%2.part")
+                                 .arg(fileName)
+                                 .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(dir.filePath(name)))
+            return name;
+    }
+}
+
+bool isViewable(const QString &mimeType)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mimeType);
+    if (!type.isValid())
+        return false;
+    for (const char *program : {"application/x-executable", "application/x-sharedlib", "application/x-msdownload",
+                                "application/x-ms-dos-executable", "application/x-shellscript",
+                                "application/vnd.microsoft.portable-executable", "application/x-pie-executable"}) {
+        if (type.inherits(QString::fromLatin1(program)))
+            return false;
+    }
+    return true;
+}
+
+QString interruptionText(int reason, const QString &engineText)
+{
+    // The engine's own text for a broken-off transfer is misleading ("canceled
+    // by the user", also for a short body, which Qt's table lacks).
+    constexpr int contentLengthMismatch = 38;
+    switch (reason) {
+    case QWebEngineDownloadRequest::NetworkFailed:
+    case QWebEngineDownloadRequest::NetworkTimeout:
+    case QWebEngineDownloadRequest::NetworkDisconnected:
+    case QWebEngineDownloadRequest::NetworkServerDown:
+    case QWebEngineDownloadRequest::UserCanceled:
+    case QWebEngineDownloadRequest::NoReason:
+    case contentLengthMismatch:
+        return QObject::tr("the connection was lost before the whole file arrived");
+    default:
+        return engineText.isEmpty() ? QObject::tr("the transfer stopped") : engineText;
+    }
+}
+
+} // namespace Downloads
+
+namespace {
+
+QString askSaveWithDialog(QWidget *owner, const QString &suggestedPath)
+{
+    return QFileDialog::getSaveFileName(owner, QObject::tr(" Save As"), suggestedPath);
+}
+
+DownloadHandler::Choice askOpenOrSaveWithBox(QWidget *owner, const QString &fileName)
+{
+    QMessageBox box(QMessageBox::Question, QObject::tr(" Download"),
+                    QObject::tr("Do you want to open \u201C%1\u201D or save a copy of it?").arg(fileName),
+                    QMessageBox::Cancel, owner);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *open = box.addButton(QObject::tr("&Open"), QMessageBox::AcceptRole);
+    QPushButton *save = box.addButton(QObject::tr("&Save..."), QMessageBox::AcceptRole);
+    box.setDefaultButton(open);
+    box.exec();
+    if (box.clickedButton() == open)
+        return DownloadHandler::Choice::Open;
+    if (box.clickedButton() == save)
+        return DownloadHandler::Choice::Save;
+    return DownloadHandler::Choice::Cancel;
+}
+
+bool moveIntoPlace(const QString &from, const QString &to, QString *reason)
+{
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), error);
+    if (error)
+        *reason = QString::fromLocal8Bit(error.message());
+    return !error;
+}
+
+} // namespace
+
+DownloadHandler::DownloadHandler(QObject *parent)
+    : QObject(parent)
+    , m_packageFolder(corvane::programFolder())
+    , m_askSave(askSaveWithDialog)
+    , m_askOpenOrSave(askOpenOrSaveWithBox)
+{
+}
+
+namespace {
+
+// The handler attached to each profile: one per profile, so a download is
+// offered once.
+QHash<QWebEngineProfile *, QPointer<DownloadHandler>> &attached()
+{
+    static QHash<QWebEngineProfile *, QPointer<DownloadHandler>> handlers;
+    return handlers;
+}
+
+} // namespace
+
+void DownloadHandler::attach(QWebEngineProfile *profile)
+{
+    if (!profile || m_profile == profile)
+        return;
+    if (m_profile)
+        disconnect(m_profile, nullptr, this, nullptr);
+    // A later handler takes over from an earlier one.
+    if (DownloadHandler *previous = attached().value(profile); previous && previous != this) {
+        disconnect(profile, nullptr, previous, nullptr);
+        previous->m_profile = nullptr;
+    }
+    attached().insert(profile, this);
+    m_profile = profile;
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadHandler::offer);
+    connect(profile, &QObject::destroyed, this, [profile] { attached().remove(profile); });
+}
+
+DownloadHandler *DownloadHandler::forProfile(QWebEngineProfile *profile)
+{
+    if (DownloadHandler *existing = attached().value(profile))
+        return existing;
+    auto *handler = new DownloadHandler(profile);
+    handler->attach(profile);
+    return handler;
+}
+
+void DownloadHandler::download(const QUrl &url, QWidget *owner)
+{
+    if (!m_profile)
+        attach(QWebEngineProfile::defaultProfile());
+    if (!m_page || m_page->profile() != m_profile) {
+        delete m_page;
+        m_page = new QWebEnginePage(m_profile, this);
+    }
+    m_pageOwner = owner;
+    m_page->download(url);
+}
+
+QWidget *DownloadHandler::ownerFor(QWebEngineDownloadRequest *request) const
+{
+    if (request->page() && request->page() == m_page)
+        return m_pageOwner;
+    if (QWebEngineView *view = QWebEngineView::forPage(request->page()))
+        return view->window();
+    return nullptr;
+}
+
+void DownloadHandler::offer(QWebEngineDownloadRequest *request)
+{
+    if (request->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return;
+    if (const auto known = m_downloads.constFind(request->id()); known != m_downloads.constEnd()) {
+        // Resumed by the engine: same folder and temporary name, no questions.
+        if (known->ended) {
+            request->cancel();
+            return;
+        }
+        const QFileInfo temporary(known->temporary);
+        request->setDownloadDirectory(temporary.absolutePath());
+        request->setDownloadFileName(temporary.fileName());
+        request->accept();
+        follow(request);
+        return;
+    }
+
+    QWidget *owner = ownerFor(request);
+    QString name = QFileInfo(request->suggestedFileName()).fileName();
+    if (name.isEmpty())
+        name = QFileInfo(request->downloadFileName()).fileName();
+    if (name.isEmpty())
+        name = QStringLiteral("download");
+
+    // A document of the package: open it where it lies, or save a copy.
+    const QString packaged = PackageScheme::fileForUrl(m_packageFolder, request->url());
+    if (!packaged.isEmpty() && !QFileInfo(packaged).isExecutable()
+        && Downloads::isViewable(QMimeDatabase().mimeTypeForFile(packaged).name())) {
+        switch (m_askOpenOrSave(owner, name)) {
+        case Choice::Open:
+            request->cancel();
+            QDesktopServices::openUrl(QUrl::fromLocalFile(packaged));
+            return;
+        case Choice::Cancel:
+            request->cancel();
+            return;
+        case Choice::Save:
+            break;
+        }
+    }
+
+    QString folder = m_lastFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString chosen = m_askSave(owner, QDir(folder).filePath(name));
+    if (chosen.isEmpty()) {
+        request->cancel();
+        return;
+    }
+    const QFileInfo target(chosen);
+    const QString targetFolder = target.absolutePath();
+    m_lastFolder = targetFolder;
+    const QString temporary = Downloads::temporaryName(targetFolder, target.fileName());
+    request->setDownloadDirectory(targetFolder);
+    request->setDownloadFileName(temporary);
+    request->accept();
+
+    Download &download = m_downloads[request->id()];
+    download.target = target.absoluteFilePath();
+    download.temporary = QDir(targetFolder).filePath(temporary);
+    download.window = new frmDownload(target.fileName(), owner);
+    const quint32 id = request->id();
+    connect(download.window, &frmDownload::cancelRequested, this, [this, id] {
+        const Download &running = m_downloads[id];
+        if (running.request)
+            running.request->cancel();
+    });
+    follow(request);
+    download.window->show();
+    emit started(download.window);
+}
+
+void DownloadHandler::follow(QWebEngineDownloadRequest *request)
+{
+    const quint32 id = request->id();
+    Download &download = m_downloads[id];
+    download.request = request;
+    const auto progress = [request, window = download.window] {
+        if (window)
+            window->showProgress(request->receivedBytes(), request->totalBytes());
+    };
+    connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, download.window, progress);
+    connect(request, &QWebEngineDownloadRequest::totalBytesChanged, download.window, progress);
+    // isFinished() lags behind the state: the state tells when it has ended.
+    connect(request, &QWebEngineDownloadRequest::stateChanged, this, [this, id, request] {
+        switch (request->state()) {
+        case QWebEngineDownloadRequest::DownloadCompleted:
+        case QWebEngineDownloadRequest::DownloadCancelled:
+        case QWebEngineDownloadRequest::DownloadInterrupted:
+            if (m_downloads.value(id).request == request)
+                end(id);
+            break;
+        default:
+            break;
+        }
+    });
+    progress();
+}
+
+void DownloadHandler::end(quint32 id)
+{
+    Download &download = m_downloads[id];
+    if (download.ended)
+        return;
+    download.ended = true;
+    QWebEngineDownloadRequest *request = download.request;
+    QString message;
+    bool saved = false;
+    switch (request->state()) {
+    case QWebEngineDownloadRequest::DownloadCompleted: {
+        QString reason;
+        saved = moveIntoPlace(download.temporary, download.target, &reason);
+        if (!saved)
+            message = tr("\u201C%1\u201D arrived but could not be saved: %2.").arg(download.target, reason);
+        break;
+    }
+    case QWebEngineDownloadRequest::DownloadCancelled:
+        break;
+    default: {
+        const QString reason = Downloads::interruptionText(int(request->interruptReason()), request->interruptReasonString());
+        message = tr("The download of \u201C%1\u201D failed: %2. Nothing was saved.")
+                      .arg(QFileInfo(download.target).fileName(), reason);
+        // No resuming later: the user has been told it failed.
+        request->cancel();
+        break;
+    }
+    }
+    if (!saved)
+        QFile::remove(download.temporary);
+    qCDebug(lcDownload) << request->url() << request->state() << download.target << message;
+    if (download.window) {
+        if (saved)
+            download.window->showSaved(download.target);
+        else if (message.isEmpty())
+            download.window->showCancelled();
+        else
+            download.window->showFailed(message);
+    }
+    emit finished(saved, saved ? download.target : QString(), message);
+}

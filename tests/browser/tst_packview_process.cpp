@@ -1,0 +1,168 @@
+// Runs the real packview program: its command line, and its window title as
+// the window system holds it.
+#include "ProductAddresses.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+class tst_PackviewProcess : public QObject
+{
+    Q_OBJECT
+
+    static QString packview() { return QCoreApplication::applicationDirPath() + QStringLiteral("/packview"); }
+
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost))
+            return 0;
+        return probe.serverPort();
+    }
+
+    static bool portOpen(quint16 port)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return socket.waitForConnected(200);
+    }
+
+    static QString run(const QString &program, const QStringList &arguments, const QProcessEnvironment &env)
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(program, arguments);
+        if (!process.waitForFinished(10000))
+            return {};
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+private slots:
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("stdoutHas");
+        QTest::addColumn<QString>("stderrHas");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--version" << "";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "packview 3.2.1" << "";
+        QTest::newRow("Qt's platform switch") << QStringList{"-platform", "offscreen"} << 2 << "" << "platform";
+        QTest::newRow("Qt's help of its own switches") << QStringList{"--help-all"} << 2 << "" << "help-all";
+        QTest::newRow("a file") << QStringList{"page.html"} << 2 << "" << "page.html";
+        QTest::newRow("after a double dash") << QStringList{"--", "--webEngineArgs"} << 2 << "" << "webEngineArgs";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, stdoutHas);
+        QFETCH(QString, stderrHas);
+        QProcess process;
+        // No display at all: answering the command line needs none.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setProcessEnvironment(env);
+        process.start(packview(), arguments);
+        QVERIFY(process.waitForFinished(30000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == exitCode, qPrintable(out + err));
+        QVERIFY2(out.contains(stdoutHas), qPrintable(out));
+        QVERIFY2(err.contains(stderrHas), qPrintable(err));
+    }
+
+    // The engine's own switches after --webEngineArgs never reach it: the
+    // program refuses them, and no debugging port opens at any time.
+    void engineArgumentsOpenNoDebuggingPort_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("after --webEngineArgs") << QStringList{"--webEngineArgs", "--remote-debugging-port=%1"};
+        QTest::newRow("alone") << QStringList{"--remote-debugging-port=%1"};
+    }
+    void engineArgumentsOpenNoDebuggingPort()
+    {
+        QFETCH(QStringList, arguments);
+        const quint16 port = freePort();
+        QVERIFY(port != 0);
+        arguments.replaceInStrings(QStringLiteral("%1"), QString::number(port));
+        QProcess process;
+        // Offscreen, from the test's environment, but without engine flags of
+        // the environment's own: while those are set the engine ignores argv.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+        process.setProcessEnvironment(env);
+        process.start(packview(), arguments);
+        bool opened = false;
+        QTest::qWaitFor(
+            [&] {
+                opened = opened || portOpen(port);
+                return opened || process.state() == QProcess::NotRunning;
+            },
+            30000);
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+        QVERIFY2(!opened, "a debugging port opened");
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("webEngineArgs"))
+                || arguments.size() == 1);
+    }
+
+    // Under X11 the title bar shows _NET_WM_NAME: it must be the caption alone.
+    void windowTitleThroughWindowSystem()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+        const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+        QVERIFY2(!xvfb.isEmpty() && !xwininfo.isEmpty() && !xprop.isEmpty(), "Xvfb and x11-utils are needed");
+
+        QProcess server;
+        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+        QVERIFY(server.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 20000);
+        const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(packview(), QStringList());
+        QVERIFY(program.waitForStarted());
+
+        const QString caption = QStringLiteral("Corvane eBook Package v3.2.1 - ") + corvane::addresses::vendorHost;
+        // The main window: the top-level window whose name begins with the caption.
+        const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"%1").arg(QRegularExpression::escape(caption)),
+                                      QRegularExpression::MultilineOption);
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(window = line.match(run(xwininfo, {QStringLiteral("-display"), display, QStringLiteral("-root"),
+                                                 QStringLiteral("-tree")},
+                                      env))
+                           .captured(1))
+                 .isEmpty()
+                || program.state() == QProcess::NotRunning,
+            60000);
+        const QString shown = run(xprop, {QStringLiteral("-display"), display, QStringLiteral("-id"), window,
+                                           QStringLiteral("_NET_WM_NAME")},
+                                  env);
+        program.kill();
+        program.waitForFinished();
+        server.kill();
+        server.waitForFinished();
+        QVERIFY2(!window.isEmpty(), "no main window appeared");
+        QCOMPARE(shown.trimmed(), QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"%1\"").arg(caption));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PackviewProcess)
+#include "tst_packview_process.moc"
