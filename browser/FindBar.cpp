@@ -23,19 +23,26 @@ FindBar::FindBar(BrowserControl *browser, QWidget *parent)
     findText = new QLineEdit(this);
     findText->setObjectName(QStringLiteral("findText"));
     findText->setClearButtonEnabled(true);
+    for (QToolButton *clear : findText->findChildren<QToolButton *>())
+        clear->setAccessibleName(tr("Clear the text to find"));
     label->setBuddy(findText);
-    const auto button = [this](const QString &name, const QString &text, const QString &tip) {
+    findText->setAccessibleName(tr("Find on this page"));
+    const auto button = [this](const QString &name, const QString &text, const QString &tip,
+                               const QString &accessibleName) {
         auto *b = new QToolButton(this);
         b->setObjectName(name);
         b->setText(text);
         b->setToolTip(tip);
-        b->setFocusPolicy(Qt::NoFocus); // the typing stays in the text field
+        b->setAccessibleName(accessibleName);
+        // Tab reaches the buttons; a click leaves the typing in the text field.
+        b->setFocusPolicy(Qt::TabFocus);
         b->setAutoRaise(true);
         return b;
     };
-    findPrevious = button(QStringLiteral("findPrevious"), tr("Previous"), tr("Previous match (Shift+Enter)"));
-    findNext = button(QStringLiteral("findNext"), tr("Next"), tr("Next match (Enter)"));
-    closeButton = button(QStringLiteral("findClose"), QStringLiteral("\u2715"), tr("Close (Esc)"));
+    findPrevious = button(QStringLiteral("findPrevious"), tr("Previous"), tr("Previous match (Shift+Enter)"),
+                          tr("Previous match"));
+    findNext = button(QStringLiteral("findNext"), tr("Next"), tr("Next match (Enter)"), tr("Next match"));
+    closeButton = button(QStringLiteral("findClose"), QStringLiteral("\u2715"), tr("Close (Esc)"), tr("Close find bar"));
     matchCount = new QLabel(this);
     matchCount->setObjectName(QStringLiteral("matchCount"));
     matchCount->setTextFormat(Qt::PlainText);

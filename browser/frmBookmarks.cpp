@@ -71,6 +71,7 @@ void frmBookmarks::placeEntries()
         bold.setBold(true);
         title->setFont(bold);
         title->setGeometry(entryLeft, top, title->sizeHint().width(), titleHeight);
+        title->setAccessibleDescription(entry.description);
         connect(title, &ClickLabel::clicked, this, [this, &entry] { Title_Click(entry); });
 
         auto *description = new QLabel(page);
@@ -82,6 +83,21 @@ void frmBookmarks::placeEntries()
         const int height = std::clamp(description->heightForWidth(descriptionWidth), descriptionMinHeight,
                                       descriptionMaxHeight);
         description->setGeometry(entryLeft, top + descriptionGap, descriptionWidth, height);
+    }
+
+    // Tab runs through a tab's titles from the top, then to its Close button.
+    for (int tab = 0; tab < SSTab1->count(); ++tab) {
+        QWidget *page = SSTab1->widget(tab);
+        QList<ClickLabel *> titles = page->findChildren<ClickLabel *>(Qt::FindDirectChildrenOnly);
+        std::sort(titles.begin(), titles.end(), [](const QWidget *a, const QWidget *b) { return a->y() < b->y(); });
+        QWidget *previous = nullptr;
+        for (QWidget *next : titles) {
+            if (previous)
+                setTabOrder(previous, next);
+            previous = next;
+        }
+        if (previous)
+            setTabOrder(previous, page->findChild<QPushButton *>());
     }
 }
 

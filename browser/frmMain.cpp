@@ -29,6 +29,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 using corvane::twipsToPixels;
 using namespace MainWindowLogic;
@@ -70,6 +72,7 @@ frmMain::frmMain(std::unique_ptr<BrowserControl> browser, QWidget *parent)
         m_browser = std::make_unique<WebBrowserControl>(corvane::programFolder(), centralwidget);
     WebBrowser1 = m_browser.get();
     setupControls();
+    setupKeyboardAndNames();
     connectHandlers();
     Form_Load();
 }
@@ -160,6 +163,41 @@ void frmMain::setupControls()
 
     setFixedWidth(twipsToPixels(designedWidth - frameWidthAllowance));
     setOuterHeight(designedHeight);
+}
+
+void frmMain::setupKeyboardAndNames()
+{
+    // Toolbar buttons say what they do; their captions are short.
+    const std::pair<QAction *, const char *> toolbarNames[] = {
+        {tbBack, QT_TR_NOOP("Go back")},
+        {tbForward, QT_TR_NOOP("Go forward")},
+        {tbStop, QT_TR_NOOP("Stop loading")},
+        {tbRefresh, QT_TR_NOOP("Refresh page")},
+        {tbHome, QT_TR_NOOP("Home: Main Page")},
+        {tbPrint, QT_TR_NOOP("Print page")},
+        {tbFont, QT_TR_NOOP("Font size")},
+        {tbFind, QT_TR_NOOP("Find on this page")},
+        {tbBookmarks, QT_TR_NOOP("Open bookmarks window")},
+        {tbHelp, QT_TR_NOOP("Help contents")},
+        {tbAbout, QT_TR_NOOP("About Corvane eBook Package")},
+        {tbExit, QT_TR_NOOP("Exit")},
+    };
+    for (const auto &[action, name] : toolbarNames)
+        if (QWidget *button = Toolbar1->widgetForAction(action))
+            button->setAccessibleName(tr(name));
+    if (auto *more = Toolbar1->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(tr("More toolbar buttons"));
+
+    // The toolbar takes no focus; every button has its menu twin. The focus
+    // target is set by the program only, never by Tab.
+    Command1->setFocusPolicy(Qt::NoFocus);
+    // Tab runs down the navigation panel, then the address row, the page,
+    // the find bar, the search box and the banner.
+    QWidget *chain[] = {lblnav1, lblnav2, lblnav8, lblnav3, lblnav4, lblnav5, lblnav6, lblnav7, Image1,
+                        UrlBox, UrlGo, WebBrowser1->widget(), findBar->findText, findBar->findPrevious,
+                        findBar->findNext, findBar->closeButton, SearchTerms, SearchGo, Ad1, Ad2, Ad3};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void frmMain::connectHandlers()

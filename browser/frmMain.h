@@ -131,6 +131,7 @@ protected:
 private:
     void Form_Load();
     void setupControls();
+    void setupKeyboardAndNames();
     void connectHandlers();
     void connectInfoWindowOpeners();
     void openReadme();

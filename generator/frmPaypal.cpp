@@ -30,6 +30,9 @@ frmPaypal::frmPaypal(QWidget *parent)
     corvane::ColourLinkLabel(Label10);
     corvane::ColourLinkLabel(Label12);
 
+    // The links come first in the Tab order; the window opens on "Close".
+    Command1->setFocus();
+
     connect(Command1, &QPushButton::clicked, this, &frmPaypal::Command1_Click);
     connect(Label10, &ClickLabel::clicked, this, &frmPaypal::Label10_Click);
     connect(Label12, &ClickLabel::clicked, this, &frmPaypal::Label12_Click);

@@ -237,7 +237,9 @@ private slots:
             }));
             QCOMPARE(shownTab, 2);
         }
-        QVERIFY(main.browser->calls.size() == 1); // only the Main Page at load
+        // Only the Main Page at load was navigated to (the text-size timer of
+        // the load may have fired meanwhile).
+        QCOMPARE(main.browser->calls.filter(QStringLiteral("Navigate ")).size(), 1);
     }
 
     // The stored IntBrowser, read at load: 0 (and absent) hands addresses to

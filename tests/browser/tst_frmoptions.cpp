@@ -61,14 +61,15 @@ private slots:
             QVERIFY(dialog.rect().contains(QRect(control->mapTo(&dialog, QPoint()), control->size())));
         QVERIFY(dialog.Command1->isDefault());
 
-        // The tab order starts at OK and runs through every control once; Tab
-        // stops at the selected one of the two option buttons.
+        // The tab order starts at OK and runs through every control once, the
+        // boxes from the top down; Tab stops at the selected one of the two
+        // option buttons.
         QStringList chain;
         for (QWidget *w = dialog.Command1; chain.size() < 8; w = w->nextInFocusChain())
             if (w->focusPolicy() & Qt::TabFocus)
                 chain << w->objectName();
-        QCOMPARE(chain, QStringList({"Command1", "Command2", "Check1", "Option1_0", "Option1_1", "Check2", "Check3",
-                                     "Check4"}));
+        QCOMPARE(chain, QStringList({"Command1", "Command2", "Check1", "Check4", "Option1_0", "Option1_1", "Check2",
+                                     "Check3"}));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.Command1));
@@ -77,7 +78,7 @@ private slots:
             tabbing << QApplication::focusWidget()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        QCOMPARE(tabbing, QStringList({"Command1", "Command2", "Check1", "Option1_0", "Check2", "Check3", "Check4",
+        QCOMPARE(tabbing, QStringList({"Command1", "Command2", "Check1", "Check4", "Option1_0", "Check2", "Check3",
                                        "Command1"}));
     }
 

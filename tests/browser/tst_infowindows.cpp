@@ -34,6 +34,7 @@ class tst_InfoWindows : public QObject
     struct Seen {
         QString className;
         QWidget *owner = nullptr;
+        QString ownerName; // the owner may be gone when the caller looks
         QRect frame;
     };
 
@@ -44,6 +45,7 @@ class tst_InfoWindows : public QObject
         ModalWatcher watcher([&seen](QWidget *modal) {
             seen.className = QString::fromLatin1(modal->metaObject()->className());
             seen.owner = modal->parentWidget();
+            seen.ownerName = seen.owner ? seen.owner->objectName() : QString();
             seen.frame = modal->frameGeometry();
             modal->close();
         });
@@ -214,7 +216,7 @@ private slots:
         main.mnuAbout->trigger();
         QVERIFY(aboutWatcher.seen());
         QCOMPARE(seen.className, window);
-        QCOMPARE(seen.owner->objectName(), QStringLiteral("frmAbout"));
+        QCOMPARE(seen.ownerName, QStringLiteral("frmAbout"));
         // Back to the about box, not to the main window.
         QCOMPARE(modalAfter ? modalAfter->objectName() : QString(), QStringLiteral("frmAbout"));
         QVERIFY(aboutShown);
