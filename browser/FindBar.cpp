@@ -2,8 +2,10 @@
 
 #include "BrowserControl.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,9 +24,15 @@ FindBar::FindBar(BrowserControl *browser, QWidget *parent)
     auto *label = new QLabel(tr("Find:"), this);
     findText = new QLineEdit(this);
     findText->setObjectName(QStringLiteral("findText"));
-    findText->setClearButtonEnabled(true);
-    for (QToolButton *clear : findText->findChildren<QToolButton *>())
-        clear->setAccessibleName(tr("Clear the text to find"));
+    // Our own clear button: the style's icon has no 2x picture.
+    auto *clear = findText->addAction(QIcon(QStringLiteral(":/images/findclear.png")), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("findClear"));
+    clear->setText(tr("Clear the text to find"));
+    clear->setVisible(false);
+    connect(clear, &QAction::triggered, findText, &QLineEdit::clear);
+    connect(findText, &QLineEdit::textChanged, clear, [clear](const QString &text) { clear->setVisible(!text.isEmpty()); });
+    for (QToolButton *clearButton : findText->findChildren<QToolButton *>())
+        clearButton->setAccessibleName(clear->text());
     label->setBuddy(findText);
     findText->setAccessibleName(tr("Find on this page"));
     const auto button = [this](const QString &name, const QString &text, const QString &tip,

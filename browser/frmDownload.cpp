@@ -13,6 +13,7 @@ frmDownload::frmDownload(const QString &fileName, QWidget *parent)
     setFixedSize(size());
     lblFile->setText(fileName);
     ProgressBar1->setRange(0, 0); // busy until the size is known
+    cmdCancel->setAccessibleName(tr("Cancel the download"));
     connect(cmdCancel, &QPushButton::clicked, this, &frmDownload::cmdCancel_Click);
 }
 
@@ -55,6 +56,7 @@ void frmDownload::finish(const QString &status)
     m_running = false;
     lblStatus->setText(status);
     cmdCancel->setText(tr("Close"));
+    cmdCancel->setAccessibleName(tr("Close the download window"));
     cmdCancel->setFocus();
 }
 
@@ -65,6 +67,8 @@ void frmDownload::cmdCancel_Click()
     else
         close();
 }
+
+void frmDownload::reject() { cmdCancel_Click(); }
 
 void frmDownload::closeEvent(QCloseEvent *event)
 {

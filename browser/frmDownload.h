@@ -24,6 +24,8 @@ signals:
 
 public slots:
     void cmdCancel_Click();
+    // Escape acts as the button does.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

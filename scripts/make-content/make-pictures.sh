@@ -80,6 +80,15 @@ icon about -fill '#2f6fc8' -stroke '#1a427a' -strokewidth 4 -draw "circle 48,48 
 icon exit -fill none -stroke '#c8342a' -strokewidth 12 -draw "arc 12,16 84,88 -50,230" \
     -draw "line 48,6 48,46"
 
+# The find bar's clear button: 16x16 and 32x32 (@2x).
+clear_icon() { # size, output file
+    save -size 64x64 xc:none -fill '#8a8f98' -stroke none -draw "circle 32,32 32,2" \
+        -stroke white -strokewidth 7 -draw "line 21,21 43,43" -draw "line 43,21 21,43" \
+        -resize "$1x$1" "PNG32:$2"
+}
+clear_icon 16 "$res/findclear.png"
+clear_icon 32 "$res/findclear@2x.png"
+
 ###########################################################################
 # Program icons. Each is drawn once on a 512x512 master; the window icons
 # (64x64 and @2x) and the desktop's hicolor sizes are reduced from it.

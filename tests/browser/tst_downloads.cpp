@@ -1,4 +1,5 @@
 // The download handler against a small HTTP server on 127.0.0.1.
+#include "AccessibilityWalk.h"
 #include "DownloadHandler.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
@@ -164,11 +165,20 @@ private slots:
         QVERIFY(window);
         QVERIFY(window->lblStatus->text().contains(target));
         QCOMPARE(window->cmdCancel->text(), QStringLiteral("Close"));
+        QCOMPARE(a11y::controlFaults(window), QStringList());
+        QCOMPARE(window->cmdCancel->accessibleName(), QStringLiteral("Close the download window"));
         window->close();
     }
 
+    void cancelLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("escape"); // else the Cancel button
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Escape key") << true;
+    }
     void cancelLeavesNothing()
     {
+        QFETCH(bool, escape);
         QSignalSpy started(handler(), &DownloadHandler::started);
         QSignalSpy finished(handler(), &DownloadHandler::finished);
         handler()->download(server.url(QStringLiteral("/stall/big.bin")), host.get());
@@ -179,7 +189,12 @@ private slots:
         QVERIFY2(window->lblStatus->text().contains(QStringLiteral(" of ")), qPrintable(window->lblStatus->text()));
         QVERIFY(!everything(folder->path()).isEmpty()); // the temporary file
         QVERIFY(!QFileInfo::exists(folder->filePath(QStringLiteral("big.bin"))));
-        QTest::mouseClick(window->cmdCancel, Qt::LeftButton);
+        QCOMPARE(a11y::controlFaults(window), QStringList());
+        QCOMPARE(window->cmdCancel->accessibleName(), QStringLiteral("Cancel the download"));
+        if (escape)
+            QTest::keyClick(window, Qt::Key_Escape);
+        else
+            QTest::mouseClick(window->cmdCancel, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
         QCOMPARE(finished.first().at(0).toBool(), false);
         QCOMPARE(finished.first().at(2).toString(), QString()); // cancelled: no message

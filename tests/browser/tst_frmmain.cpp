@@ -81,22 +81,48 @@ class tst_frmMain : public QObject
     }
 
     // Closes the next pop-up menu with Escape once it shows, noting which
-    // one and where; the watch ends with that.
-    static QPointer<QTimer> escapeNextPopup(QWidget **popupSeen, QPoint *shownAt)
-    {
-        auto *poll = new QTimer;
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, popupSeen, shownAt] {
-            if (QWidget *popup = QApplication::activePopupWidget()) {
-                *popupSeen = popup;
-                *shownAt = popup->pos();
-                QTest::keyClick(popup, Qt::Key_Escape);
-                poll->deleteLater();
-            }
-        });
-        poll->start();
-        return poll;
-    }
+    // one and where. The timer lives and dies with what it writes into.
+    struct PopupWatch {
+        QTimer poll;
+        QWidget *seen = nullptr;
+        QPoint shownAt;
+        PopupWatch()
+        {
+            QObject::connect(&poll, &QTimer::timeout, &poll, [this] {
+                if (QWidget *popup = QApplication::activePopupWidget()) {
+                    seen = popup;
+                    shownAt = popup->pos();
+                    poll.stop();
+                    QTest::keyClick(popup, Qt::Key_Escape);
+                }
+            });
+            poll.start(10);
+        }
+    };
+
+    // Closes every modal window as soon as it shows, noting its class, its
+    // objectName and whether it was modal; the pointer tells whether it is gone.
+    struct ModalWatch {
+        QTimer poll;
+        QStringList seen; // "class objectName"
+        bool allModal = true;
+        QList<QPointer<QWidget>> windows;
+        ModalWatch()
+        {
+            QObject::connect(&poll, &QTimer::timeout, &poll, [this] {
+                if (QWidget *modal = QApplication::activeModalWidget()) {
+                    if (!windows.contains(modal)) {
+                        seen << QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(' ')
+                                    + modal->objectName();
+                        allModal = allModal && modal->isModal();
+                        windows << modal;
+                    }
+                    modal->close();
+                }
+            });
+            poll.start(20);
+        }
+    };
 
 private slots:
     void initTestCase()
@@ -392,22 +418,25 @@ private slots:
         QTest::addColumn<bool>("refuse");
         QTest::addColumn<QString>("call");      // the browser call it makes, or none
         QTest::addColumn<QString>("focusEnds"); // objectName; SearchTerms is where it starts
+        QTest::addColumn<QString>("opens");     // "class objectName" of the modal window it opens
         const QString home = page(MainWindowLogic::mainPageFile);
-        QTest::newRow("tbPH1") << "tbPH1" << false << false << "" << "SearchTerms";
-        QTest::newRow("tbBack, first page") << "tbBack" << false << false << "GoBack" << "SearchTerms";
-        QTest::newRow("tbBack") << "tbBack" << true << false << "GoBack" << "Command1";
-        QTest::newRow("tbForward, last page") << "tbForward" << true << false << "GoForward" << "SearchTerms";
-        QTest::newRow("tbStop") << "tbStop" << false << false << "Stop" << "Command1";
-        QTest::newRow("tbStop refused") << "tbStop" << false << true << "Stop" << "SearchTerms";
-        QTest::newRow("tbRefresh") << "tbRefresh" << false << false << "Refresh" << "Command1";
-        QTest::newRow("tbHome") << "tbHome" << false << false << home << "Command1";
-        QTest::newRow("tbPrint") << "tbPrint" << false << false << "Print" << "Command1";
-        QTest::newRow("tbPrint refused") << "tbPrint" << false << true << "Print" << "SearchTerms";
-        QTest::newRow("tbFont") << "tbFont" << false << false << "" << "Command1";
-        QTest::newRow("tbFind") << "tbFind" << false << false << "" << "findText";
-        QTest::newRow("tbBookmarks") << "tbBookmarks" << false << false << "" << "SearchTerms";
-        QTest::newRow("tbHelp") << "tbHelp" << false << false << "" << "SearchTerms";
-        QTest::newRow("tbAbout") << "tbAbout" << false << false << "" << "SearchTerms";
+        QTest::newRow("tbPH1") << "tbPH1" << false << false << "" << "SearchTerms" << "";
+        QTest::newRow("tbBack, first page") << "tbBack" << false << false << "GoBack" << "SearchTerms" << "";
+        QTest::newRow("tbBack") << "tbBack" << true << false << "GoBack" << "Command1" << "";
+        QTest::newRow("tbForward, last page") << "tbForward" << true << false << "GoForward" << "SearchTerms" << "";
+        QTest::newRow("tbStop") << "tbStop" << false << false << "Stop" << "Command1" << "";
+        QTest::newRow("tbStop refused") << "tbStop" << false << true << "Stop" << "SearchTerms" << "";
+        QTest::newRow("tbRefresh") << "tbRefresh" << false << false << "Refresh" << "Command1" << "";
+        QTest::newRow("tbHome") << "tbHome" << false << false << home << "Command1" << "";
+        QTest::newRow("tbPrint") << "tbPrint" << false << false << "Print" << "Command1" << "";
+        QTest::newRow("tbPrint refused") << "tbPrint" << false << true << "Print" << "SearchTerms" << "";
+        QTest::newRow("tbFont") << "tbFont" << false << false << "" << "Command1" << "";
+        QTest::newRow("tbFind") << "tbFind" << false << false << "" << "findText" << "";
+        // Nothing happens in the main window after these windows close, so
+        // where the focus lands is the platform's business, not checked.
+        QTest::newRow("tbBookmarks") << "tbBookmarks" << false << false << "" << "" << "frmBookmarks frmBookmarks";
+        QTest::newRow("tbHelp") << "tbHelp" << false << false << "" << "" << "frmReadme frmReadme";
+        QTest::newRow("tbAbout") << "tbAbout" << false << false << "" << "" << "frmAbout frmAbout";
     }
     void toolbarButtons()
     {
@@ -416,6 +445,7 @@ private slots:
         QFETCH(bool, refuse);
         QFETCH(QString, call);
         QFETCH(QString, focusEnds);
+        QFETCH(QString, opens);
         auto [browser, w] = makeActiveWindow();
         if (secondPage)
             browser->Navigate(corvane::programFile(MainWindowLogic::ebookDownloadsFile));
@@ -425,16 +455,8 @@ private slots:
         browser->calls.clear();
         const QString urlBoxBefore = w->UrlBox->text();
 
-        // Windows that a button opens are closed as soon as they show.
-        QTimer closer;
-        connect(&closer, &QTimer::timeout, [] {
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        closer.start(20);
-        QWidget *popup = nullptr;
-        QPoint popupAt;
-        QPointer<QTimer> popupWatch = escapeNextPopup(&popup, &popupAt);
+        ModalWatch modals;
+        PopupWatch popups;
         QWidget *button = key == QLatin1String("tbPH1") ? w->Toolbar1->findChild<QWidget *>(key)
                                                         : w->Toolbar1->widgetForAction(w->findChild<QAction *>(key));
         QVERIFY(button);
@@ -443,17 +465,23 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton, {}, face);
 
         QCOMPARE(browser->calls, call.isEmpty() ? QStringList() : QStringList{call});
-        QWidget *focus = QApplication::focusWidget();
-        QVERIFY(focus);
-        QCOMPARE(focus->objectName(), focusEnds);
+        QCOMPARE(modals.seen, opens.isEmpty() ? QStringList() : QStringList{opens});
+        QVERIFY(modals.allModal);
+        for (const QPointer<QWidget> &window : modals.windows)
+            QVERIFY(!window || !window->isVisible()); // closed, and the click returned
+        QVERIFY(!QApplication::activeModalWidget());
+        if (!focusEnds.isEmpty()) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QCOMPARE(focus->objectName(), focusEnds);
+        }
         if (key == QLatin1String("tbFont")) {
             // The View menu's "Font Size" popped up at the mouse and Escape closed it.
-            QCOMPARE(popup, static_cast<QWidget *>(w->mnuFontSize));
-            QCOMPARE(popupAt, QCursor::pos());
+            QCOMPARE(popups.seen, static_cast<QWidget *>(w->mnuFontSize));
+            QCOMPARE(popups.shownAt, QCursor::pos());
             QCOMPARE(checkedSizes(w.get()), QStringList{"mnuMedium"});
         } else {
-            QVERIFY(!popup);
-            delete popupWatch.data();
+            QVERIFY(!popups.seen);
         }
         QCOMPARE(w->findBar->isVisible(), key == QLatin1String("tbFind"));
         QCOMPARE(w->UrlBox->text(), key == QLatin1String("tbHome") ? QStringLiteral("Introduction") : urlBoxBefore);
@@ -782,6 +810,13 @@ private slots:
         QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("No matches"));
         browser->Navigate(corvane::programFile(MainWindowLogic::resellingFile));
         QCOMPARE(w->findBar->matchCount->text(), QString()); // the count was the last page's
+        // The clear button shows only while there is text, and empties the box.
+        auto *clear = w->findBar->findText->findChild<QAction *>(QStringLiteral("findClear"));
+        QVERIFY(clear);
+        QVERIFY(clear->isVisible());
+        clear->trigger();
+        QCOMPARE(w->findBar->findText->text(), QString());
+        QVERIFY(!clear->isVisible());
 
         QTest::keyClick(w->findBar->findText, Qt::Key_Escape);
         QVERIFY(!w->findBar->isVisible());
