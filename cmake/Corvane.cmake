@@ -23,3 +23,17 @@ function(corvane_add_qt_test name)
     TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;QT_QUICK_BACKEND=software;XDG_RUNTIME_DIR=${CORVANE_TEST_HOME}/runtime;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_DATA_HOME=${home}/data;HOME=${home}")
 endfunction()
+
+# corvane_engine_tests(<test>...): tests that start Qt WebEngine. Under the
+# sanitizers the engine's own library (not instrumented, not ours) frees
+# objects with a mismatched delete when a page is destroyed and keeps
+# allocations alive at exit, so these tests run with ASan's
+# new_delete_type_mismatch and leak checks off; every other check stays on.
+function(corvane_engine_tests)
+  if(CORVANE_SANITIZE)
+    foreach(test IN LISTS ARGN)
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+        "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1")
+    endforeach()
+  endif()
+endfunction()

@@ -19,6 +19,8 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64 wine64 wine
   # unit tests of the installer core
   libgtest-dev
+  # sanitizer build and libFuzzer targets (scripts/test.sh --sanitize, scripts/fuzz.sh)
+  clang-14 libclang-rt-14-dev libxml2-dev
   # the Debian package (dpkg-shlibdeps, file) and its desktop files' validators
   dpkg-dev file desktop-file-utils appstream
 )
