@@ -1,5 +1,6 @@
 #include "InfoDialog.h"
 
+#include "FormLook.h"
 #include "InfoTexts.h"
 
 #include <QGuiApplication>
@@ -15,9 +16,7 @@ InfoDialog::InfoDialog(QWidget *opener, Place place)
     // A tool window owned by its opener stays out of the task bar and above it.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    QFont formFont(QStringList{QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
-    formFont.setPointSizeF(8.25);
-    setFont(formFont);
+    setFont(corvane::formFont());
 }
 
 void InfoDialog::finishForm()
@@ -56,13 +55,10 @@ void InfoDialog::showEvent(QShowEvent *event)
     QRect frame = frameGeometry();
     if (m_place == Place::OverOpener && opener && opener->isVisible()) {
         frame.moveCenter(opener->frameGeometry().center());
+        move(frame.topLeft());
     } else {
-        const QScreen *screen = opener ? opener->screen() : QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        frame.moveCenter(screen->availableGeometry().center());
+        corvane::centreOnScreen(this, opener ? opener->screen() : QGuiApplication::primaryScreen());
     }
-    move(frame.topLeft());
 }
 
 void InfoDialog::keyPressEvent(QKeyEvent *event)

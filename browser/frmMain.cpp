@@ -2,6 +2,7 @@
 
 #include "BrowserControl.h"
 #include "FindBar.h"
+#include "FormLook.h"
 #include "LinkLook.h"
 #include "MainWindowLogic.h"
 #include "OpenLink.h"
@@ -23,7 +24,6 @@
 #include <QCursor>
 #include <QFocusEvent>
 #include <QMenu>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -315,11 +315,7 @@ void frmMain::showEvent(QShowEvent *event)
     if (m_centred)
         return;
     m_centred = true;
-    if (const QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    corvane::centreOnScreen(this, screen());
 }
 
 void frmMain::setOuterHeight(int twips)

@@ -1,5 +1,6 @@
 #include "frmSplash.h"
 
+#include "FormLook.h"
 #include "LinkLook.h"
 #include "OpenLink.h"
 #include "ProductAddresses.h"
@@ -8,7 +9,6 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QTimer>
 
 using SplashLogic::countdownText;
@@ -93,11 +93,7 @@ void frmSplash::showEvent(QShowEvent *event)
     if (m_centred)
         return;
     m_centred = true;
-    if (const QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    corvane::centreOnScreen(this, screen());
 }
 
 void frmSplash::keyPressEvent(QKeyEvent *event)

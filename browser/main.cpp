@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "DownloadHandler.h"
+#include "FormLook.h"
 #include "EngineWarmUp.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
@@ -33,10 +34,7 @@ int main(int argc, char *argv[])
     // No application display name: on X11 Qt would append it to every title.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.corvane_ebooks.packview"));
 
-    // Verdana where installed, else the system's sans-serif face.
-    QFont font(QStringList{QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
-    font.setPointSizeF(8.25);
-    QApplication::setFont(font);
+    QApplication::setFont(corvane::formFont());
 
     // The splash first; it hands over to the main window, made only then.
     StartUp startUp(

@@ -1,8 +1,9 @@
 #include "FormWindow.h"
 
+#include "FormLook.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 
 FormWindow::FormWindow(QWidget *parent, Options options)
     : QDialog(parent), m_options(options)
@@ -13,20 +14,13 @@ FormWindow::FormWindow(QWidget *parent, Options options)
         flags |= Qt::WindowMinimizeButtonHint;
     setWindowFlags(flags);
 
-    QFont formFont(QStringList{QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
-    formFont.setPointSizeF(8.25);
-    setFont(formFont);
+    setFont(corvane::formFont());
 }
 
 void FormWindow::finishForm()
 {
     setFixedSize(size());
-    const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    corvane::centreOnScreen(this, parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen());
 }
 
 void FormWindow::keyPressEvent(QKeyEvent *event)

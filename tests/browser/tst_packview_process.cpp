@@ -99,7 +99,8 @@ private slots:
         process.setProcessEnvironment(env);
         process.start(packview(), arguments);
         bool opened = false;
-        QTest::qWaitFor(
+        // The result is read from `opened` and the process state below.
+        (void)QTest::qWaitFor(
             [&] {
                 opened = opened || portOpen(port);
                 return opened || process.state() == QProcess::NotRunning;
