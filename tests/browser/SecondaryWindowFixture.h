@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -69,11 +70,18 @@ struct MainWindow {
     std::unique_ptr<frmMain> form;
 };
 
+// The main window once its start-up has run: the one-shot text-size
+// alignment (50 ms after load) has fired, and the browser's record starts
+// empty, so a slow run cannot slip that call into a test's count.
 inline MainWindow makeMainWindow()
 {
     auto browser = std::make_unique<FakeBrowser>();
     FakeBrowser *raw = browser.get();
-    return {raw, std::make_unique<frmMain>(std::move(browser))};
+    auto form = std::make_unique<frmMain>(std::move(browser));
+    if (!QTest::qWaitFor([&] { return !form->FontTimer1->isActive(); }, 10000))
+        qFatal("the main window's start-up text-size alignment never ran");
+    raw->calls.clear();
+    return {raw, std::move(form)};
 }
 
 // Runs `open` (which shows a modal window and returns when it closes); `act`

@@ -237,9 +237,8 @@ private slots:
             }));
             QCOMPARE(shownTab, 2);
         }
-        // Only the Main Page at load was navigated to (the text-size timer of
-        // the load may have fired meanwhile).
-        QCOMPARE(main.browser->calls.filter(QStringLiteral("Navigate ")).size(), 1);
+        // Opening the catalogue navigates nowhere.
+        QCOMPARE(main.browser->calls, QStringList());
     }
 
     // The stored IntBrowser, read at load: 0 (and absent) hands addresses to
