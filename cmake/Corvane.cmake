@@ -29,11 +29,16 @@ endfunction()
 # objects with a mismatched delete when a page is destroyed and keeps
 # allocations alive at exit, so these tests run with ASan's
 # new_delete_type_mismatch and leak checks off; every other check stays on.
+# ASAN_EXTRA adds options for one group of tests.
 function(corvane_engine_tests)
+  cmake_parse_arguments(ARG "" "ASAN_EXTRA" "" ${ARGN})
   if(CORVANE_SANITIZE)
-    foreach(test IN LISTS ARGN)
-      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
-        "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1")
+    set(options new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1)
+    if(ARG_ASAN_EXTRA)
+      string(APPEND options ":${ARG_ASAN_EXTRA}")
+    endif()
+    foreach(test IN LISTS ARG_UNPARSED_ARGUMENTS)
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=${options}")
     endforeach()
   endif()
 endfunction()
