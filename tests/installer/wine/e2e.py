@@ -298,8 +298,13 @@ def full_install_checks(prefix, ctx, events):
     for name, resource in [("nptsplug.dll", "NETSCAPE"), ("nptsplug.xpt", "NSXPT"),
                            ("tsplugin.ocx", "IEINST"), ("ktbreader.exe", "STANDALONE")]:
         check(prefix.read("C:\\windows\\" + name) == ctx.files[resource], name + " written from " + resource)
-    check(processes(events) == [(REGSVR32, r'regsvr32.exe /s "C:\windows\tsplugin.ocx"', False),
-                                (READER, r'"C:\windows\ktbreader.exe"', True)],
+    seen = processes(events)
+    if seen != [(REGSVR32, r'regsvr32.exe /s "C:\windows\tsplugin.ocx"', False),
+                (READER, r'"C:\windows\ktbreader.exe"', True)]:
+        print("processes seen:", seen)
+        print("calls seen:", events)
+    check(seen == [(REGSVR32, r'regsvr32.exe /s "C:\windows\tsplugin.ocx"', False),
+                   (READER, r'"C:\windows\ktbreader.exe"', True)],
           "registration started without waiting, reader started and waited for")
     check(not [n for n in prefix.names("C:\\windows") if n.lower().endswith(".tmp")], "no temporary file left")
 
