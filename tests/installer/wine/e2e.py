@@ -299,13 +299,12 @@ def full_install_checks(prefix, ctx, events):
                            ("tsplugin.ocx", "IEINST"), ("ktbreader.exe", "STANDALONE")]:
         check(prefix.read("C:\\windows\\" + name) == ctx.files[resource], name + " written from " + resource)
     seen = processes(events)
-    if seen != [(REGSVR32, r'regsvr32.exe /s "C:\windows\tsplugin.ocx"', False),
-                (READER, r'"C:\windows\ktbreader.exe"', True)]:
+    expected = [(REGSVR32, r'regsvr32.exe /s "C:\windows\tsplugin.ocx"', False),
+                (READER, r'"C:\windows\ktbreader.exe"', True)]
+    if seen != expected:
         print("processes seen:", seen)
         print("calls seen:", events)
-    check(seen == [(REGSVR32, r'regsvr32.exe /s "C:\windows\tsplugin.ocx"', False),
-                   (READER, r'"C:\windows\ktbreader.exe"', True)],
-          "registration started without waiting, reader started and waited for")
+    check(seen == expected, "registration started without waiting, reader started and waited for")
     check(not [n for n in prefix.names("C:\\windows") if n.lower().endswith(".tmp")], "no temporary file left")
 
 
