@@ -89,6 +89,9 @@ private slots:
         frmMain main(std::move(browser));
         main.show();
         QVERIFY(QTest::qWaitForWindowActive(&main));
+        // The start-up text-size call (50 ms after load) has run before the
+        // record starts, so a slow run cannot slip it into the count.
+        QTRY_VERIFY(!main.FontTimer1->isActive());
         fake->calls.clear();
 
         const Seen seen = openAndClose([&] {
