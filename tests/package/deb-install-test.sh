@@ -117,6 +117,13 @@ system)
     ;;
 esac
 
+step "programs carry no library search path"
+for name in packview pagewright; do
+    if readelf -d "$root$prefix/$name" | grep -E '\((RPATH|RUNPATH)\)'; then
+        fail "$name names its own library search path"
+    fi
+done
+
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 export XDG_CONFIG_HOME=$work/home/config XDG_CACHE_HOME=$work/home/cache XDG_DATA_HOME=$work/home/data
 export XDG_RUNTIME_DIR=$work/home/runtime HOME=$work/home
