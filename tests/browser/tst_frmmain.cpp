@@ -61,6 +61,15 @@ class tst_frmMain : public QObject
 
     static QString page(const QString &file) { return QStringLiteral("Navigate ") + corvane::programFile(file); }
 
+    // Clears the browser's record once the start-up text-size alignment (50 ms
+    // after load) has made its call: event processing inside a click would
+    // otherwise slip it into the record on a slow run.
+    static void startRecord(FakeBrowser *browser, frmMain *w)
+    {
+        QTRY_VERIFY(!w->FontTimer1->isActive());
+        browser->calls.clear();
+    }
+
     // A shown, active window; the focus events of the text boxes need one.
     static Window makeActiveWindow()
     {
@@ -314,7 +323,7 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         w->SearchTerms->setFocus();
-        browser->calls.clear();
+        startRecord(browser, w.get());
 
         if (auto *label = w->findChild<QLabel *>(control))
             QTest::mouseClick(label, Qt::LeftButton);
@@ -386,7 +395,7 @@ private slots:
         auto [browser, w] = makeWindow();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        browser->calls.clear();
+        startRecord(browser, w.get());
         if (auto *label = w->findChild<QLabel *>(control))
             QTest::mouseClick(label, Qt::LeftButton);
         else
@@ -701,7 +710,7 @@ private slots:
         w->UrlBox->selectAll();
         const QString typed = QStringLiteral("www.example.org/a b");
         QTest::keyClicks(w->UrlBox, typed);
-        browser->calls.clear();
+        startRecord(browser, w.get());
         if (enter) {
             QTest::keyClick(w->UrlBox, Qt::Key_Return);
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->UrlBox));
@@ -746,7 +755,7 @@ private slots:
             w->SearchTerms->setFocus(Qt::MouseFocusReason);
             w->SearchTerms->setText(terms);
         }
-        browser->calls.clear();
+        startRecord(browser, w.get());
         QTest::mouseClick(w->SearchGo, Qt::LeftButton);
         QStringList openedNow;
         for (const QUrl &url : recorder.opened)
@@ -770,7 +779,7 @@ private slots:
         w->SNum->setText(QStringLiteral("0"));
         w->SearchTerms->setFocus(Qt::MouseFocusReason);
         QTest::keyClicks(w->SearchTerms, QStringLiteral("reseller tips"));
-        browser->calls.clear();
+        startRecord(browser, w.get());
         QTest::keyClick(w->SearchTerms, Qt::Key_Return);
         QCOMPARE(browser->calls,
                  QStringList{QStringLiteral("Navigate ") + corvane::addresses::searchQueryPrefix + "reseller%20tips"});
