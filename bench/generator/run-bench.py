@@ -8,6 +8,10 @@
 3. 1,000 pages through the command line against cp writing the same bytes.
 
 usage: run-bench.py [build-dir] [start-runs] [pages]
+
+BENCH_QPA=xcb measures on a display server instead of offscreen, e.g.
+  BENCH_QPA=xcb xvfb-run -a dbus-run-session -- run-bench.py build 30 0
+(its wall times include the server's work, so they vary far more).
 """
 import os
 import shutil
@@ -21,7 +25,7 @@ import time
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../build"))
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 30
 pages = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
-env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_LOGGING_RULES="pagewright.start.debug=true")
+env = dict(os.environ, QT_QPA_PLATFORM=os.environ.get("BENCH_QPA", "offscreen"), QT_LOGGING_RULES="pagewright.start.debug=true")
 pagewright = os.path.join(build, "bin/pagewright")
 minimal = os.path.join(build, "bench/generator/pagewright_bench_minimal")
 TARGET = 1.2
@@ -100,4 +104,5 @@ def batch_figures():
 
 subprocess.run([os.path.join(build, "bench/generator/pagewright_bench_page")], check=True)
 start_figures()
-batch_figures()
+if pages > 0:
+    batch_figures()
