@@ -32,18 +32,41 @@ int usageError(const QString &text)
     return ExitUsage;
 }
 
+// An order code is a few kilobytes of HTML: a file far larger, or a device
+// that never ends, is refused before it fills the memory.
+constexpr qint64 maxOrderCodeBytes = 16 * 1024 * 1024;
+
 // The order code file's text, decoded as UTF-8; false with a message when it
 // cannot be read.
 bool readOrderCode(const QString &fileName, QString &code)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto cannotRead = [&] {
         printMessage({Message::Error, QStringLiteral("Error!"),
                       QStringLiteral("The order code could not be read from the file\n%1\n\n%2")
                           .arg(QDir::toNativeSeparators(fileName), file.errorString())});
         return false;
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return cannotRead();
+    // Read in pieces: a pipe (such as a shell's process substitution) may
+    // deliver less than asked for at a time.
+    QByteArray bytes;
+    while (bytes.size() <= maxOrderCodeBytes) {
+        const QByteArray piece = file.read(maxOrderCodeBytes + 1 - bytes.size());
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
     }
-    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return cannotRead();
+    if (bytes.size() > maxOrderCodeBytes) {
+        printMessage({Message::Error, QStringLiteral("Error!"),
+                      QStringLiteral("The order code file\n%1\n\nis larger than 16 MB; an order code is a few "
+                                     "kilobytes of HTML.")
+                          .arg(QDir::toNativeSeparators(fileName))});
+        return false;
+    }
     QStringDecoder utf8(QStringDecoder::Utf8);
     code = utf8.decode(bytes);
     if (utf8.hasError()) {

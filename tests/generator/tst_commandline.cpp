@@ -175,7 +175,8 @@ void TestCommandLine::refused_data()
 {
     QTest::addColumn<QStringList>("arguments"); // "FOLDER" stands for an empty folder
     QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("unwritable");        // 0: no, 1: a file, 2: read-only folder
+    QTest::addColumn<int>("unwritable");        // 0: no, 1: a file, 2: read-only folder,
+                                                // 3: no, but FOLDER/huge is a file of 16 MB + 1 byte
 
     const QString complete = QStringLiteral("Error! Please complete all fields!\n");
     const QStringList url{QStringLiteral("--single-url"), QStringLiteral("https://a.example/")};
@@ -197,6 +198,13 @@ void TestCommandLine::refused_data()
                                       << "Error! The sales page could not be written to the file" << 1;
     QTest::newRow("read-only folder") << (url + mail + folder)
                                       << "Error! The sales page could not be written to the file" << 2;
+    const QString tooLarge = QStringLiteral("is larger than 16 MB");
+    QTest::newRow("order code without end") << (QStringList{"--order-code-file", "/dev/zero"} + mail + folder)
+                                            << tooLarge << 0;
+    QTest::newRow("order code too large") << (QStringList{"--order-code-file", "FOLDER/huge"} + mail + folder)
+                                          << tooLarge << 3;
+    QTest::newRow("order code is a folder") << (QStringList{"--order-code-file", "FOLDER"} + mail + folder)
+                                            << "Error! The order code could not be read from the file" << 0;
 }
 
 void TestCommandLine::refused()
@@ -210,6 +218,11 @@ void TestCommandLine::refused()
     if (unwritable == 1) {
         QFile file(dir.filePath(QStringLiteral("file")));
         QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    if (unwritable == 3) {
+        QFile huge(dir.filePath(QStringLiteral("huge")));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(16 * 1024 * 1024 + 1)); // sparse: no disk space used
     }
     const QStringList before = entriesIn(dir.path());
     std::function<void()> inChild;
