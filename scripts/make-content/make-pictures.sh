@@ -251,10 +251,8 @@ cover() { # file, background, accent, line 1, line 2, line 3
 }
 cover cover-homeoffice.png '#27496d' '#f0c040' 'THE HOME' 'OFFICE' 'HANDBOOK'
 cover cover-plainwords.png '#6d2727' '#f3d9a0' 'PLAIN' 'WORDS FOR' 'THE WEB'
-cover cover-garden.png     '#2c5e2e' '#d8f0a0' 'KITCHEN' 'GARDEN' 'BASICS'
 cover cover-money.png      '#4a3a6e' '#a0e0d0' 'MONEY' 'HABITS' 'THAT LAST'
 cover cover-maillist.png   '#7a4a12' '#fbe6b0' 'BUILDING' 'A MAIL' 'LIST'
-cover cover-photos.png     '#1f2f3f' '#ff9a5a' 'PHOTOS' 'THAT' 'SELL'
 
 # Program pictures for the software page, 48x48
 save -size 192x192 xc:none "${PAGEWRIGHT[@]}" -resize 48x48 "PNG32:$pages/pagewright.png"
@@ -266,13 +264,6 @@ save -size 192x192 xc:none \
     -draw "line 108,68 146,68" -draw "line 108,84 146,84" -draw "line 108,100 140,100" \
     -fill '#7a2a6a' -stroke none -font $SANSB -pointsize 30 -draw "text 64,140 'QVX'" \
     -resize 48x48 "PNG32:$pages/qvxreader.png"
-
-save -size 192x192 xc:none \
-    -fill '#f7f3e8' -stroke '#5a6a4a' -strokewidth 6 -draw "roundrectangle 14,34 178,162 12,12" \
-    -fill '#4f8a3a' -stroke none -draw "roundrectangle 14,34 178,62 12,12" -draw "rectangle 14,50 178,62" \
-    -fill '#8aa0b0' -draw "circle 54,106 54,86" -draw "ellipse 54,150 32,18 180,360" \
-    -fill '#9a9a8a' -draw "rectangle 96,90 160,98" -draw "rectangle 96,110 150,118" -draw "rectangle 96,130 156,138" \
-    -resize 48x48 "PNG32:$pages/listkeeper.png"
 
 # Rights seal, 48x48
 save -size 192x192 xc:none \
