@@ -6,6 +6,7 @@
 
 #include "FakeBrowser.h"
 #include "SettingsStore.h"
+#include "UrlRecorder.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -19,26 +20,6 @@
 
 #include <functional>
 #include <memory>
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-
-    void install()
-    {
-        for (const char *scheme : {"http", "https", "about"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    void uninstall()
-    {
-        for (const char *scheme : {"http", "https", "about"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 namespace fixture {
 

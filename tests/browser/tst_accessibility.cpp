@@ -36,8 +36,8 @@ private slots:
     void initTestCase()
     {
         // Outside links are recorded, not opened.
-        recorder.install();
-        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &recorder, "open");
+        recorder.install({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("about"),
+                          QStringLiteral("mailto")});
         // What the program itself fetches goes to a local port that hangs up.
         QVERIFY(hangUp.listen(QHostAddress::LocalHost));
         connect(&hangUp, &QTcpServer::newConnection, this, [this] {
@@ -54,7 +54,6 @@ private slots:
     void cleanupTestCase()
     {
         recorder.uninstall();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     }
 
     // Every control a person operates, in every window the program can open,

@@ -3,6 +3,7 @@
 #include "DownloadHandler.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
+#include "UrlRecorder.h"
 #include "WebBrowserControl.h"
 #include "frmDownload.h"
 
@@ -73,15 +74,6 @@ private:
     }
 };
 
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
 QStringList everything(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -111,7 +103,7 @@ private slots:
     {
         qRegisterMetaType<frmDownload *>();
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+        recorder.install({QStringLiteral("file")});
     }
 
     void init()

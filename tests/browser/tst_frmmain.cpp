@@ -6,6 +6,7 @@
 #include "ProgramFolder.h"
 #include "SettingsStore.h"
 #include "Twips.h"
+#include "UrlRecorder.h"
 #include "frmMain.h"
 
 #include <QDesktopServices>
@@ -27,15 +28,6 @@
 using corvane::twipsToPixels;
 
 // Receives what the programs hand to the system's web browser.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
 class tst_frmMain : public QObject
 {
     Q_OBJECT
@@ -136,8 +128,7 @@ class tst_frmMain : public QObject
 private slots:
     void initTestCase()
     {
-        for (const char *scheme : {"http", "https", "about"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+        recorder.install();
     }
     void init()
     {

@@ -5,6 +5,7 @@
 #include "ProgramFolder.h"
 #include "SettingsStore.h"
 #include "StartUp.h"
+#include "UrlRecorder.h"
 #include "WebBrowserControl.h"
 #include "frmMain.h"
 #include "frmSplash.h"
@@ -21,15 +22,6 @@
 #include <QWebEngineView>
 
 // Receives what the splash hands to the system's web browser.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
 // Counts Show events of the splash and Quit events of the application.
 class EventWatch : public QObject
 {
@@ -86,15 +78,13 @@ class tst_frmSplash : public QObject
 private slots:
     void initTestCase()
     {
-        for (const char *scheme : {"http", "https"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+        recorder.install({QStringLiteral("http"), QStringLiteral("https")});
         qApp->installEventFilter(&watch);
         QVERIFY(QGuiApplication::quitOnLastWindowClosed());
     }
     void cleanupTestCase()
     {
-        for (const char *scheme : {"http", "https"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        recorder.uninstall();
     }
     void init()
     {

@@ -1,5 +1,6 @@
 #include "FakeBrowser.h"
 #include "ProductAddresses.h"
+#include "UrlRecorder.h"
 #include "frmAbout.h"
 #include "frmMain.h"
 #include "frmReadme.h"
@@ -16,15 +17,6 @@
 #include <QTest>
 
 // Receives what the windows hand to the system's web browser.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
 class tst_InfoWindows : public QObject
 {
     Q_OBJECT
@@ -56,8 +48,7 @@ class tst_InfoWindows : public QObject
 private slots:
     void initTestCase()
     {
-        for (const char *scheme : {"http", "https", "mailto"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+        recorder.install({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")});
     }
     void init() { recorder.opened.clear(); }
 
