@@ -86,7 +86,11 @@ int runCommandLine(const QStringList &arguments)
         "Writes a personalised sales page, as the windows do, without opening them.\n"
         "Give the order link with --single-url, or a file of order-button HTML with --order-code-file.\n"
         "Without arguments the windows open."));
-    const QCommandLineOption help = parser.addHelpOption();
+    // Not addHelpOption(): its --help-all would list Qt's own options, which
+    // the command line does not take.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption singleUrl(QStringLiteral("single-url"), QStringLiteral("The order link: one web address."),
                                        QStringLiteral("URL"));

@@ -285,6 +285,7 @@ void TestCommandLine::usage_data()
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "--order-code-file <FILE>" << "";
     QTest::newRow("-h") << QStringList{"-h"} << 0 << "--single-url <URL>" << "";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "Pagewright 2.0\n" << "";
+    QTest::newRow("--help-all") << QStringList{"--help-all"} << 2 << "" << "Unknown option 'help-all'";
     QTest::newRow("unknown option") << QStringList{"--colour", "red"} << 2 << "" << "Unknown option 'colour'";
     QTest::newRow("no kind of order") << QStringList{"--email", "a@b.example"} << 2 << ""
                                       << "give either --single-url or --order-code-file";
@@ -307,6 +308,7 @@ void TestCommandLine::usage()
     QCOMPARE(result.status, QProcess::NormalExit);
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(out.isEmpty() ? result.out.isEmpty() : result.out.contains(out), qPrintable(result.out));
+    QVERIFY2(!result.out.contains(QLatin1String("--help-all")), qPrintable(result.out)); // an option it refuses
     QVERIFY2(err.isEmpty() ? result.err.isEmpty() : result.err.contains(err), qPrintable(result.err));
 }
 
