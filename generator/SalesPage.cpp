@@ -290,8 +290,12 @@ QString pageNameProblem(const QString &pageName)
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
     QString reason;
     for (const QChar c : pageName) {
-        if (forbidden.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F) {
+        if (forbidden.contains(c)) {
             reason = QStringLiteral("A page name must not contain any of these characters: \\ / : * ? \" < > |");
+            break;
+        }
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            reason = QStringLiteral("A page name must not contain control characters, such as a tab.");
             break;
         }
     }

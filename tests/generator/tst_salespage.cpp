@@ -258,52 +258,55 @@ void TestSalesPage::pageNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("reason"); // part of the message's explanation; empty: not checked
 
-    QTest::newRow("index") << "index" << true;
-    QTest::newRow("blanks inside") << " a b " << true;
-    QTest::newRow("dots inside") << "offer.v2.html" << true;
-    QTest::newRow("blanks only") << "  " << false;
-    QTest::newRow("one dot") << "." << false;
-    QTest::newRow("two dots") << ".." << false;
-    QTest::newRow("dots and blanks") << ". . " << false;
-    QTest::newRow("CON") << "CON" << false;
-    QTest::newRow("con, lower case") << "con" << false;
-    QTest::newRow("NUL with an ending") << "nul.backup" << false;
-    QTest::newRow("AUX and blanks") << "AUX .x" << false;
-    QTest::newRow("PRN") << "Prn" << false;
-    QTest::newRow("COM1") << "COM1" << false;
-    QTest::newRow("LPT9") << "lpt9" << false;
-    QTest::newRow("COM superscript one") << QStringLiteral("COM\u00b9") << false;
-    QTest::newRow("CONOUT$") << "conout$" << false;
-    QTest::newRow("CONSOLE is a name") << "CONSOLE" << true;
-    QTest::newRow("COM10 is a name") << "COM10" << true;
-    QTest::newRow("device as ending") << "index.con" << true;
-    QTest::newRow("markup") << "<h1 style=\"color:red\">FREE</h1>" << false;
-    QTest::newRow("long but fits") << QString(200, u'a') << true;
-    QTest::newRow("too long for a file name") << QString(300, u'a') << false;
-    QTest::newRow("too long in UTF-8") << QString(130, QChar(0x0416)) << false;
-    QTest::newRow("accents") << QStringLiteral("caf\u00e9-\u0416") << true;
-    QTest::newRow("slash") << "sub/index" << false;
-    QTest::newRow("parent folder") << "../index" << false;
-    QTest::newRow("backslash") << "sub\\index" << false;
-    QTest::newRow("colon") << "c:index" << false;
-    QTest::newRow("star") << "a*" << false;
-    QTest::newRow("question mark") << "a?" << false;
-    QTest::newRow("quote") << "a\"b" << false;
-    QTest::newRow("angle bracket") << "a<b" << false;
-    QTest::newRow("bar") << "a|b" << false;
-    QTest::newRow("tab") << "a\tb" << false;
-    QTest::newRow("NUL") << QString(QChar(0)) << false;
+    QTest::newRow("index") << "index" << true << QString();
+    QTest::newRow("blanks inside") << " a b " << true << QString();
+    QTest::newRow("dots inside") << "offer.v2.html" << true << QString();
+    QTest::newRow("blanks only") << "  " << false << QString();
+    QTest::newRow("one dot") << "." << false << QString();
+    QTest::newRow("two dots") << ".." << false << QString();
+    QTest::newRow("dots and blanks") << ". . " << false << QString();
+    QTest::newRow("CON") << "CON" << false << QString();
+    QTest::newRow("con, lower case") << "con" << false << QString();
+    QTest::newRow("NUL with an ending") << "nul.backup" << false << QString();
+    QTest::newRow("AUX and blanks") << "AUX .x" << false << QString();
+    QTest::newRow("PRN") << "Prn" << false << QString();
+    QTest::newRow("COM1") << "COM1" << false << QString();
+    QTest::newRow("LPT9") << "lpt9" << false << QString();
+    QTest::newRow("COM superscript one") << QStringLiteral("COM\u00b9") << false << QString();
+    QTest::newRow("CONOUT$") << "conout$" << false << QString();
+    QTest::newRow("CONSOLE is a name") << "CONSOLE" << true << QString();
+    QTest::newRow("COM10 is a name") << "COM10" << true << QString();
+    QTest::newRow("device as ending") << "index.con" << true << QString();
+    QTest::newRow("markup") << "<h1 style=\"color:red\">FREE</h1>" << false << QString();
+    QTest::newRow("long but fits") << QString(200, u'a') << true << QString();
+    QTest::newRow("too long for a file name") << QString(300, u'a') << false << QString();
+    QTest::newRow("too long in UTF-8") << QString(130, QChar(0x0416)) << false << QString();
+    QTest::newRow("accents") << QStringLiteral("caf\u00e9-\u0416") << true << QString();
+    QTest::newRow("slash") << "sub/index" << false << QString();
+    QTest::newRow("parent folder") << "../index" << false << QString();
+    QTest::newRow("backslash") << "sub\\index" << false << QString();
+    QTest::newRow("colon") << "c:index" << false << QString();
+    QTest::newRow("star") << "a*" << false << QString();
+    QTest::newRow("question mark") << "a?" << false << QString();
+    QTest::newRow("quote") << "a\"b" << false << QString();
+    QTest::newRow("angle bracket") << "a<b" << false << QString();
+    QTest::newRow("bar") << "a|b" << false << "these characters: \\ / : * ? \" < > |";
+    QTest::newRow("tab") << "a\tb" << false << "control characters";
+    QTest::newRow("NUL") << QString(QChar(0)) << false << "control characters";
 }
 
 void TestSalesPage::pageNames()
 {
     QFETCH(QString, name);
     QFETCH(bool, accepted);
+    QFETCH(QString, reason);
     const QString problem = pageNameProblem(name);
     QCOMPARE(problem.isEmpty(), accepted);
     if (!accepted)
         QVERIFY(problem.contains(shownName(name)));
+    QVERIFY2(problem.contains(reason), qPrintable(problem));
 }
 
 void TestSalesPage::writeReplacesAtomically()
