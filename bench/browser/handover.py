@@ -18,18 +18,16 @@ import argparse
 import os
 import statistics
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from startup import engine_env, write_settings  # noqa: E402
+
 MAIN_PAGE = "loaded pack:/d11314.dat"
 HAND_OVER = "packview.startup: hand-over"
-
-
-def write_settings(folder, splash):
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "Corvane eBook Package.ini"), "w") as f:
-        f.write(f"[Settings]\nFirstRun=0\nSplashScreen={splash}\n")
 
 
 def run(command, env, after=None, timeout=60):
@@ -75,15 +73,7 @@ def main():
     packview = [os.path.join(folder, "packview")]
     bare = [os.path.join(build, "bench", "browser", "bareview"), folder]
     with tempfile.TemporaryDirectory() as home:
-        base = dict(os.environ)
-        base.update({
-            "QT_QPA_PLATFORM": base.get("QT_QPA_PLATFORM", "offscreen"),
-            "QTWEBENGINE_DISABLE_SANDBOX": "1",
-            "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
-            "QT_LOGGING_RULES": "packview.page.debug=true;packview.startup.debug=true",
-            "XDG_CACHE_HOME": os.path.join(home, "cache"),
-            "XDG_RUNTIME_DIR": home,
-        })
+        base = engine_env(home, "packview.page.debug=true;packview.startup.debug=true")
         envs = {}
         for name, splash in (("off", 0), ("on", 1)):
             config = os.path.join(home, "config-" + name)

@@ -20,7 +20,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from startup import pss_kib, tree  # noqa: E402
+from startup import engine_env, pss_kib, tree  # noqa: E402
 
 
 def run(bench, folder, mode, out, env):
@@ -65,15 +65,7 @@ def main():
     bench = os.path.join(build, "bench", "browser", "printbench")
     folder = os.path.join(build, "bin")
     with tempfile.TemporaryDirectory() as home:
-        env = dict(os.environ)
-        env.update({
-            "QT_QPA_PLATFORM": env.get("QT_QPA_PLATFORM", "offscreen"),
-            "QTWEBENGINE_DISABLE_SANDBOX": "1",
-            "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
-            "XDG_CONFIG_HOME": os.path.join(home, "config"),
-            "XDG_CACHE_HOME": os.path.join(home, "cache"),
-            "XDG_RUNTIME_DIR": home,
-        })
+        env = engine_env(home)
         print(f"{'mode':12}{'dpi':>6}{'print (median s)':>18}{'peak RSS main (MiB)':>21}"
               f"{'+ over loaded':>15}{'peak PSS tree (MiB)':>21}{'PDF (KiB)':>11}")
         rows = {}

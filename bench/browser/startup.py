@@ -18,6 +18,31 @@ import tempfile
 import threading
 import time
 
+def engine_env(home, logging_rules=None):
+    """The environment packview's web engine runs in for a benchmark: a
+    throw-away home, offscreen unless QT_QPA_PLATFORM says otherwise, no
+    sandbox (it cannot run as root) and no GPU."""
+    env = dict(os.environ)
+    env.update({
+        "QT_QPA_PLATFORM": env.get("QT_QPA_PLATFORM", "offscreen"),
+        "QTWEBENGINE_DISABLE_SANDBOX": "1",
+        "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
+        "XDG_CONFIG_HOME": os.path.join(home, "config"),
+        "XDG_CACHE_HOME": os.path.join(home, "cache"),
+        "XDG_RUNTIME_DIR": home,
+    })
+    if logging_rules:
+        env["QT_LOGGING_RULES"] = logging_rules
+    return env
+
+
+def write_settings(folder, splash):
+    """packview's settings file in `folder`: past the first run, the splash on or off."""
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "Corvane eBook Package.ini"), "w") as f:
+        f.write(f"[Settings]\nFirstRun=0\nSplashScreen={splash}\n")
+
+
 def tree(pid):
     """pid and all its descendants."""
     children = {}
@@ -127,20 +152,9 @@ def main():
         "bare view": [os.path.join(build, "bench", "browser", "bareview"), folder],
     }
     with tempfile.TemporaryDirectory() as home:
-        env = dict(os.environ)
-        env.update({
-            "QT_QPA_PLATFORM": env.get("QT_QPA_PLATFORM", "offscreen"),
-            "QTWEBENGINE_DISABLE_SANDBOX": "1",
-            "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
-            "QT_LOGGING_RULES": "packview.page.debug=true",
-            "XDG_CONFIG_HOME": os.path.join(home, "config"),
-            "XDG_CACHE_HOME": os.path.join(home, "cache"),
-            "XDG_RUNTIME_DIR": home,
-        })
+        env = engine_env(home, "packview.page.debug=true")
         # The splash is switched off: the start runs straight to the main window.
-        os.makedirs(env["XDG_CONFIG_HOME"], exist_ok=True)
-        with open(os.path.join(env["XDG_CONFIG_HOME"], "Corvane eBook Package.ini"), "w") as f:
-            f.write("[Settings]\nFirstRun=0\nSplashScreen=0\n")
+        write_settings(env["XDG_CONFIG_HOME"], 0)
         results = {name: {"start": [], "peak": [], "cpu": []} for name in programs}
         # Warm the file cache once, then interleave the runs.
         for command in programs.values():
