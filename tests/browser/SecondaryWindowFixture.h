@@ -51,18 +51,33 @@ struct MainWindow {
     std::unique_ptr<frmMain> form;
 };
 
-// The main window once its start-up has run: the one-shot text-size
-// alignment (50 ms after load) has fired, and the browser's record starts
-// empty, so a slow run cannot slip that call into a test's count.
-inline MainWindow makeMainWindow()
+// A main window over a fake browser, just loaded: its start-up timers run.
+inline MainWindow newMainWindow()
 {
     auto browser = std::make_unique<FakeBrowser>();
     FakeBrowser *raw = browser.get();
-    auto form = std::make_unique<frmMain>(std::move(browser));
-    if (!QTest::qWaitFor([&] { return !form->FontTimer1->isActive(); }, 10000))
+    return {raw, std::make_unique<frmMain>(std::move(browser))};
+}
+
+// Empties the browser's record once the one-shot text-size alignment (50 ms
+// after load) has made its call, so a slow run cannot slip that call into a
+// test's count (event processing inside a click would run it). False if it
+// never ran.
+[[nodiscard]] inline bool startRecord(FakeBrowser *browser, frmMain *form)
+{
+    if (!QTest::qWaitFor([form] { return !form->FontTimer1->isActive(); }, 10000))
+        return false;
+    browser->calls.clear();
+    return true;
+}
+
+// The main window once its start-up has run, its browser's record empty.
+inline MainWindow makeMainWindow()
+{
+    MainWindow window = newMainWindow();
+    if (!startRecord(window.browser, window.form.get()))
         qFatal("the main window's start-up text-size alignment never ran");
-    raw->calls.clear();
-    return {raw, std::move(form)};
+    return window;
 }
 
 // Runs `open` (which shows a modal window and returns when it closes); `act`

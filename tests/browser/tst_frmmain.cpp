@@ -4,6 +4,7 @@
 #include "MainWindowLogic.h"
 #include "ProductAddresses.h"
 #include "ProgramFolder.h"
+#include "SecondaryWindowFixture.h"
 #include "SettingsStore.h"
 #include "Twips.h"
 #include "UrlRecorder.h"
@@ -34,33 +35,10 @@ class tst_frmMain : public QObject
 
     UrlRecorder recorder;
 
-    static void clearStore()
-    {
-        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                      + QStringLiteral("/Corvane eBook Package.ini"));
-    }
-
-    struct Window {
-        FakeBrowser *browser;
-        std::unique_ptr<frmMain> form;
-    };
-    static Window makeWindow()
-    {
-        auto browser = std::make_unique<FakeBrowser>();
-        FakeBrowser *raw = browser.get();
-        return {raw, std::make_unique<frmMain>(std::move(browser))};
-    }
+    using Window = fixture::MainWindow;
+    static Window makeWindow() { return fixture::newMainWindow(); }
 
     static QString page(const QString &file) { return QStringLiteral("Navigate ") + corvane::programFile(file); }
-
-    // Clears the browser's record once the start-up text-size alignment (50 ms
-    // after load) has made its call: event processing inside a click would
-    // otherwise slip it into the record on a slow run.
-    static void startRecord(FakeBrowser *browser, frmMain *w)
-    {
-        QTRY_VERIFY(!w->FontTimer1->isActive());
-        browser->calls.clear();
-    }
 
     // A shown, active window; the focus events of the text boxes need one.
     static Window makeActiveWindow()
@@ -132,7 +110,7 @@ private slots:
     }
     void init()
     {
-        clearStore();
+        fixture::clearStore();
         recorder.opened.clear();
     }
 
@@ -314,7 +292,7 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         w->SearchTerms->setFocus();
-        startRecord(browser, w.get());
+        QVERIFY(fixture::startRecord(browser, w.get()));
 
         if (auto *label = w->findChild<QLabel *>(control))
             QTest::mouseClick(label, Qt::LeftButton);
@@ -386,7 +364,7 @@ private slots:
         auto [browser, w] = makeWindow();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        startRecord(browser, w.get());
+        QVERIFY(fixture::startRecord(browser, w.get()));
         if (auto *label = w->findChild<QLabel *>(control))
             QTest::mouseClick(label, Qt::LeftButton);
         else
@@ -701,7 +679,7 @@ private slots:
         w->UrlBox->selectAll();
         const QString typed = QStringLiteral("www.example.org/a b");
         QTest::keyClicks(w->UrlBox, typed);
-        startRecord(browser, w.get());
+        QVERIFY(fixture::startRecord(browser, w.get()));
         if (enter) {
             QTest::keyClick(w->UrlBox, Qt::Key_Return);
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->UrlBox));
@@ -746,7 +724,7 @@ private slots:
             w->SearchTerms->setFocus(Qt::MouseFocusReason);
             w->SearchTerms->setText(terms);
         }
-        startRecord(browser, w.get());
+        QVERIFY(fixture::startRecord(browser, w.get()));
         QTest::mouseClick(w->SearchGo, Qt::LeftButton);
         QStringList openedNow;
         for (const QUrl &url : recorder.opened)
@@ -770,7 +748,7 @@ private slots:
         w->SNum->setText(QStringLiteral("0"));
         w->SearchTerms->setFocus(Qt::MouseFocusReason);
         QTest::keyClicks(w->SearchTerms, QStringLiteral("reseller tips"));
-        startRecord(browser, w.get());
+        QVERIFY(fixture::startRecord(browser, w.get()));
         QTest::keyClick(w->SearchTerms, Qt::Key_Return);
         QCOMPARE(browser->calls,
                  QStringList{QStringLiteral("Navigate ") + corvane::addresses::searchQueryPrefix + "reseller%20tips"});

@@ -3,6 +3,7 @@
 #include "PackageScheme.h"
 #include "ProductAddresses.h"
 #include "ProgramFolder.h"
+#include "SecondaryWindowFixture.h"
 #include "SettingsStore.h"
 #include "StartUp.h"
 #include "UrlRecorder.h"
@@ -46,17 +47,6 @@ class tst_frmSplash : public QObject
     EventWatch watch;
     int mainWindowsMade = 0;
 
-    static QString storePath()
-    {
-        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-               + QStringLiteral("/Corvane eBook Package.ini");
-    }
-    static void store(const char *key, const QString &value) // null: leave absent
-    {
-        if (!value.isNull())
-            SettingsStore::SaveSetting(QString::fromLatin1(key), value);
-    }
-    static QString stored(const char *key) { return SettingsStore::GetSetting(QString::fromLatin1(key), QString()); }
 
     // A start-up whose main window has a fake browser; counts main windows made.
     std::unique_ptr<StartUp> makeStartUp()
@@ -88,8 +78,8 @@ private slots:
     }
     void init()
     {
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        QFile::remove(storePath());
+        QDir().mkpath(QFileInfo(fixture::storePath()).absolutePath());
+        QFile::remove(fixture::storePath());
         recorder.opened.clear();
         watch.splashShows = 0;
         watch.quits = 0;
@@ -124,16 +114,16 @@ private slots:
         QFETCH(bool, styled);
         QFETCH(QString, firstRunAfter);
         QFETCH(QString, splashScreenAfter);
-        store("FirstRun", firstRun);
-        store("SplashScreen", splashScreen);
+        fixture::store("FirstRun", firstRun);
+        fixture::store("SplashScreen", splashScreen);
 
         auto startUp = makeStartUp();
         startUp->run();
         frmSplash *splash = startUp->splash();
         QVERIFY(splash);
 
-        QCOMPARE(stored("FirstRun"), firstRunAfter);
-        QCOMPARE(stored("SplashScreen"), splashScreenAfter);
+        QCOMPARE(fixture::stored("FirstRun"), firstRunAfter);
+        QCOMPARE(fixture::stored("SplashScreen"), splashScreenAfter);
         QCOMPARE(splash->isVisible(), shown);
         QCOMPARE(watch.splashShows, shown ? 1 : 0);
         QCOMPARE(mainWindowsMade, shown ? 0 : 1);
@@ -323,8 +313,8 @@ private slots:
     {
         QFETCH(QString, splashScreen);
         QFETCH(QString, how);
-        store("FirstRun", QStringLiteral("0"));
-        store("SplashScreen", splashScreen);
+        fixture::store("FirstRun", QStringLiteral("0"));
+        fixture::store("SplashScreen", splashScreen);
         QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
         auto startUp = makeStartUp();
 
@@ -390,8 +380,8 @@ private slots:
     // running afterwards.
     void shippedProgramRunsOnAfterTheHandOver()
     {
-        store("FirstRun", QStringLiteral("0"));
-        store("SplashScreen", QStringLiteral("1"));
+        fixture::store("FirstRun", QStringLiteral("0"));
+        fixture::store("SplashScreen", QStringLiteral("1"));
         QProcess packview;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("packview.page.debug=true;packview.startup.debug=true"));
