@@ -1,5 +1,7 @@
 #include "FormLook.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
@@ -20,6 +22,31 @@ void centreOnScreen(QWidget *window, const QScreen *screen)
     QRect frame = window->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     window->move(frame.topLeft());
+}
+
+namespace {
+
+class CentreOnFirstShow : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            auto *window = static_cast<QWidget *>(watched);
+            centreOnScreen(window, window->screen());
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void centreOnFirstShow(QWidget *window)
+{
+    window->installEventFilter(new CentreOnFirstShow(window));
 }
 
 } // namespace corvane

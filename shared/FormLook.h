@@ -15,4 +15,8 @@ QFont formFont();
 // `screen`; nothing happens without a screen.
 void centreOnScreen(QWidget *window, const QScreen *screen);
 
+// Centres `window` on its screen when it is first shown, never again (the
+// user may move it afterwards).
+void centreOnFirstShow(QWidget *window);
+
 } // namespace corvane

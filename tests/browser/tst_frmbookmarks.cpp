@@ -1,5 +1,6 @@
 #include "BookmarkTable.h"
 #include "ClickLabel.h"
+#include "Commands.h"
 #include "ProductAddresses.h"
 #include "SecondaryWindowFixture.h"
 #include "Twips.h"
@@ -142,7 +143,8 @@ private slots:
     void tabsShowTheirEntries()
     {
         auto main = makeMainWindow();
-        frmBookmarks window(*main.form);
+        frmBookmarks window(main.form.get());
+        Commands::connectBookmarks(window, *main.form);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), QStringLiteral(" Bookmarks"));
@@ -264,7 +266,8 @@ private slots:
         auto main = makeMainWindow();
         main.browser->calls.clear();
         const QString urlBoxBefore = main.form->UrlBox->text();
-        frmBookmarks window(*main.form);
+        frmBookmarks window(main.form.get());
+        Commands::connectBookmarks(window, *main.form);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         store("IntBrowser", mode == "main window" ? "0" : "1"); // read once, at load
@@ -311,7 +314,7 @@ private slots:
         auto main = makeMainWindow();
         main.browser->calls.clear();
         const auto &entry = entryAt(tab, order);
-        QVERIFY(whileModal([&] { main.form->mnuTE_Click(); },
+        QVERIFY(whileModal([&] { main.form->mnuTE->trigger(); },
                            [&](QWidget *modal) {
                                auto *window = qobject_cast<frmBookmarks *>(modal);
                                QVERIFY(window);
@@ -336,7 +339,8 @@ private slots:
         QFETCH(int, tab);
         QFETCH(QString, control);
         auto main = makeMainWindow();
-        frmBookmarks window(*main.form);
+        frmBookmarks window(main.form.get());
+        Commands::connectBookmarks(window, *main.form);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         clickTab(window, tab);

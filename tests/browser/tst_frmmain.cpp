@@ -1,3 +1,4 @@
+#include "AddressRow.h"
 #include "FakeBrowser.h"
 #include "FindBar.h"
 #include "LinkLook.h"
@@ -571,10 +572,10 @@ private slots:
         browser->Navigate(address.endsWith(QLatin1String(".dat")) && !address.contains(QLatin1Char(':'))
                               ? corvane::programFile(address)
                               : address);
-        QCOMPARE(w->Timer3->isActive(), !boxFocused);
-        QVERIFY(w->Timer3->interval() <= 50);
-        QTRY_VERIFY(!w->Timer3->isActive());
-        w->Timer3_Timer(); // a late tick changes nothing either
+        QCOMPARE(w->addressRow->Timer3->isActive(), !boxFocused);
+        QVERIFY(w->addressRow->Timer3->interval() <= 50);
+        QTRY_VERIFY(!w->addressRow->Timer3->isActive());
+        w->addressRow->Timer3_Timer(); // a late tick changes nothing either
         QCOMPARE(w->UrlBox->text(), shown);
     }
 
@@ -595,8 +596,8 @@ private slots:
         } else {
             w->UrlBox->setText(QStringLiteral("Webmaster Resources"));
         }
-        QVERIFY(w->Timer3->isActive());
-        QVERIFY(w->Timer3->remainingTime() <= 50);
+        QVERIFY(w->addressRow->Timer3->isActive());
+        QVERIFY(w->addressRow->Timer3->remainingTime() <= 50);
         QTRY_COMPARE(w->UrlBox->text(), QStringLiteral("Main Page"));
     }
 
@@ -626,18 +627,18 @@ private slots:
         QCOMPARE(w->UrlBox->text(), cleared ? QString() : text);
         QVERIFY(w->UrlGo->isDefault());
         QVERIFY(!w->SearchGo->isDefault());
-        QVERIFY(!w->Timer3->isActive());
+        QVERIFY(!w->addressRow->Timer3->isActive());
         // The browser moves on while the box has the focus: the text stays.
         QTest::keyClicks(w->UrlBox, QStringLiteral("x"));
         browser->Navigate(corvane::programFile(MainWindowLogic::resellingFile));
-        QVERIFY(!w->Timer3->isActive());
-        w->Timer3_Timer();
+        QVERIFY(!w->addressRow->Timer3->isActive());
+        w->addressRow->Timer3_Timer();
         QCOMPARE(w->UrlBox->text(), (cleared ? QString() : text) + QStringLiteral("x"));
         // Leaving the box turns the refresh on again.
         w->SearchTerms->setFocus(Qt::MouseFocusReason);
         QVERIFY(!w->UrlGo->isDefault());
         QVERIFY(w->SearchGo->isDefault());
-        QVERIFY(w->Timer3->isActive());
+        QVERIFY(w->addressRow->Timer3->isActive());
         QTRY_COMPARE(w->UrlBox->text(), QStringLiteral("Reselling this Package"));
         w->Command1->setFocus(Qt::MouseFocusReason);
         QVERIFY(!w->UrlGo->isDefault());
@@ -685,8 +686,8 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->UrlBox));
         } else {
             QTest::mousePress(w->UrlGo, Qt::LeftButton);
-            QVERIFY(w->Timer3->isActive()); // the box lost the focus to GO
-            w->Timer3_Timer();
+            QVERIFY(w->addressRow->Timer3->isActive()); // the box lost the focus to GO
+            w->addressRow->Timer3_Timer();
             QTest::mouseRelease(w->UrlGo, Qt::LeftButton);
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->UrlGo));
         }

@@ -1,5 +1,6 @@
 #include "SecondaryWindowFixture.h"
 #include "Twips.h"
+#include "Commands.h"
 #include "frmOptions.h"
 
 #include <QTest>
@@ -44,7 +45,8 @@ private slots:
     void designedWindow()
     {
         auto main = makeMainWindow();
-        frmOptions dialog(*main.form);
+        frmOptions dialog(main.form.get());
+        Commands::connectOptions(dialog, *main.form);
         QCOMPARE(dialog.windowTitle(), QStringLiteral(" Options..."));
         QCOMPARE(dialog.width(), twipsToPixels(5745));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
@@ -107,7 +109,8 @@ private slots:
         for (int i = 0; i < 5; ++i)
             store(keys[i], values.at(i));
         auto main = makeMainWindow();
-        frmOptions dialog(*main.form);
+        frmOptions dialog(main.form.get());
+        Commands::connectOptions(dialog, *main.form);
         const QList<QCheckBox *> boxes{dialog.Check1, dialog.Check2, dialog.Check3, dialog.Check4};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(boxes.at(i)->isChecked(), ticked.at(i));
@@ -136,7 +139,8 @@ private slots:
         for (int i = 0; i < 5; ++i)
             store(keys[i], before.at(i));
         auto main = makeMainWindow();
-        frmOptions dialog(*main.form);
+        frmOptions dialog(main.form.get());
+        Commands::connectOptions(dialog, *main.form);
         QTest::mouseClick(dialog.Command1, Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         for (int i = 0; i < 5; ++i)
@@ -156,7 +160,8 @@ private slots:
         QWidget *view = main.browser->widget();
         view->setGeometry(view->x(), 0, view->width(), 10);
 
-        frmOptions dialog(*w);
+        frmOptions dialog(w);
+        Commands::connectOptions(dialog, *w);
         dialog.Command1_Click();
         QVERIFY(w->Ad1->isVisibleTo(w));
         QVERIFY(w->Ad2->isVisibleTo(w));
@@ -192,7 +197,8 @@ private slots:
         store("UrlBox", storedUrlBox);
         store("NewSearchWin", storedSearch);
         auto main = makeMainWindow();
-        frmOptions dialog(*main.form);
+        frmOptions dialog(main.form.get());
+        Commands::connectOptions(dialog, *main.form);
         dialog.Check4->setChecked(compact);
         dialog.Check2->setChecked(addressRow);
         dialog.Check3->setChecked(newSearchWindow);
@@ -227,7 +233,8 @@ private slots:
         const QByteArray storeBefore = file.readAll();
         file.close();
 
-        frmOptions dialog(*main.form);
+        frmOptions dialog(main.form.get());
+        Commands::connectOptions(dialog, *main.form);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QList<QAbstractButton *> controls{dialog.Check1, dialog.Check2, dialog.Check3, dialog.Check4,

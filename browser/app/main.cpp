@@ -1,0 +1,54 @@
+#include "CommandLine.h"
+#include "DownloadHandler.h"
+#include "FormLook.h"
+#include "EngineWarmUp.h"
+#include "PackageScheme.h"
+#include "ProgramFolder.h"
+#include "StartUp.h"
+#include "Version.h"
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QWebEngineProfile>
+
+int main(int argc, char *argv[])
+{
+    // Qt and the web engine read their switches from the arguments they are
+    // given: they get only the program's name.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QCoreApplication::setApplicationName(QStringLiteral("packview"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PACKVIEW_VERSION));
+
+    const CommandLine::Result commandLine = CommandLine::parse(arguments);
+    if (commandLine.outcome != CommandLine::Outcome::Run) {
+        QCoreApplication app(qtArgc, qtArgv); // no display needed to answer
+        return CommandLine::report(arguments, commandLine);
+    }
+
+    PackageScheme::registerScheme(); // before the application object exists
+    QApplication app(qtArgc, qtArgv);
+    // No application display name: on X11 Qt would append it to every title.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.corvane_ebooks.packview"));
+
+    QApplication::setFont(corvane::formFont());
+
+    // The splash first; it hands over to the main window, made only then.
+    StartUp startUp(
+        [](std::unique_ptr<BrowserControl> browser) {
+            auto window = std::make_unique<frmMain>(std::move(browser));
+            // The update window's Download goes through the web view's own
+            // download handler: save dialog, progress, clear failure.
+            window->downloadInstaller = [](const QUrl &url, QWidget *owner) {
+                DownloadHandler::forProfile(QWebEngineProfile::defaultProfile())->download(url, owner);
+            };
+            return window;
+        },
+        [] { return std::make_unique<EngineWarmUp>(corvane::programFolder()); });
+    startUp.run();
+    return app.exec();
+}

@@ -1,0 +1,143 @@
+#include "SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+Q_LOGGING_CATEGORY(lcSettings, "packview.settings", QtWarningMsg)
+
+namespace SettingsStore {
+
+namespace {
+
+QString qualified(const QString &key)
+{
+    return section + QLatin1Char('/') + key;
+}
+
+#ifdef Q_OS_WIN
+
+// HKCU\Software\VB and VBA Program Settings\<application>, so existing users
+// keep their switches.
+std::unique_ptr<QSettings> openStore()
+{
+    return std::make_unique<QSettings>(QStringLiteral("VB and VBA Program Settings"), application);
+}
+
+void rewriteWithKnownKeys(QSettings &, const QString &, const QString &) {}
+
+#else
+
+QString storePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return folder + QLatin1Char('/') + application + QStringLiteral(".ini");
+}
+
+// Null when the path holds something other than a plain file: opening a pipe
+// or a device would block or read garbage, so such a store counts as unreadable.
+std::unique_ptr<QSettings> openStore()
+{
+    const QString path = storePath();
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        qCDebug(lcSettings) << "not a plain file:" << path;
+        return {};
+    }
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+// A file with unparsable lines: write a fresh store beside it holding the
+// known keys that could be read plus the new value, then move it into place
+// in one step.
+void rewriteWithKnownKeys(QSettings &broken, const QString &key, const QString &value)
+{
+    const QString path = storePath();
+    QTemporaryFile fresh(path + QStringLiteral(".XXXXXX"));
+    if (!fresh.open())
+        return;
+    fresh.close();
+    {
+        QSettings rewritten(fresh.fileName(), QSettings::IniFormat);
+        for (const Key &known : allKeys) {
+            const QVariant kept = broken.value(qualified(QString::fromLatin1(known.name)));
+            if (kept.isValid())
+                rewritten.setValue(qualified(QString::fromLatin1(known.name)), kept.toString());
+        }
+        rewritten.setValue(qualified(key), value);
+        rewritten.sync();
+        if (rewritten.status() != QSettings::NoError)
+            return;
+    }
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(fresh.fileName()).toStdString(), QFile::encodeName(path).toStdString(),
+                            error);
+    if (error) {
+        qCDebug(lcSettings) << "rewrite failed:" << error.message().c_str();
+        return;
+    }
+    fresh.setAutoRemove(false);
+    qCDebug(lcSettings) << "rewrote a malformed store with the known keys:" << path;
+}
+
+#endif
+
+} // namespace
+
+QString GetSetting(const QString &key, const QString &defaultValue)
+{
+    const auto store = openStore();
+    if (!store || store->status() == QSettings::AccessError)
+        return defaultValue;
+    // A store with malformed lines still yields the values it could read.
+    const QVariant value = store->value(qualified(key));
+    return value.isValid() ? value.toString() : defaultValue;
+}
+
+QString GetSetting(const Key &key)
+{
+    return GetSetting(QString::fromLatin1(key.name), QString::fromLatin1(key.defaultValue));
+}
+
+void SaveSetting(const QString &key, const QString &value)
+{
+    const auto store = openStore();
+    if (!store || store->status() == QSettings::AccessError)
+        return; // an unreadable store is left alone rather than overwritten
+    if (store->status() == QSettings::FormatError) {
+        rewriteWithKnownKeys(*store, key, value);
+        return;
+    }
+    store->setValue(qualified(key), value);
+    store->sync();
+}
+
+void SaveSetting(const Key &key, const QString &value)
+{
+    SaveSetting(QString::fromLatin1(key.name), value);
+}
+
+Switch readSwitch(const QString &text)
+{
+    // A decimal number: digits with an optional sign and fraction ("01", "1.0").
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    const QString trimmed = text.trimmed();
+    if (!decimal.match(trimmed).hasMatch())
+        return Switch::Other;
+    const double number = trimmed.toDouble();
+    if (number == 1.0)
+        return Switch::On;
+    if (number == 0.0)
+        return Switch::Off;
+    return Switch::Other;
+}
+
+} // namespace SettingsStore

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+// The six per-user switches of packview. Nothing is cached: every read goes to
+// the store, every write is stored at once. On Windows the store is the
+// registry key that VB-style program settings use; elsewhere an INI file
+// "<config folder>/Corvane eBook Package.ini" with a [Settings] section.
+namespace SettingsStore {
+
+inline const QString application = QStringLiteral("Corvane eBook Package");
+inline const QString section = QStringLiteral("Settings");
+
+struct Key {
+    const char *name;
+    const char *defaultValue;
+};
+
+inline constexpr Key UrlBox{"UrlBox", "1"};
+inline constexpr Key NewSearchWin{"NewSearchWin", "1"};
+inline constexpr Key CompactMode{"CompactMode", "0"};
+inline constexpr Key SplashScreen{"SplashScreen", "1"};
+inline constexpr Key FirstRun{"FirstRun", "1"};
+inline constexpr Key IntBrowser{"IntBrowser", "0"};
+inline constexpr Key allKeys[] = {UrlBox, NewSearchWin, CompactMode, SplashScreen, FirstRun, IntBrowser};
+
+// The stored text of `key`, or `defaultValue` when it is absent or the store
+// cannot be read. A store that is not a plain file (a folder, a pipe, a
+// device) is never opened.
+QString GetSetting(const QString &key, const QString &defaultValue);
+QString GetSetting(const Key &key);
+
+// Stores `value`; a store that cannot be written is ignored. A file with
+// lines the store cannot parse is rewritten with the known keys it still
+// holds, so the write is never lost.
+void SaveSetting(const QString &key, const QString &value);
+void SaveSetting(const Key &key, const QString &value);
+
+// Readers compare the stored text as a decimal number with 0 and 1: "01" and
+// "1.0" are On, "00" and "0.0" are Off; any other number, and a text that is
+// no number, is Other, on which no reader acts.
+enum class Switch { Off, On, Other };
+Switch readSwitch(const QString &text);
+
+} // namespace SettingsStore

@@ -1,0 +1,19 @@
+#include "frmTermsOfUse.h"
+
+#include "InfoTexts.h"
+
+frmTermsOfUse::frmTermsOfUse(QWidget *opener)
+    : FixedDialog(opener, ToolWindow)
+{
+    initInfoResources();
+    setupUi(this);
+    finishForm();
+    Text1->setPlainText(InfoTexts::agreement());
+    Command1->setFocus();
+    connect(Command1, &QPushButton::clicked, this, &frmTermsOfUse::Command1_Click);
+}
+
+void frmTermsOfUse::Command1_Click()
+{
+    close();
+}

@@ -1,0 +1,140 @@
+#include "frmUpdate.h"
+
+#include "InfoTexts.h"
+#include "OpenLink.h"
+#include "ProductAddresses.h"
+
+namespace {
+
+// The fetched name goes into one sentence: line breaks and runs of blanks
+// become single blanks, and a very long text is shortened.
+QString shownDetail(const QString &detail)
+{
+    constexpr qsizetype longest = 100;
+    const QString simple = detail.simplified();
+    return simple.size() <= longest ? simple : simple.left(longest - 1) + QChar(0x2026);
+}
+
+} // namespace
+
+frmUpdate::frmUpdate(QWidget *opener)
+    : FixedDialog(opener, ToolWindow | EscapeCloses) // Esc is Cancel
+{
+    initInfoResources();
+    setupUi(this);
+    finishForm();
+    txtNewVer->setMaxLength(int(UpdateDecision::maxReplySize));
+    txtNewVerDtl->setMaxLength(int(UpdateDecision::maxReplySize));
+
+    connect(Command1, &QPushButton::clicked, this, &frmUpdate::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmUpdate::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmUpdate::Command3_Click);
+    connect(&m_fetch, &UpdateFetch::finished, this, &frmUpdate::Inet1_Finished);
+    enterState(State::Initial);
+    Command1->setFocus();
+}
+
+frmUpdate::~frmUpdate()
+{
+    m_fetch.abort();
+}
+
+void frmUpdate::setSource(const QUrl &base, std::chrono::milliseconds timeout)
+{
+    m_fetch.base = base;
+    m_fetch.timeout = timeout;
+}
+
+void frmUpdate::Command1_Click()
+{
+    enterState(State::Checking);
+    txtNewVer->clear();
+    txtNewVerDtl->clear();
+    m_fetch.start();
+}
+
+void frmUpdate::Inet1_Finished(const UpdateDecision::FetchedFile &version, const UpdateDecision::FetchedFile &detail)
+{
+    txtNewVer->setText(UpdateDecision::text(version));
+    txtNewVerDtl->setText(UpdateDecision::text(detail));
+    switch (UpdateDecision::decide(version, detail)) {
+    case UpdateDecision::Outcome::Error: enterState(State::Error); break;
+    case UpdateDecision::Outcome::UpdateAvailable: enterState(State::UpdateAvailable, txtNewVerDtl->text()); break;
+    case UpdateDecision::Outcome::UpToDate: enterState(State::UpToDate); break;
+    }
+}
+
+void frmUpdate::Command2_Click()
+{
+    QUrl installer = m_fetch.base;
+    installer.setPath(corvane::addresses::pathInstaller);
+    if (download)
+        download(installer, this);
+    else
+        corvane::OpenLink(this, installer.toString());
+}
+
+void frmUpdate::Command3_Click()
+{
+    close();
+}
+
+void frmUpdate::done(int result)
+{
+    m_fetch.abort(); // closing cancels a running check
+    FixedDialog::done(result);
+}
+
+void frmUpdate::showPicture(QLabel *picture)
+{
+    for (QLabel *each : {Image1, Image2, Image3, Image4})
+        each->setVisible(each == picture);
+}
+
+void frmUpdate::enterState(State state, const QString &detail)
+{
+    m_state = state;
+    switch (state) {
+    case State::Initial:
+        lblStatus->setText(QStringLiteral("Click on the 'Check for Update' button below to check for updates."));
+        lblStatus2->setText(QStringLiteral("Make sure you are connected to the internet."));
+        showPicture(Image1);
+        Command1->setVisible(true);
+        Command1->setEnabled(true);
+        Command2->setVisible(false);
+        Command3->setText(QStringLiteral("Cancel"));
+        break;
+    case State::Checking:
+        lblStatus->setText(QStringLiteral("Checking for Updates... Please Wait..."));
+        lblStatus2->clear();
+        showPicture(Image1);
+        Command1->setVisible(true);
+        Command1->setEnabled(false);
+        break;
+    case State::Error:
+        lblStatus->setText(QStringLiteral("An error has occured while checking for updates."));
+        lblStatus2->setText(QStringLiteral("Make sure you are connected to the internet and try again."));
+        showPicture(Image4);
+        Command1->setVisible(true);
+        Command1->setEnabled(true);
+        Command1->setFocus();
+        break;
+    case State::UpdateAvailable:
+        lblStatus->setText(QStringLiteral("An update is available. Version ") + shownDetail(detail)
+                           + QStringLiteral(" has been released!"));
+        lblStatus2->setText(QStringLiteral("Click on the download button below to download the new version."));
+        showPicture(Image2);
+        Command1->setVisible(false);
+        Command2->setVisible(true);
+        Command2->setFocus();
+        Command3->setText(QStringLiteral("Close"));
+        growToFit(lblStatus);
+        break;
+    case State::UpToDate:
+        lblStatus->setText(QStringLiteral("No update is available. You have the latest version."));
+        showPicture(Image3);
+        Command1->setVisible(false);
+        Command3->setText(QStringLiteral("Close"));
+        break;
+    }
+}

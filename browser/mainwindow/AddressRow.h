@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+
+class BrowserControl;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+// The address and search rows of the main window: the box shows the page's
+// name or address unless the user is typing in it, GO or Enter opens what was
+// typed, and the search box sends its words where SNum says. Which button
+// Enter presses follows the box that has the focus.
+class AddressRow : public QObject
+{
+    Q_OBJECT
+public:
+    struct Controls {
+        QLineEdit *UrlBox;
+        QPushButton *UrlGo;
+        QLineEdit *SearchTerms;
+        QPushButton *SearchGo;
+        QLineEdit *SNum; // the search mode, as a stored number
+    };
+    AddressRow(const Controls &controls, BrowserControl *browser, QWidget *window);
+
+    // The address refresh: once, 50 ms after the browser's address or the
+    // box's text changes.
+    QTimer *Timer3 = nullptr;
+
+    // Shows the browser's address soon, unless the user edits the box.
+    void refreshSoon();
+
+public slots:
+    void UrlBox_GotFocus();
+    void UrlBox_LostFocus();
+    void UrlGo_Click();
+    void SearchTerms_GotFocus();
+    void SearchTerms_LostFocus();
+    void SearchGo_Click();
+    void Timer3_Timer();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool boxHasFocus() const;
+
+    Controls m_controls;
+    BrowserControl *m_browser;
+    QWidget *m_window;
+    bool m_refreshEnabled = true; // Timer3's switch: off while UrlBox has the focus
+    bool m_writingAddress = false;
+};

@@ -1,0 +1,310 @@
+#include "frmMain.h"
+
+#include "AddressRow.h"
+#include "BrowserControl.h"
+#include "Commands.h"
+#include "FindBar.h"
+#include "FormLook.h"
+#include "LinkLook.h"
+#include "MainWindowLogic.h"
+#include "ProductAddresses.h"
+#include "ProgramFolder.h"
+#include "SettingsStore.h"
+#include "SharpPicture.h"
+#include "Twips.h"
+#include "Version.h"
+#include "WebBrowserControl.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+using corvane::twipsToPixels;
+using namespace MainWindowLogic;
+
+namespace {
+
+const QString caption = QStringLiteral("Corvane eBook Package v" PACKVIEW_VERSION " - ") + corvane::addresses::vendorHost;
+const QString copyrightLine = QStringLiteral("Copyright \u00A9 2004-2026 Corvane. All rights reserved.");
+
+// Browser geometry in twips for the two address-row states.
+constexpr int browserTopWithRow = 1320;
+constexpr int browserHeightWithRow = 6255;
+constexpr int browserTopWithoutRow = 900;
+constexpr int browserHeightWithoutRow = 6660;
+constexpr int browserLeft = 2640;
+constexpr int browserWidth = 8595;
+constexpr int browserDesignedHeight = 6240;
+
+constexpr int clockMaxWait = 10000; // ms
+constexpr int fontAlignDelay = 50; // ms
+constexpr int mediumTextSize = 2;
+
+} // namespace
+
+// The pictures are compiled into the static core library; this pulls them in.
+static void initResources()
+{
+    Q_INIT_RESOURCE(packview);
+}
+
+frmMain::frmMain(std::unique_ptr<BrowserControl> browser, QWidget *parent)
+    : QMainWindow(parent)
+    , m_browser(std::move(browser))
+{
+    initResources();
+    setupUi(this);
+    if (!m_browser)
+        m_browser = std::make_unique<WebBrowserControl>(corvane::programFolder(), centralwidget);
+    WebBrowser1 = m_browser.get();
+    setupControls();
+    setupKeyboardAndNames();
+    Commands::connectAll(*this);
+    Form_Load();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::setupControls()
+{
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    QWidget *view = WebBrowser1->widget();
+    view->setParent(centralwidget);
+    view->setObjectName(QStringLiteral("WebBrowser1"));
+    view->setGeometry(corvane::twipsRect(browserLeft, browserTopWithRow, browserWidth, browserDesignedHeight));
+    view->show();
+    // Pictures from their @2x twins on a 2x screen.
+    corvane::setSharpPicture(Image1, QStringLiteral(":/images/store.png"));
+    corvane::setSharpPicture(Ad1, QStringLiteral(":/images/ad1.png"));
+    corvane::setSharpPicture(Ad2, QStringLiteral(":/images/ad2.png"));
+    corvane::setSharpPicture(Ad3, QStringLiteral(":/images/ad3.png"));
+    // Banners and the focus target stay on top of the browser as designed.
+    Ad1->raise();
+    Ad2->raise();
+    Ad3->raise();
+
+    // "Google Search" is captioned in grey text that stays legible: #696969
+    // on the usual #efefef window colour is 4.8:1 (Windows' GrayText #6d6d6d
+    // would fall just short of 4.5:1 there).
+    QPalette greyCaption = Frame3->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        greyCaption.setColor(group, QPalette::WindowText, QColor(0x69, 0x69, 0x69));
+    Frame3->setPalette(greyCaption);
+
+    // The placeholder: an empty space at the toolbar's left end.
+    auto *placeholder = new QWidget(Toolbar1);
+    placeholder->setObjectName(QStringLiteral("tbPH1"));
+    placeholder->setFixedWidth(8);
+    Toolbar1->insertWidget(tbBack, placeholder);
+    if (auto *fontButton = qobject_cast<QToolButton *>(Toolbar1->widgetForAction(tbFont))) {
+        auto *sizes = new QMenu(fontButton);
+        sizes->setObjectName(QStringLiteral("tbFontMenu"));
+        // The same items as View > Font Size: a choice applies that size.
+        sizes->addActions({mnuLargest, mnuLarger, mnuMedium, mnuSmaller, mnuSmallest});
+        fontButton->setMenu(sizes);
+        fontButton->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    Toolbar1->setGeometry(0, 0, twipsToPixels(designedWidth - frameWidthAllowance), twipsToPixels(750));
+
+    StatusBar1->setFixedHeight(twipsToPixels(315));
+    Panel1 = new QLabel(StatusBar1);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setTextFormat(Qt::PlainText);
+    Panel1->setMinimumWidth(twipsToPixels(6000));
+    Panel2 = new QLabel(StatusBar1);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setTextFormat(Qt::PlainText);
+    Panel2->setFixedWidth(twipsToPixels(1220));
+    StatusBar1->addWidget(Panel1, 1);
+    StatusBar1->addPermanentWidget(Panel2);
+
+    // The clock wakes when the minute it shows changes, and at least every ten
+    // seconds so a changed system clock shows soon, rather than polling ten
+    // times a second: every wake-up of a web-engine program's main thread
+    // costs about half a millisecond of CPU.
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(60000);
+    FontTimer1 = new QTimer(this);
+    FontTimer1->setObjectName(QStringLiteral("FontTimer1"));
+    FontTimer1->setSingleShot(true);
+    FontTimer1->setInterval(fontAlignDelay);
+
+    findBar = new FindBar(WebBrowser1, centralwidget);
+    mnuFind->setShortcut(QKeySequence::Find);
+    // The address refresh runs once, 50 ms after the browser's address or the
+    // box's text changes, instead of twenty times a second.
+    addressRow = new AddressRow({UrlBox, UrlGo, SearchTerms, SearchGo, SNum}, WebBrowser1, this);
+    WebBrowser1->setAddressChangedHandler([this] {
+        addressRow->refreshSoon();
+        findBar->pageChanged();
+    });
+    connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
+    connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+    connect(FontTimer1, &QTimer::timeout, this, &frmMain::FontTimer1_Timer);
+    corvane::centreOnFirstShow(this);
+
+    setFixedWidth(twipsToPixels(designedWidth - frameWidthAllowance));
+    setOuterHeight(designedHeight);
+}
+
+void frmMain::setupKeyboardAndNames()
+{
+    // Toolbar buttons say what they do; their captions are short.
+    const std::pair<QAction *, const char *> toolbarNames[] = {
+        {tbBack, QT_TR_NOOP("Go back")},
+        {tbForward, QT_TR_NOOP("Go forward")},
+        {tbStop, QT_TR_NOOP("Stop loading")},
+        {tbRefresh, QT_TR_NOOP("Refresh page")},
+        {tbHome, QT_TR_NOOP("Home: Main Page")},
+        {tbPrint, QT_TR_NOOP("Print page")},
+        {tbFont, QT_TR_NOOP("Font size")},
+        {tbFind, QT_TR_NOOP("Find on this page")},
+        {tbBookmarks, QT_TR_NOOP("Open bookmarks window")},
+        {tbHelp, QT_TR_NOOP("Help contents")},
+        {tbAbout, QT_TR_NOOP("About Corvane eBook Package")},
+        {tbExit, QT_TR_NOOP("Exit")},
+    };
+    for (const auto &[action, name] : toolbarNames)
+        if (QWidget *button = Toolbar1->widgetForAction(action))
+            button->setAccessibleName(tr(name));
+    if (auto *more = Toolbar1->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(tr("More toolbar buttons"));
+
+    // The toolbar takes no focus; every button has its menu twin. The focus
+    // target is set by the program only, never by Tab.
+    Command1->setFocusPolicy(Qt::NoFocus);
+    // Tab runs down the navigation panel, then the address row, the page,
+    // the find bar, the search box and the banner.
+    QWidget *chain[] = {lblnav1, lblnav2, lblnav8, lblnav3, lblnav4, lblnav5, lblnav6, lblnav7, Image1,
+                        UrlBox, UrlGo, WebBrowser1->widget(), findBar->findText, findBar->findPrevious,
+                        findBar->findNext, findBar->closeButton, SearchTerms, SearchGo, Ad1, Ad2, Ad3};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+}
+
+void frmMain::Form_Load()
+{
+    const QString urlBox = SettingsStore::GetSetting(SettingsStore::UrlBox);
+    const QString newSearchWin = SettingsStore::GetSetting(SettingsStore::NewSearchWin);
+    const QString compactMode = SettingsStore::GetSetting(SettingsStore::CompactMode);
+
+    Timer2->start();
+
+    switch (SettingsStore::readSwitch(compactMode)) {
+    case SettingsStore::Switch::Off: ApplyCompactMode(false); break;
+    case SettingsStore::Switch::On: ApplyCompactMode(true); break;
+    case SettingsStore::Switch::Other: break; // designed state
+    }
+    SNum->setText(newSearchWin);
+    switch (SettingsStore::readSwitch(urlBox)) {
+    case SettingsStore::Switch::On: ApplyAddressBar(true); break;
+    case SettingsStore::Switch::Off: ApplyAddressBar(false); break;
+    case SettingsStore::Switch::Other: break; // designed state
+    }
+
+    WebBrowser1->Navigate(corvane::programFile(mainPageFile));
+    Timer1_Timer();
+    Panel1->setText(copyrightLine);
+    for (QLabel *label : {lblnav1, lblnav2, lblnav3, lblnav4, lblnav5, lblnav6, lblnav7, lblnav8})
+        corvane::StyleLinkLabel(label);
+    // Start on the invisible focus target, so no text box holds the focus.
+    Command1->setFocus();
+    FontTimer1->start();
+    addressRow->refreshSoon();
+}
+
+void frmMain::setOuterHeight(int twips)
+{
+    // The designed area below the menu bar, plus Qt's own menu bar.
+    setFixedHeight(twipsToPixels(twips - frameHeightAllowance) + menuBar()->sizeHint().height());
+}
+
+int frmMain::outerHeightTwips() const
+{
+    return (height() - menuBar()->sizeHint().height()) * 15 + frameHeightAllowance;
+}
+
+void frmMain::ApplyCompactMode(bool on)
+{
+    if (on) {
+        setOuterHeight(compactHeight);
+        for (QWidget *control : {static_cast<QWidget *>(Ad1), static_cast<QWidget *>(Ad2),
+                                 static_cast<QWidget *>(Ad3), static_cast<QWidget *>(Frame3),
+                                 static_cast<QWidget *>(SearchGo)})
+            control->setVisible(false);
+        Timer2->stop();
+    } else {
+        setOuterHeight(fullHeight);
+        Ad1->setVisible(true);
+        Frame3->setVisible(true);
+        SearchGo->setVisible(true);
+        Timer2->start();
+    }
+}
+
+void frmMain::ApplyAddressBar(bool shown)
+{
+    Label1->setVisible(shown);
+    UrlBox->setVisible(shown);
+    UrlGo->setVisible(shown);
+    QWidget *view = WebBrowser1->widget();
+    const int height = shown ? browserHeightWithRow : browserHeightWithoutRow;
+    const int top = shown ? browserTopWithRow : browserTopWithoutRow;
+    view->setGeometry(view->x(), twipsToPixels(top), view->width(), twipsToPixels(height));
+}
+
+void frmMain::showPage(const QString &file)
+{
+    WebBrowser1->Navigate(corvane::programFile(file));
+    Command1->setFocus();
+}
+
+void frmMain::endProgram()
+{
+    QCoreApplication::exit(0);
+}
+
+void frmMain::Timer1_Timer()
+{
+    const QTime now = QTime::currentTime();
+    Panel2->setText(clockText(now));
+    const int toNextMinute = 60000 - (now.second() * 1000 + now.msec());
+    Timer1->start(std::min(toNextMinute, clockMaxWait));
+}
+
+void frmMain::Timer2_Timer()
+{
+    const Banners next = rotateBanners({Ad1->isVisibleTo(this), Ad2->isVisibleTo(this), Ad3->isVisibleTo(this)});
+    Ad1->setVisible(next.ad1);
+    Ad2->setVisible(next.ad2);
+    Ad3->setVisible(next.ad3);
+}
+
+void frmMain::setTextSize(QAction *chosen, int level)
+{
+    // The mark moves whether or not the browser takes the size; choosing the
+    // ticked item again keeps its mark.
+    for (QAction *item : {mnuLargest, mnuLarger, mnuMedium, mnuSmaller, mnuSmallest})
+        item->setChecked(item == chosen);
+    WebBrowser1->SetZoomLevel(level);
+}
+
+void frmMain::FontTimer1_Timer()
+{
+    FontTimer1->stop();
+    WebBrowser1->SetZoomLevel(mediumTextSize);
+}

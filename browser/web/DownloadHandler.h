@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+
+class QWebEngineDownloadRequest;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWidget;
+class frmDownload;
+
+// Offers every download of the web views: asks where to save (with the
+// suggested name), shows progress in a frmDownload window that can cancel,
+// and says clearly when it fails. The file arrives under a temporary name in
+// the chosen folder and takes the chosen name only once complete, so a
+// failed or cancelled download leaves nothing under that name. A document
+// from the package itself (pack:) may also be opened with the system's
+// viewer instead.
+class DownloadHandler : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DownloadHandler(QObject *parent = nullptr);
+
+    // Offers every download that the profile's pages start. One handler per
+    // profile: attaching takes over from the handler attached before.
+    void attach(QWebEngineProfile *profile);
+    // The same flow for an address; `owner` parents the dialogs.
+    void download(const QUrl &url, QWidget *owner);
+
+    // The handler attached to `profile`; made (as the profile's child) and
+    // attached when there is none. The web views use this one.
+    static DownloadHandler *forProfile(QWebEngineProfile *profile);
+
+    // Seams for the two questions, so tests need no native dialogs.
+    // Where to save: the suggested path in, the chosen path out (empty: cancel).
+    using SaveAsker = std::function<QString(QWidget *owner, const QString &suggestedPath)>;
+    enum class Choice { Open, Save, Cancel };
+    // For a package document: open it with the system's viewer, or save a copy.
+    using OpenOrSaveAsker = std::function<Choice(QWidget *owner, const QString &fileName)>;
+    void setSaveAsker(SaveAsker asker) { m_askSave = std::move(asker); }
+    void setOpenOrSaveAsker(OpenOrSaveAsker asker) { m_askOpenOrSave = std::move(asker); }
+
+signals:
+    // A download was accepted and its progress window is shown.
+    void started(frmDownload *window);
+    // The download ended: saved under `path`, or not (message says why; empty
+    // when the user cancelled).
+    void finished(bool saved, const QString &path, const QString &message);
+
+private:
+    // One accepted download. The engine may offer it again under the same id
+    // when it resumes after a network failure; it then keeps its names and
+    // window.
+    struct Download {
+        QString target;
+        QString temporary;
+        QPointer<frmDownload> window;
+        QPointer<QWebEngineDownloadRequest> request;
+        bool ended = false;
+    };
+
+    void offer(QWebEngineDownloadRequest *request);
+    void follow(QWebEngineDownloadRequest *request);
+    void end(quint32 id);
+    QWidget *ownerFor(QWebEngineDownloadRequest *request) const;
+
+    QHash<quint32, Download> m_downloads;
+
+    QPointer<QWebEngineProfile> m_profile;
+    QWebEnginePage *m_page = nullptr; // hidden page that runs download()
+    QPointer<QWidget> m_pageOwner;
+    QString m_packageFolder;
+    QString m_lastFolder;
+    SaveAsker m_askSave;
+    OpenOrSaveAsker m_askOpenOrSave;
+};
+
+// Plain helpers of the download flow.
+namespace Downloads {
+
+// A file name in `folder` that does not exist yet, for the file arriving as
+// `fileName`: hidden, and ending in ".part".
+QString temporaryName(const QString &folder, const QString &fileName);
+
+// Whether a file of this type may be handed to the system's viewer; programs
+// never are (packview starts no program).
+bool isViewable(const QString &mimeType);
+
+// What to tell the user about an interrupted download (an engine reason code
+// and the engine's text for it).
+QString interruptionText(int reason, const QString &engineText);
+
+} // namespace Downloads

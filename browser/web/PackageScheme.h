@@ -1,0 +1,52 @@
+#pragma once
+
+#include "PackagePages.h"
+
+#include <QString>
+#include <QUrl>
+#include <QWebEngineUrlSchemeHandler>
+
+class QWebEngineProfile;
+
+// The package's own pages are served through the "pack" scheme, so a page
+// file named "*.dat" renders as HTML and the address ends in the file name
+// ("pack:/d11314.dat"). Only files inside one root folder (the program
+// folder) are served; every other path gets a "Page not found" page.
+namespace PackageScheme {
+
+inline constexpr const char *name = PackagePages::scheme;
+
+// Must run before the QApplication is created.
+void registerScheme();
+
+// Installs the handler for `root` on `profile` once; later calls keep the
+// first handler.
+void install(QWebEngineProfile *profile, const QString &root);
+
+// The address of a file below `root`, or an invalid QUrl when `path` is not
+// inside `root`.
+QUrl urlForFile(const QString &root, const QString &path);
+
+// The file that `url` names below `root`, or an empty string when it names
+// nothing inside `root` (missing, a folder, or outside through ".." or a link).
+QString fileForUrl(const QString &root, const QUrl &url);
+
+// The page served in place of a file that is not in the package: it names
+// the file asked for and links to the Main Page.
+QByteArray notFoundPage(const QUrl &url);
+
+// The MIME type a served file is given: page files are HTML.
+QByteArray mimeTypeFor(const QString &file);
+
+} // namespace PackageScheme
+
+class PackageSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+    Q_OBJECT
+public:
+    explicit PackageSchemeHandler(const QString &root, QObject *parent = nullptr);
+    void requestStarted(QWebEngineUrlRequestJob *job) override;
+
+private:
+    QString m_root;
+};

@@ -1,0 +1,235 @@
+#include "WebBrowserControl.h"
+
+#include "DownloadHandler.h"
+#include "PackageScheme.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWebEngineFindTextResult>
+#include <QWebEngineHistory>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+Q_LOGGING_CATEGORY(lcPage, "packview.page", QtWarningMsg)
+
+namespace {
+
+// Zoom factors of the five text-size levels, smallest to largest.
+constexpr qreal zoomFactors[] = {0.8, 0.9, 1.0, 1.15, 1.3};
+
+} // namespace
+
+WebBrowserControl::WebBrowserControl(const QString &programFolder, QWidget *parent)
+    : m_programFolder(programFolder)
+    , m_view(new QWebEngineView(parent))
+    , m_context(std::make_unique<QObject>())
+{
+    PackageScheme::install(m_view->page()->profile(), programFolder);
+    QObject::connect(m_view, &QWebEngineView::urlChanged, m_context.get(), [this] { addressChanged(); });
+    DownloadHandler::forProfile(m_view->page()->profile());
+    // PDF files (the eBooks) go to the download handler, which offers to open
+    // them in the system's viewer or save them.
+    m_view->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(m_view, &QWidget::customContextMenuRequested, m_view,
+                     [view = m_view.data()](const QPoint &position) {
+                         QMenu *menu = contextMenu(view);
+                         if (menu->isEmpty()) {
+                             delete menu;
+                             return;
+                         }
+                         menu->setAttribute(Qt::WA_DeleteOnClose);
+                         menu->popup(view->mapToGlobal(position));
+                     });
+    QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [view = m_view.data()](bool ok) {
+        qCDebug(lcPage).noquote() << (ok ? "loaded" : "failed") << view->url().toString();
+    });
+}
+
+WebBrowserControl::~WebBrowserControl()
+{
+    // The control owns its view, whichever window it was placed in; a view
+    // that went with its window is gone already.
+    delete m_view;
+}
+
+QMenu *WebBrowserControl::contextMenu(QWebEngineView *view)
+{
+    // The engine's own menu, less what needs a second window, developer
+    // tools or a page-saving format (those items would do nothing here).
+    QWebEnginePage *page = view->page();
+    QList<QAction *> working;
+    for (QWebEnginePage::WebAction action :
+         {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Stop, QWebEnginePage::Reload,
+          QWebEnginePage::Cut, QWebEnginePage::Copy, QWebEnginePage::Paste, QWebEnginePage::Undo,
+          QWebEnginePage::Redo, QWebEnginePage::SelectAll, QWebEnginePage::PasteAndMatchStyle,
+          QWebEnginePage::OpenLinkInThisWindow, QWebEnginePage::CopyLinkToClipboard,
+          QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::CopyImageToClipboard,
+          QWebEnginePage::CopyImageUrlToClipboard, QWebEnginePage::DownloadImageToDisk})
+        working.append(page->action(action));
+
+    QMenu *menu = view->createStandardContextMenu();
+    for (QAction *item : menu->actions()) {
+        if (!item->isSeparator() && !working.contains(item))
+            menu->removeAction(item);
+    }
+    // No separator at either end or twice in a row.
+    QAction *previous = nullptr;
+    for (QAction *item : menu->actions()) {
+        if (item->isSeparator() && (!previous || previous->isSeparator()))
+            menu->removeAction(item);
+        else
+            previous = item;
+    }
+    if (previous && previous->isSeparator())
+        menu->removeAction(previous);
+    return menu;
+}
+
+QUrl WebBrowserControl::addressFor(const QString &programFolder, const QString &address)
+{
+    if (QDir::isAbsolutePath(address)) {
+        const QUrl packaged = PackageScheme::urlForFile(programFolder, address);
+        return packaged.isValid() ? packaged : QUrl::fromLocalFile(address);
+    }
+    return QUrl::fromUserInput(address);
+}
+
+bool WebBrowserControl::Navigate(const QString &address)
+{
+    const QUrl url = addressFor(m_programFolder, address);
+    if (!m_view || !url.isValid())
+        return false;
+    m_view->load(url);
+    return true;
+}
+
+bool WebBrowserControl::GoBack()
+{
+    if (!m_view || !m_view->history()->canGoBack())
+        return false;
+    m_view->back();
+    return true;
+}
+
+bool WebBrowserControl::GoForward()
+{
+    if (!m_view || !m_view->history()->canGoForward())
+        return false;
+    m_view->forward();
+    return true;
+}
+
+bool WebBrowserControl::Stop()
+{
+    if (!m_view)
+        return false;
+    m_view->stop();
+    return true;
+}
+
+bool WebBrowserControl::Refresh()
+{
+    if (!m_view || m_view->url().isEmpty())
+        return false;
+    m_view->reload();
+    return true;
+}
+
+bool WebBrowserControl::SetZoomLevel(int level)
+{
+    if (!m_view || level < 0 || level >= int(std::size(zoomFactors)))
+        return false;
+    m_view->setZoomFactor(zoomFactors[level]);
+    return true;
+}
+
+bool WebBrowserControl::Print()
+{
+    if (!m_view || m_printing || m_view->url().isEmpty())
+        return false;
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(m_printer.get(), m_view);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    return printTo(m_printer.get());
+}
+
+bool WebBrowserControl::printsAsVector(const QPrinter &printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+}
+
+bool WebBrowserControl::printTo(QPrinter *printer)
+{
+    if (!printsAsVector(*printer))
+        return printRaster(printer);
+    // One job at a time: the engine does not finish two at once.
+    if (!m_view || m_printing || m_view->url().isEmpty())
+        return false;
+    m_printing = true;
+    QObject::connect(m_view->page(), &QWebEnginePage::pdfPrintingFinished, m_context.get(),
+                     [this] { m_printing = false; }, Qt::SingleShotConnection);
+    m_view->page()->printToPdf(printer->outputFileName(), printer->pageLayout(), printer->pageRanges());
+    return true;
+}
+
+bool WebBrowserControl::printRaster(QPrinter *printer)
+{
+    if (!m_view || m_printing || m_view->url().isEmpty())
+        return false;
+    // The engine renders each page as a picture at the printer's resolution:
+    // 96 dpi blurs text on paper, 1200 dpi takes seconds and a gigabyte a page.
+    printer->setResolution(printResolution);
+    m_printing = true;
+    QObject::connect(m_view, &QWebEngineView::printFinished, m_context.get(), [this] { m_printing = false; },
+                     Qt::SingleShotConnection);
+    m_view->print(printer);
+    return true;
+}
+
+bool WebBrowserControl::PageSetup()
+{
+    if (!m_view)
+        return false;
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPageSetupDialog dialog(m_printer.get(), m_view);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QString WebBrowserControl::LocationURL() const
+{
+    return m_view ? m_view->url().toString() : QString();
+}
+
+void WebBrowserControl::SetFocus()
+{
+    if (m_view)
+        m_view->setFocus();
+}
+
+QWidget *WebBrowserControl::widget()
+{
+    return m_view;
+}
+
+void WebBrowserControl::Find(const QString &text, bool backward, std::function<void(FindResult)> done)
+{
+    if (!m_view) {
+        if (done)
+            done({});
+        return;
+    }
+    const QWebEnginePage::FindFlags flags = backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags();
+    m_view->page()->findText(text, flags, [done = std::move(done)](const QWebEngineFindTextResult &result) {
+        if (done)
+            done({result.activeMatch(), result.numberOfMatches()});
+    });
+}
