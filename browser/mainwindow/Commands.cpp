@@ -16,6 +16,7 @@
 #include "frmUpdate.h"
 
 #include <QCursor>
+#include <QToolBar>
 
 #include <functional>
 
@@ -73,7 +74,12 @@ void connectCommand(frmMain &w, const Command &command)
     for (QObject *control : command.controls) {
         if (auto *label = qobject_cast<ClickLabel *>(control))
             QObject::connect(label, &ClickLabel::clicked, &w, command.run);
-        else if (auto *item = qobject_cast<QAction *>(control))
+        else if (auto *item = qobject_cast<QAction *>(control); item && w.Toolbar1->actions().contains(item))
+            QObject::connect(w.Toolbar1, &QToolBar::actionTriggered, &w, [item, run = command.run](QAction *button) {
+                if (button == item)
+                    run();
+            });
+        else if (item)
             QObject::connect(item, &QAction::triggered, &w, command.run);
     }
 }

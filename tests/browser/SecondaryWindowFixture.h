@@ -4,6 +4,7 @@
 // main window over a FakeBrowser, the settings store, and a recorder of the
 // addresses handed to the system's web browser.
 
+#include "AddressRow.h"
 #include "FakeBrowser.h"
 #include "SettingsStore.h"
 #include "UrlRecorder.h"
@@ -60,12 +61,13 @@ inline MainWindow newMainWindow()
 }
 
 // Empties the browser's record once the one-shot text-size alignment (50 ms
-// after load) has made its call, so a slow run cannot slip that call into a
-// test's count (event processing inside a click would run it). False if it
-// never ran.
+// after load) has made its call and the address box shows the first page, so
+// a slow run cannot slip either into a test (event processing inside a click
+// would run them). False if they never ran.
 [[nodiscard]] inline bool startRecord(FakeBrowser *browser, frmMain *form)
 {
-    if (!QTest::qWaitFor([form] { return !form->FontTimer1->isActive(); }, 10000))
+    if (!QTest::qWaitFor([form] { return !form->FontTimer1->isActive() && !form->addressRow->Timer3->isActive(); },
+                         10000))
         return false;
     browser->calls.clear();
     return true;

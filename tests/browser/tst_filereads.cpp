@@ -1,0 +1,96 @@
+// No page reads the user's files: neither a page of the package (served
+// through pack:) nor an outside page can fetch a file: address. Each probe
+// page tries, then goes to a local server: to /leak with what it read, or to
+// /blocked. The server's record shows the page ran and read nothing.
+#include "LocalHttpServer.h"
+#include "PackageScheme.h"
+#include "WebBrowserControl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Tries `read` (a promise for the text of a file) and reports to the server.
+QByteArray probePage(const QUrl &server, const QString &read)
+{
+    return QStringLiteral(
+               "<!DOCTYPE html><html><body><p>probe</p><script>\n"
+               "const go = path => { location.href = '%1' + path; };\n"
+               "try { (%2).then(t => go('/leak?' + encodeURIComponent(t)), () => go('/blocked')); }\n"
+               "catch (e) { go('/blocked'); }\n"
+               "</script></body></html>\n")
+        .arg(server.toString(), read)
+        .toUtf8();
+}
+
+const QString fetchRead = QStringLiteral("fetch('%1').then(r => r.text())");
+const QString xhrRead = QStringLiteral(
+    "new Promise((ok, fail) => { const x = new XMLHttpRequest(); x.open('GET', '%1');"
+    " x.onload = () => ok(x.responseText); x.onerror = fail; x.send(); })");
+
+} // namespace
+
+class tst_FileReads : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir folder; // the program folder of this run
+    QString secretPath;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder.isValid());
+        secretPath = folder.filePath(QStringLiteral("secret.txt"));
+        QFile secret(secretPath);
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("the user's secret");
+    }
+
+    void noPageReadsFiles_data()
+    {
+        QTest::addColumn<bool>("packagePage"); // else an outside page
+        QTest::addColumn<QString>("read");
+        QTest::newRow("package page, fetch") << true << fetchRead;
+        QTest::newRow("package page, XMLHttpRequest") << true << xhrRead;
+        QTest::newRow("outside page, fetch") << false << fetchRead;
+        QTest::newRow("outside page, XMLHttpRequest") << false << xhrRead;
+    }
+    void noPageReadsFiles()
+    {
+        QFETCH(bool, packagePage);
+        QFETCH(QString, read);
+        LocalHttpServer server;
+        QVERIFY(server.isListening());
+        server.replies.insert(QStringLiteral("/blocked"), {200, "blocked", false});
+        const QByteArray page = probePage(server.base(), read.arg(QUrl::fromLocalFile(secretPath).toString()));
+        server.replies.insert(QStringLiteral("/probe.html"), {200, page, false});
+        QFile probe(folder.filePath(QStringLiteral("probe.dat")));
+        QVERIFY(probe.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        probe.write(page);
+        probe.close();
+
+        QWidget host;
+        WebBrowserControl browser(folder.path(), &host);
+        host.show();
+        browser.Navigate(packagePage ? probe.fileName() : server.base().toString() + QStringLiteral("/probe.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(server.requests.contains(QStringLiteral("/blocked"))
+                                     || server.requests.filter(QStringLiteral("/leak")).size() > 0,
+                                 20000);
+        QCOMPARE(server.requests.filter(QStringLiteral("/leak")), QStringList());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    PackageScheme::registerScheme();
+    QApplication app(argc, argv);
+    tst_FileReads test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_filereads.moc"
