@@ -35,6 +35,8 @@ WebBrowserControl::WebBrowserControl(const QString &programFolder, QWidget *pare
     // PDF files (the eBooks) go to the download handler, which offers to open
     // them in the system's viewer or save them.
     m_view->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    // No page, the package's or an outside one, reads the user's files.
+    m_view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(m_view, &QWidget::customContextMenuRequested, m_view,
                      [view = m_view.data()](const QPoint &position) {

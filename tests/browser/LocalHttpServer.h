@@ -17,6 +17,7 @@ public:
         int status = 200;
         QByteArray body;
         bool stall = false; // read the request, never answer
+        QByteArray contentType = "text/plain";
     };
 
     QHash<QString, Reply> replies; // by path; others get 404
@@ -71,7 +72,7 @@ private:
     {
         if (reply.stall)
             return;
-        socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\nContent-Type: text/plain\r\n"
+        socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\nContent-Type: " + reply.contentType + "\r\n"
                       "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n");
         socket->write(reply.body);
         socket->disconnectFromHost(); // after the data has been written

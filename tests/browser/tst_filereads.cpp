@@ -1,7 +1,7 @@
 // No page reads the user's files: neither a page of the package (served
 // through pack:) nor an outside page can fetch a file: address. Each probe
-// page tries, then goes to a local server: to /leak with what it read, or to
-// /blocked. The server's record shows the page ran and read nothing.
+// page tries and, if it reads the file, sends it to a local server; its title
+// tells the test how the attempt ended. The server must receive nothing.
 #include "LocalHttpServer.h"
 #include "PackageScheme.h"
 #include "WebBrowserControl.h"
@@ -11,17 +11,21 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineView>
 
 namespace {
 
-// Tries `read` (a promise for the text of a file) and reports to the server.
+// Tries `read` (a promise for the text of a file); on success sends what it
+// read to the server by every route a page has.
 QByteArray probePage(const QUrl &server, const QString &read)
 {
     return QStringLiteral(
-               "<!DOCTYPE html><html><body><p>probe</p><script>\n"
-               "const go = path => { location.href = '%1' + path; };\n"
-               "try { (%2).then(t => go('/leak?' + encodeURIComponent(t)), () => go('/blocked')); }\n"
-               "catch (e) { go('/blocked'); }\n"
+               "<!DOCTYPE html><html><head><title>probing</title></head><body><script>\n"
+               "const leak = t => { const to = '%1/leak?' + encodeURIComponent(t);\n"
+               "  document.title = 'read: ' + t; new Image().src = to; fetch(to).catch(() => {});\n"
+               "  setTimeout(() => { location.href = to; }, 0); };\n"
+               "try { (%2).then(leak, () => { document.title = 'blocked'; }); }\n"
+               "catch (e) { document.title = 'blocked'; }\n"
                "</script></body></html>\n")
         .arg(server.toString(), read)
         .toUtf8();
@@ -66,9 +70,8 @@ private slots:
         QFETCH(QString, read);
         LocalHttpServer server;
         QVERIFY(server.isListening());
-        server.replies.insert(QStringLiteral("/blocked"), {200, "blocked", false});
         const QByteArray page = probePage(server.base(), read.arg(QUrl::fromLocalFile(secretPath).toString()));
-        server.replies.insert(QStringLiteral("/probe.html"), {200, page, false});
+        server.replies.insert(QStringLiteral("/probe.html"), {200, page, false, "text/html"});
         QFile probe(folder.filePath(QStringLiteral("probe.dat")));
         QVERIFY(probe.open(QIODevice::WriteOnly | QIODevice::Truncate));
         probe.write(page);
@@ -78,10 +81,10 @@ private slots:
         WebBrowserControl browser(folder.path(), &host);
         host.show();
         browser.Navigate(packagePage ? probe.fileName() : server.base().toString() + QStringLiteral("/probe.html"));
-        QTRY_VERIFY_WITH_TIMEOUT(server.requests.contains(QStringLiteral("/blocked"))
-                                     || server.requests.filter(QStringLiteral("/leak")).size() > 0,
-                                 20000);
-        QCOMPARE(server.requests.filter(QStringLiteral("/leak")), QStringList());
+        QWebEngineView *view = browser.view();
+        QTRY_VERIFY_WITH_TIMEOUT(view->title() == QLatin1String("blocked") || view->title().startsWith("read: "), 20000);
+        QCOMPARE(view->title(), QStringLiteral("blocked"));
+        QVERIFY(server.requests.filter(QStringLiteral("/leak")).isEmpty());
     }
 };
 
