@@ -4,6 +4,7 @@
 #include "frmMain.h"
 
 #include <QMenuBar>
+#include <QToolBar>
 #include <QScreen>
 
 #include <algorithm>
@@ -37,6 +38,7 @@ ScreenFit::ScreenFit(frmMain &window)
                                           w.lblnav5, w.lblnav6, w.lblnav7, w.Image1, w.UrlBox, w.UrlGo, w.Frame3,
                                           w.SearchGo, w.Ad1, w.Ad2, w.Ad3})
         m_designed.insert(control, control->geometry());
+    m_toolButtonStyle = w.Toolbar1->toolButtonStyle();
 }
 
 void ScreenFit::setOuterHeight(int twips)
@@ -84,6 +86,11 @@ void ScreenFit::apply()
     w.setFixedSize(designedSize - m_shortfall);
     w.WebBrowser1->widget()->setGeometry(page.adjusted(0, 0, -dx, -dy));
     w.Toolbar1->setGeometry(designed(w.Toolbar1).adjusted(0, 0, -dx, 0));
+    // Captions under the icons while every button fits with them; else icons
+    // alone (each keeps its tooltip and accessible name).
+    w.Toolbar1->setToolButtonStyle(m_toolButtonStyle);
+    if (w.Toolbar1->sizeHint().width() > w.Toolbar1->width())
+        w.Toolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     w.UrlBox->setGeometry(designed(w.UrlBox).adjusted(0, 0, -dx, 0));
     w.UrlGo->setGeometry(designed(w.UrlGo).translated(-dx, 0));
     for (QWidget *below : std::initializer_list<QWidget *>{w.Frame3, w.SearchGo})

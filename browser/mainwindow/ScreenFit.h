@@ -48,4 +48,5 @@ private:
     QRect m_pageTwips;
     QMargins m_frame;
     QSize m_shortfall;
+    Qt::ToolButtonStyle m_toolButtonStyle;
 };

@@ -9,6 +9,7 @@
 #include "MainWindowLogic.h"
 #include "ProductAddresses.h"
 #include "ProgramFolder.h"
+#include "ScreenFit.h"
 #include "SettingsStore.h"
 #include "SharpPicture.h"
 #include "Twips.h"
@@ -20,6 +21,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <iterator>
@@ -80,7 +83,6 @@ void frmMain::setupControls()
     QWidget *view = WebBrowser1->widget();
     view->setParent(centralwidget);
     view->setObjectName(QStringLiteral("WebBrowser1"));
-    view->setGeometry(corvane::twipsRect(browserLeft, browserTopWithRow, browserWidth, browserDesignedHeight));
     view->show();
     // Pictures from their @2x twins on a 2x screen.
     corvane::setSharpPicture(Image1, QStringLiteral(":/images/store.png"));
@@ -157,7 +159,8 @@ void frmMain::setupControls()
     connect(FontTimer1, &QTimer::timeout, this, &frmMain::FontTimer1_Timer);
     corvane::centreOnFirstShow(this);
 
-    setFixedWidth(twipsToPixels(designedWidth - frameWidthAllowance));
+    m_fit = std::make_unique<ScreenFit>(*this);
+    m_fit->setPage(QRect(browserLeft, browserTopWithRow, browserWidth, browserDesignedHeight));
     setOuterHeight(designedHeight);
 }
 
@@ -229,8 +232,29 @@ void frmMain::Form_Load()
 
 void frmMain::setOuterHeight(int twips)
 {
-    // The designed area below the menu bar, plus Qt's own menu bar.
-    setFixedHeight(twipsToPixels(twips - frameHeightAllowance) + menuBar()->sizeHint().height());
+    m_fit->setOuterHeight(twips);
+    m_fit->apply();
+}
+
+void frmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The screen is known now, and it may change.
+    fitToScreen();
+    if (QWindow *handle = windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &frmMain::fitToScreen, Qt::UniqueConnection);
+}
+
+void frmMain::fitToScreen()
+{
+    m_fit->apply();
+}
+
+void frmMain::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_fit)
+        m_fit->frameChanged();
 }
 
 int frmMain::outerHeightTwips() const
@@ -261,10 +285,10 @@ void frmMain::ApplyAddressBar(bool shown)
     Label1->setVisible(shown);
     UrlBox->setVisible(shown);
     UrlGo->setVisible(shown);
-    QWidget *view = WebBrowser1->widget();
     const int height = shown ? browserHeightWithRow : browserHeightWithoutRow;
     const int top = shown ? browserTopWithRow : browserTopWithoutRow;
-    view->setGeometry(view->x(), twipsToPixels(top), view->width(), twipsToPixels(height));
+    m_fit->setPage(QRect(browserLeft, top, browserWidth, height));
+    m_fit->apply();
 }
 
 void frmMain::showPage(const QString &file)

@@ -9,6 +9,7 @@
 #include <memory>
 
 class AddressRow;
+class ScreenFit;
 class FindBar;
 class QLabel;
 class QTimer;
@@ -68,6 +69,13 @@ public slots:
     void Timer2_Timer();
     void FontTimer1_Timer();
 
+private slots:
+    void fitToScreen();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
 private:
     void Form_Load();
     void setupControls();
@@ -75,4 +83,5 @@ private:
     void setOuterHeight(int twips);
 
     std::unique_ptr<BrowserControl> m_browser;
+    std::unique_ptr<ScreenFit> m_fit;
 };
