@@ -31,6 +31,7 @@ AddressRow::AddressRow(const Controls &controls, BrowserControl *browser, QWidge
     connect(Timer3, &QTimer::timeout, this, &AddressRow::Timer3_Timer);
 
     const Controls &c = m_controls;
+    c.UrlBox->setMaxLength(maxAddressLength);
     c.UrlBox->installEventFilter(this);
     c.SearchTerms->installEventFilter(this);
     connect(c.UrlGo, &QPushButton::clicked, this, &AddressRow::UrlGo_Click);
@@ -88,7 +89,11 @@ void AddressRow::UrlBox_LostFocus()
 
 void AddressRow::UrlGo_Click()
 {
-    m_browser->Navigate(m_controls.UrlBox->text());
+    const QString typed = m_controls.UrlBox->text();
+    if (!m_browser->Navigate(typed)) {
+        const QString shown = typed.size() > 80 ? typed.left(80) + QChar(0x2026) : typed;
+        emit statusMessage(tr("Cannot open \u2068%1\u2069: it is not an address.").arg(shown.trimmed()));
+    }
 }
 
 void AddressRow::SearchTerms_GotFocus()
@@ -106,7 +111,11 @@ void AddressRow::SearchTerms_LostFocus()
 
 void AddressRow::SearchGo_Click()
 {
-    const QString address = searchAddress(m_controls.SearchTerms->text());
+    // The hint is the box's placeholder, never its text; no words, no search.
+    const QString terms = m_controls.SearchTerms->text();
+    if (terms.trimmed().isEmpty())
+        return;
+    const QString address = searchAddress(terms);
     switch (searchMode(m_controls.SNum->text())) {
     case SearchMode::NewWindow: corvane::OpenLink(m_window, address); break;
     case SearchMode::MainBrowser: m_browser->Navigate(address); break;

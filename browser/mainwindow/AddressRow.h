@@ -32,6 +32,13 @@ public:
     // Shows the browser's address soon, unless the user edits the box.
     void refreshSoon();
 
+    // The longest address the box takes: the web engine's own limit.
+    static constexpr int maxAddressLength = 2 * 1024 * 1024;
+
+signals:
+    // A word for the status bar.
+    void statusMessage(const QString &text);
+
 public slots:
     void UrlBox_GotFocus();
     void UrlBox_LostFocus();

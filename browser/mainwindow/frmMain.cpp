@@ -46,6 +46,7 @@ constexpr int browserWidth = 8595;
 constexpr int browserDesignedHeight = 6240;
 
 constexpr int clockMaxWait = 10000; // ms
+constexpr int statusMessageTime = 10000; // ms
 constexpr int fontAlignDelay = 50; // ms
 constexpr int mediumTextSize = 2;
 
@@ -150,6 +151,17 @@ void frmMain::setupControls()
     // The address refresh runs once, 50 ms after the browser's address or the
     // box's text changes, instead of twenty times a second.
     addressRow = new AddressRow({UrlBox, UrlGo, SearchTerms, SearchGo, SNum}, WebBrowser1, this);
+    connect(addressRow, &AddressRow::statusMessage, this, [this](const QString &text) {
+        StatusBar1->showMessage(text, statusMessageTime);
+    });
+    WebBrowser1->setNavigationStateHandler([this](BrowserControl::NavigationState state) {
+        for (QAction *item : {tbBack, mnuBack})
+            item->setEnabled(state.back);
+        for (QAction *item : {tbForward, mnuForward})
+            item->setEnabled(state.forward);
+        for (QAction *item : {tbStop, mnuStop})
+            item->setEnabled(state.loading);
+    });
     WebBrowser1->setAddressChangedHandler([this] {
         addressRow->refreshSoon();
         findBar->pageChanged();

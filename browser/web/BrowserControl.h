@@ -46,13 +46,30 @@ public:
     // Called whenever the address of the page shown changes.
     void setAddressChangedHandler(std::function<void()> handler) { m_addressChanged = std::move(handler); }
 
+    // What Back, Forward and Stop can do now; told whenever it changes.
+    struct NavigationState {
+        bool back = true;
+        bool forward = true;
+        bool loading = true;
+    };
+    void setNavigationStateHandler(std::function<void(NavigationState)> handler)
+    {
+        m_navigationState = std::move(handler);
+    }
+
 protected:
     void addressChanged()
     {
         if (m_addressChanged)
             m_addressChanged();
     }
+    void navigationStateChanged(NavigationState state)
+    {
+        if (m_navigationState)
+            m_navigationState(state);
+    }
 
 private:
     std::function<void()> m_addressChanged;
+    std::function<void(NavigationState)> m_navigationState;
 };

@@ -31,6 +31,15 @@ WebBrowserControl::WebBrowserControl(const QString &programFolder, QWidget *pare
 {
     PackageScheme::install(m_view->page()->profile(), programFolder);
     QObject::connect(m_view, &QWebEngineView::urlChanged, m_context.get(), [this] { addressChanged(); });
+    // Back, Forward and Stop as the page's own actions have them.
+    QWebEnginePage *page = m_view->page();
+    const auto tellNavigationState = [this, page] {
+        navigationStateChanged({page->action(QWebEnginePage::Back)->isEnabled(),
+                                page->action(QWebEnginePage::Forward)->isEnabled(),
+                                page->action(QWebEnginePage::Stop)->isEnabled()});
+    };
+    for (QWebEnginePage::WebAction action : {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Stop})
+        QObject::connect(page->action(action), &QAction::changed, m_context.get(), tellNavigationState);
     DownloadHandler::forProfile(m_view->page()->profile());
     // PDF files (the eBooks) go to the download handler, which offers to open
     // them in the system's viewer or save them.
@@ -98,6 +107,14 @@ QUrl WebBrowserControl::addressFor(const QString &programFolder, const QString &
     if (QDir::isAbsolutePath(address)) {
         const QUrl packaged = PackageScheme::urlForFile(programFolder, address);
         return packaged.isValid() ? packaged : QUrl::fromLocalFile(address);
+    }
+    // An address typed with its scheme is taken as it is: guessing would turn
+    // "http://[::1" into a search for a host named "http".
+    const QString trimmed = address.trimmed();
+    if (trimmed.contains(QLatin1String("://"))) {
+        const QUrl url(trimmed, QUrl::TolerantMode);
+        const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+        return url.isValid() && !(web && url.host().isEmpty()) ? url : QUrl();
     }
     return QUrl::fromUserInput(address);
 }

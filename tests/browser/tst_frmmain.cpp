@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QClipboard>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -665,6 +666,37 @@ private slots:
         QCOMPARE(w->SearchTerms->text(), after); // not put back
     }
 
+    // The hint is Qt's placeholder: Tab through the box, or the find bar
+    // opening and closing over it, never loses it or makes it text.
+    void searchHintStays()
+    {
+        auto [browser, w] = makeActiveWindow();
+        QCOMPARE(w->SearchTerms->placeholderText(), QStringLiteral("search terms..."));
+        QCOMPARE(w->SearchTerms->text(), QString());
+        w->SearchTerms->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w->SearchTerms, Qt::Key_Tab);
+        w->findBar->open();
+        w->findBar->close();
+        QCOMPARE(w->SearchTerms->text(), QString());
+        QCOMPARE(w->SearchTerms->placeholderText(), QStringLiteral("search terms..."));
+    }
+
+    // A pasted address longer than a line edit's usual 32,767 characters
+    // arrives whole.
+    void longAddressPastedWhole()
+    {
+        auto [browser, w] = makeActiveWindow();
+        const QString address = QStringLiteral("https://www.example.org/?q=") + QString(40000, QLatin1Char('a'));
+        QGuiApplication::clipboard()->setText(address);
+        w->UrlBox->setFocus(Qt::MouseFocusReason);
+        w->UrlBox->selectAll();
+        w->UrlBox->paste();
+        QCOMPARE(w->UrlBox->text().size(), address.size());
+        QVERIFY(fixture::startRecord(browser, w.get()));
+        QTest::keyClick(w->UrlBox, Qt::Key_Return);
+        QCOMPARE(browser->calls, QStringList{QStringLiteral("Navigate ") + address});
+    }
+
     void addressCommandNavigatesTypedText_data()
     {
         QTest::addColumn<bool>("enter"); // else a slow click on GO
@@ -709,8 +741,10 @@ private slots:
         QTest::newRow("01 reads as 1") << "01" << "ebooks" << prefix + "ebooks" << "";
         QTest::newRow("other number") << "2" << "ebooks" << "" << "";
         QTest::newRow("no number") << "yes" << "ebooks" << "" << "";
-        QTest::newRow("box untouched") << "1" << QString() << prefix + "search%20terms..." << "";
-        QTest::newRow("empty box") << "0" << "" << "" << prefix;
+        // The hint is never searched, and a box without words searches nothing.
+        QTest::newRow("box untouched") << "1" << QString() << "" << "";
+        QTest::newRow("empty box") << "0" << "" << "" << "";
+        QTest::newRow("blanks only") << "1" << "  \t " << "" << "";
         QTest::newRow("non-ASCII") << "1" << QString::fromUtf8("Bücher") << prefix + "B%C3%BCcher" << "";
     }
     void webSearch()
@@ -735,8 +769,7 @@ private slots:
         const QString address = opened.isEmpty() ? navigated : opened;
         if (!address.isEmpty()) {
             // Exactly the typed words come back out of the query.
-            const QString expectedTerms = terms.isNull() ? QStringLiteral("search terms...") : terms;
-            QCOMPARE(QUrlQuery(QUrl(address)).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), expectedTerms);
+            QCOMPARE(QUrlQuery(QUrl(address)).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), terms);
             // The real browser control takes the address as it is.
             QCOMPARE(WebBrowserControl::addressFor(corvane::programFolder(), address).toString(QUrl::FullyEncoded),
                      address);

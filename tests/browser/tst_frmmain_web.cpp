@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QStatusBar>
 #include <QToolButton>
+#include <QWebEngineHistory>
 #include <QWebEngineView>
 
 class tst_frmMainWeb : public QObject
@@ -61,6 +63,41 @@ private slots:
         QVERIFY(!fruitPage.isEmpty());
     }
     void cleanupTestCase() { w.reset(); }
+
+    // Back, Forward and Stop grey out as the page's history and loading allow.
+    void navigationButtonsFollowHistory()
+    {
+        const QString first = writePage(QStringLiteral("first.html"), "<html><body>first</body></html>");
+        const QString second = writePage(QStringLiteral("second.html"), "<html><body>second</body></html>");
+        view()->history()->clear();
+        QVERIFY(navigateAndWait(first));
+        view()->history()->clear();
+        QTRY_VERIFY(!w->tbBack->isEnabled());
+        QVERIFY(!w->tbForward->isEnabled());
+        QTRY_VERIFY(!w->tbStop->isEnabled());
+        QVERIFY(navigateAndWait(second));
+        QTRY_VERIFY(w->tbBack->isEnabled());
+        QVERIFY(w->mnuBack->isEnabled());
+        QVERIFY(!w->tbForward->isEnabled());
+        QSignalSpy finished(view(), &QWebEngineView::loadFinished);
+        w->Toolbar1->actionTriggered(w->tbBack);
+        QVERIFY(finished.wait(20000));
+        QTRY_VERIFY(w->tbForward->isEnabled());
+        QVERIFY(w->mnuForward->isEnabled());
+        QVERIFY(!w->tbBack->isEnabled());
+    }
+
+    // An address the engine cannot take says so in the status bar.
+    void unopenableAddressSaysSo()
+    {
+        w->UrlBox->setFocus(Qt::MouseFocusReason);
+        w->UrlBox->setText(QStringLiteral("http://[::1"));
+        QTest::keyClick(w->UrlBox, Qt::Key_Return);
+        QVERIFY2(w->StatusBar1->currentMessage().startsWith(QStringLiteral("Cannot open")),
+                 qPrintable(w->StatusBar1->currentMessage()));
+        QVERIFY(w->StatusBar1->currentMessage().contains(QStringLiteral("http://[::1")));
+        w->Command1->setFocus();
+    }
 
     void ctrlFInBrowserOpensBar()
     {

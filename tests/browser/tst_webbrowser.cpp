@@ -197,6 +197,11 @@ private slots:
         QTest::newRow("folder itself") << folder << folder + "/" << QUrl::fromLocalFile(folder + "/");
         QTest::newRow("web address") << folder << "www.example.org/a" << QUrl(QStringLiteral("http://www.example.org/a"));
         QTest::newRow("about") << folder << "about:blank" << QUrl(QStringLiteral("about:blank"));
+        // Typed with its scheme: taken as it is, or refused, never guessed at.
+        QTest::newRow("full address") << folder << " https://www.example.org/a b " << QUrl(QStringLiteral("https://www.example.org/a%20b"));
+        QTest::newRow("broken IPv6 host") << folder << "http://[::1" << QUrl();
+        QTest::newRow("blank in host") << folder << "http://a b.example" << QUrl();
+        QTest::newRow("no host") << folder << "https://" << QUrl();
         // A package run from a file system's root: the program folder is "/".
         QTest::newRow("root folder page") << "/" << "/d11314.dat" << QUrl(QStringLiteral("pack:/d11314.dat"));
         QTest::newRow("root folder subfolder") << "/" << "/ebooks/a.pdf" << QUrl(QStringLiteral("pack:/ebooks/a.pdf"));
