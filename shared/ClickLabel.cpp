@@ -114,6 +114,15 @@ void ClickLabel::paintEvent(QPaintEvent *event)
     if (!hasFocus())
         return;
     QStylePainter painter(this);
+    if (!pixmap().isNull()) {
+        // Over a picture the style's dotted frame can vanish: a solid ring in
+        // the highlight colour with a white ring inside shows on any picture.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5));
+        return;
+    }
     QStyleOptionFocusRect option;
     option.initFrom(this);
     option.backgroundColor = palette().color(backgroundRole());

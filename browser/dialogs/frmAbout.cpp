@@ -13,7 +13,7 @@
 using namespace corvane::addresses;
 
 frmAbout::frmAbout(QWidget *opener)
-    : FixedDialog(opener, ToolWindow)
+    : FixedDialog(opener, ToolWindow | EscapeCloses)
 {
     initInfoResources();
     setupUi(this);

@@ -3,7 +3,7 @@
 #include "InfoTexts.h"
 
 frmReadme::frmReadme(QWidget *opener)
-    : FixedDialog(opener, ToolWindow | OverOpener)
+    : FixedDialog(opener, ToolWindow | OverOpener | EscapeCloses)
 {
     initInfoResources();
     setupUi(this);

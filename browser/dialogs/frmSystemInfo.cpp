@@ -18,7 +18,7 @@ Held &held()
 } // namespace
 
 frmSystemInfo::frmSystemInfo(QWidget *opener)
-    : FixedDialog(opener, ToolWindow)
+    : FixedDialog(opener, ToolWindow | EscapeCloses)
 {
     initInfoResources();
     setupUi(this);

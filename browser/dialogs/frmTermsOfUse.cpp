@@ -3,7 +3,7 @@
 #include "InfoTexts.h"
 
 frmTermsOfUse::frmTermsOfUse(QWidget *opener)
-    : FixedDialog(opener, ToolWindow)
+    : FixedDialog(opener, ToolWindow | EscapeCloses)
 {
     initInfoResources();
     setupUi(this);

@@ -152,6 +152,16 @@ void connectAll(frmMain &window)
         {{w.mnuMedium}, [&w] { w.setTextSize(w.mnuMedium, 2); }},
         {{w.mnuLarger}, [&w] { w.setTextSize(w.mnuLarger, 3); }},
         {{w.mnuLargest}, [&w] { w.setTextSize(w.mnuLargest, 4); }},
+        {{w.keyTextLarger}, [&w] { w.stepTextSize(1); }},
+        {{w.keyTextSmaller}, [&w] { w.stepTextSize(-1); }},
+        {{w.keyTextMedium}, [&w] { w.stepTextSize(0); }},
+        {{w.keyAddress},
+         [&w] {
+             if (w.UrlBox->isVisible()) {
+                 w.UrlBox->setFocus(Qt::ShortcutFocusReason);
+                 w.UrlBox->selectAll();
+             }
+         }},
         // Secondary windows
         {{w.mnuPrefs}, [&w] { openOptions(w); }},
         {{w.lblnav3, w.mnuSec3, w.mnuTE, w.tbBookmarks}, bookmarks},

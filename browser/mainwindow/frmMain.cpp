@@ -209,6 +209,23 @@ void frmMain::setupKeyboardAndNames()
                         findBar->findNext, findBar->closeButton, SearchTerms, SearchGo, Ad1, Ad2, Ad3};
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
+
+    // The platform's standard keys, beside the access letters of the menus.
+    mnuPrint->setShortcut(QKeySequence::Print);
+    mnuBack->setShortcut(QKeySequence::Back);
+    mnuForward->setShortcut(QKeySequence::Forward);
+    mnuRefresh->setShortcut(QKeySequence::Refresh);
+    const auto windowKey = [this](const char *name, const QList<QKeySequence> &keys) {
+        auto *action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        addAction(action);
+        return action;
+    };
+    keyAddress = windowKey("keyAddress", {QKeySequence(Qt::CTRL | Qt::Key_L)});
+    keyTextLarger = windowKey("keyTextLarger", {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    keyTextSmaller = windowKey("keyTextSmaller", {QKeySequence::ZoomOut});
+    keyTextMedium = windowKey("keyTextMedium", {QKeySequence(Qt::CTRL | Qt::Key_0)});
 }
 
 void frmMain::Form_Load()
@@ -260,6 +277,20 @@ void frmMain::showEvent(QShowEvent *event)
 void frmMain::fitToScreen()
 {
     m_fit->apply();
+}
+
+bool frmMain::focusNextPrevChild(bool next)
+{
+    // From the invisible focus target (where the window starts), Tab goes to
+    // the navigation panel and Shift+Tab to the last banner.
+    if (focusWidget() == Command1) {
+        QWidget *to = next ? static_cast<QWidget *>(lblnav1) : static_cast<QWidget *>(Ad3);
+        if (!to->isVisible())
+            to = Ad1;
+        to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 void frmMain::moveEvent(QMoveEvent *event)
@@ -337,6 +368,17 @@ void frmMain::setTextSize(QAction *chosen, int level)
     for (QAction *item : {mnuLargest, mnuLarger, mnuMedium, mnuSmaller, mnuSmallest})
         item->setChecked(item == chosen);
     WebBrowser1->SetZoomLevel(level);
+}
+
+void frmMain::stepTextSize(int step)
+{
+    QAction *const levels[] = {mnuSmallest, mnuSmaller, mnuMedium, mnuLarger, mnuLargest};
+    int current = mediumTextSize;
+    for (int level = 0; level < int(std::size(levels)); ++level)
+        if (levels[level]->isChecked())
+            current = level;
+    const int next = step == 0 ? mediumTextSize : std::clamp(current + step, 0, int(std::size(levels)) - 1);
+    setTextSize(levels[next], next);
 }
 
 void frmMain::FontTimer1_Timer()

@@ -35,6 +35,12 @@ public:
     QTimer *FontTimer1 = nullptr; // text size Medium, once, 50 ms after load
     FindBar *findBar = nullptr;
     AddressRow *addressRow = nullptr;
+    // Window keys without a menu item: Ctrl+L to the address box, Ctrl+plus,
+    // Ctrl+minus and Ctrl+0 for the text size.
+    QAction *keyAddress = nullptr;
+    QAction *keyTextLarger = nullptr;
+    QAction *keyTextSmaller = nullptr;
+    QAction *keyTextMedium = nullptr;
 
     // Window geometry in twips: designed width and heights, and the allowance
     // for title bar, borders and menu bar that outer heights include.
@@ -57,6 +63,8 @@ public:
     void showPage(const QString &file);
     // Ticks `chosen` in the Font Size menus and sets the page's text size.
     void setTextSize(QAction *chosen, int level);
+    // One text size larger (1) or smaller (-1), or back to Medium (0).
+    void stepTextSize(int step);
     // Leaves every running event loop, modal ones included; nothing is saved.
     static void endProgram();
 
@@ -75,6 +83,7 @@ private slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void Form_Load();

@@ -681,6 +681,61 @@ private slots:
         QCOMPARE(w->SearchTerms->placeholderText(), QStringLiteral("search terms..."));
     }
 
+    // The platform's standard keys reach the browser wherever the focus is
+    // in the window, and the text size steps from the size in use.
+    void standardKeys_data()
+    {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("print") << QKeySequence(QKeySequence::Print) << QStringList{"Print"};
+        QTest::newRow("back") << QKeySequence(QKeySequence::Back) << QStringList{"GoBack"};
+        QTest::newRow("forward") << QKeySequence(QKeySequence::Forward) << QStringList{"GoForward"};
+        QTest::newRow("refresh") << QKeySequence(QKeySequence::Refresh) << QStringList{"Refresh"};
+        QTest::newRow("text larger") << QKeySequence(QKeySequence::ZoomIn) << QStringList{"SetZoomLevel 3"};
+        QTest::newRow("text larger, Ctrl+=") << QKeySequence(Qt::CTRL | Qt::Key_Equal) << QStringList{"SetZoomLevel 3"};
+        QTest::newRow("text smaller") << QKeySequence(QKeySequence::ZoomOut) << QStringList{"SetZoomLevel 1"};
+        QTest::newRow("text medium") << QKeySequence(Qt::CTRL | Qt::Key_0) << QStringList{"SetZoomLevel 2"};
+    }
+    void standardKeys()
+    {
+        QFETCH(QKeySequence, key);
+        QFETCH(QStringList, calls);
+        auto [browser, w] = makeActiveWindow();
+        w->SearchTerms->setFocus(Qt::MouseFocusReason);
+        QVERIFY(fixture::startRecord(browser, w.get()));
+        QTest::keySequence(w.get(), key);
+        QCOMPARE(browser->calls, calls);
+        QCOMPARE(w->SearchTerms->text(), QString()); // nothing typed into the box
+    }
+
+    void keyboardReachesEverything()
+    {
+        auto [browser, w] = makeActiveWindow();
+        // The first Tab after start reaches the navigation panel.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->Command1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->lblnav1));
+        // Ctrl+L goes to the address, its text selected.
+        QTest::keySequence(w.get(), QKeySequence(Qt::CTRL | Qt::Key_L));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->UrlBox));
+        QCOMPARE(w->UrlBox->selectedText(), w->UrlBox->text());
+        // Alt+F opens the File menu instead of typing into the box.
+        w->SearchTerms->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(w->SearchTerms, Qt::Key_F, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget *>(w->mnuFile));
+        w->mnuFile->close();
+        QCOMPARE(w->SearchTerms->text(), QString());
+        for (QAction *title : w->menuBar()->actions())
+            QVERIFY2(title->text().contains(QLatin1Char('&')), qPrintable(title->text()));
+        // The banner's focus shows over its picture: a ring in the highlight colour.
+        w->Ad1->setFocus(Qt::TabFocusReason);
+        const QImage focused = w->Ad1->grab().toImage();
+        const QColor ring = w->Ad1->palette().color(QPalette::Highlight);
+        for (const QPoint &point : {QPoint(0, focused.height() / 2), QPoint(focused.width() / 2, 0),
+                                    QPoint(focused.width() / 2, focused.height() - 1)})
+            QCOMPARE(focused.pixelColor(point * focused.devicePixelRatio()).rgb(), ring.rgb());
+    }
+
     // A pasted address longer than a line edit's usual 32,767 characters
     // arrives whole.
     void longAddressPastedWhole()

@@ -227,10 +227,33 @@ private slots:
         QCOMPARE(about.Command1->nextInFocusChain(), about.Command2);
         QCOMPARE(about.Command2->nextInFocusChain(), about.Command3);
         QCOMPARE(about.palette().color(QPalette::Window), about.palette().color(QPalette::HighlightedText));
-        QTest::keyClick(&about, Qt::Key_Escape); // no cancel button
-        QVERIFY(about.isVisible());
         QTest::keyClick(&about, Qt::Key_Return);
         QVERIFY(!about.isVisible());
+    }
+
+    // Escape closes each of the windows that show the package's information.
+    void escapeCloses_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char *form : {"frmAbout", "frmReadme", "frmTermsOfUse", "frmSystemInfo"})
+            QTest::newRow(form) << form;
+    }
+    void escapeCloses()
+    {
+        QFETCH(QString, form);
+        std::unique_ptr<QDialog> window;
+        if (form == QLatin1String("frmAbout"))
+            window = std::make_unique<frmAbout>();
+        else if (form == QLatin1String("frmReadme"))
+            window = std::make_unique<frmReadme>();
+        else if (form == QLatin1String("frmTermsOfUse"))
+            window = std::make_unique<frmTermsOfUse>();
+        else
+            window = std::make_unique<frmSystemInfo>();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
     }
 
     void textWindows_data()
@@ -296,9 +319,7 @@ private slots:
         QVERIFY(text->cursorRect().top() >= 0);
         QVERIFY(text->cursorRect().bottom() <= text->viewport()->height());
 
-        // Escape does nothing; Enter right after opening closes.
-        QTest::keyClick(form.get(), Qt::Key_Escape);
-        QVERIFY(form->isVisible());
+        // Enter right after opening closes.
         close->setFocus();
         QTest::keyClick(form.get(), Qt::Key_Return);
         QVERIFY(!form->isVisible());
