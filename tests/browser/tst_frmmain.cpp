@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QClipboard>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -679,6 +681,35 @@ private slots:
         w->findBar->close();
         QCOMPARE(w->SearchTerms->text(), QString());
         QCOMPARE(w->SearchTerms->placeholderText(), QStringLiteral("search terms..."));
+    }
+
+    // Where the system has no program for an address, a message gives the
+    // address, selectable, so the user can open it by hand.
+    void outsideLinkWithoutBrowserSaysSo()
+    {
+        auto [browser, w] = makeActiveWindow();
+        recorder.uninstall();
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray browserVariable = qgetenv("BROWSER");
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            qputenv("BROWSER", browserVariable);
+            recorder.install();
+        });
+        qputenv("PATH", QByteArray()); // no xdg-open, no web browser
+        qunsetenv("BROWSER");
+        QString shown;
+        Qt::TextInteractionFlags interaction;
+        QVERIFY(fixture::whileModal([&] { QTest::mouseClick(w->Ad1, Qt::LeftButton); },
+                                    [&](QWidget *modal) {
+                                        auto *box = qobject_cast<QMessageBox *>(modal);
+                                        QVERIFY(box);
+                                        shown = box->text();
+                                        interaction = box->textInteractionFlags();
+                                        box->accept();
+                                    }));
+        QVERIFY2(shown.contains(corvane::addresses::affiliateLink(QStringLiteral("aequalizer"))), qPrintable(shown));
+        QVERIFY(interaction & Qt::TextSelectableByMouse);
     }
 
     // The platform's standard keys reach the browser wherever the focus is
