@@ -9,11 +9,29 @@
 #include "frmMain.h"
 
 #include <QApplication>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
 #include <QFont>
 #include <QWebEngineProfile>
 
+// Without HOME the per-user folders would be sought under "/": take the
+// home folder the user database gives instead.
+static void ensureHome()
+{
+#ifdef Q_OS_UNIX
+    if (!qEnvironmentVariableIsEmpty("HOME"))
+        return;
+    if (const passwd *user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir)
+        qputenv("HOME", user->pw_dir);
+#endif
+}
+
 int main(int argc, char *argv[])
 {
+    ensureHome();
     // Qt and the web engine read their switches from the arguments they are
     // given: they get only the program's name.
     QStringList arguments;

@@ -1,6 +1,8 @@
 #include "SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -32,7 +34,17 @@ std::unique_ptr<QSettings> openStore()
     return std::make_unique<QSettings>(QStringLiteral("VB and VBA Program Settings"), application);
 }
 
-void rewriteWithKnownKeys(QSettings &, const QString &, const QString &) {}
+bool rewriteWithKnownKeys(QSettings &, const QString &, const QString &) { return false; }
+
+QString storePath()
+{
+    return QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\") + application;
+}
+
+QString writeProblem()
+{
+    return QObject::tr("the registry refused the value");
+}
 
 #else
 
@@ -58,12 +70,12 @@ std::unique_ptr<QSettings> openStore()
 // A file with unparsable lines: write a fresh store beside it holding the
 // known keys that could be read plus the new value, then move it into place
 // in one step.
-void rewriteWithKnownKeys(QSettings &broken, const QString &key, const QString &value)
+bool rewriteWithKnownKeys(QSettings &broken, const QString &key, const QString &value)
 {
     const QString path = storePath();
     QTemporaryFile fresh(path + QStringLiteral(".XXXXXX"));
     if (!fresh.open())
-        return;
+        return false;
     fresh.close();
     {
         QSettings rewritten(fresh.fileName(), QSettings::IniFormat);
@@ -75,20 +87,44 @@ void rewriteWithKnownKeys(QSettings &broken, const QString &key, const QString &
         rewritten.setValue(qualified(key), value);
         rewritten.sync();
         if (rewritten.status() != QSettings::NoError)
-            return;
+            return false;
     }
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(fresh.fileName()).toStdString(), QFile::encodeName(path).toStdString(),
                             error);
     if (error) {
         qCDebug(lcSettings) << "rewrite failed:" << error.message().c_str();
-        return;
+        return false;
     }
     fresh.setAutoRemove(false);
     qCDebug(lcSettings) << "rewrote a malformed store with the known keys:" << path;
+    return true;
+}
+
+// Why the store's file cannot be written: the file system's own reason for
+// its folder or for the file.
+QString writeProblem()
+{
+    const QString path = storePath();
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder))
+        return QObject::tr("its folder %1 cannot be made").arg(folder);
+    QTemporaryFile probe(folder + QStringLiteral("/.settings-XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return file.errorString();
+    return QObject::tr("the file could not be written");
 }
 
 #endif
+
+SaveFailure failure(const QString &reason)
+{
+    return {storePath(), reason};
+}
 
 } // namespace
 
@@ -107,22 +143,28 @@ QString GetSetting(const Key &key)
     return GetSetting(QString::fromLatin1(key.name), QString::fromLatin1(key.defaultValue));
 }
 
-void SaveSetting(const QString &key, const QString &value)
+std::optional<SaveFailure> SaveSetting(const QString &key, const QString &value)
 {
     const auto store = openStore();
-    if (!store || store->status() == QSettings::AccessError)
-        return; // an unreadable store is left alone rather than overwritten
+    if (!store)
+        return failure(QObject::tr("it is not a plain file"));
+    if (store->status() == QSettings::AccessError)
+        return failure(QObject::tr("the file cannot be read")); // left alone rather than overwritten
     if (store->status() == QSettings::FormatError) {
-        rewriteWithKnownKeys(*store, key, value);
-        return;
+        if (!rewriteWithKnownKeys(*store, key, value))
+            return failure(writeProblem());
+        return {};
     }
     store->setValue(qualified(key), value);
     store->sync();
+    if (store->status() != QSettings::NoError)
+        return failure(writeProblem());
+    return {};
 }
 
-void SaveSetting(const Key &key, const QString &value)
+std::optional<SaveFailure> SaveSetting(const Key &key, const QString &value)
 {
-    SaveSetting(QString::fromLatin1(key.name), value);
+    return SaveSetting(QString::fromLatin1(key.name), value);
 }
 
 Switch readSwitch(const QString &text)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The six per-user switches of packview. Nothing is cached: every read goes to
 // the store, every write is stored at once. On Windows the store is the
 // registry key that VB-style program settings use; elsewhere an INI file
@@ -30,11 +32,17 @@ inline constexpr Key allKeys[] = {UrlBox, NewSearchWin, CompactMode, SplashScree
 QString GetSetting(const QString &key, const QString &defaultValue);
 QString GetSetting(const Key &key);
 
-// Stores `value`; a store that cannot be written is ignored. A file with
-// lines the store cannot parse is rewritten with the known keys it still
-// holds, so the write is never lost.
-void SaveSetting(const QString &key, const QString &value);
-void SaveSetting(const Key &key, const QString &value);
+// Why a value could not be stored: the store's file and the reason.
+struct SaveFailure {
+    QString file;
+    QString reason;
+};
+
+// Stores `value`, or says why it could not. A file with lines the store
+// cannot parse is rewritten with the known keys it still holds, so the write
+// is never lost; a file that cannot be read is left as it is.
+std::optional<SaveFailure> SaveSetting(const QString &key, const QString &value);
+std::optional<SaveFailure> SaveSetting(const Key &key, const QString &value);
 
 // Readers compare the stored text as a decimal number with 0 and 1: "01" and
 // "1.0" are On, "00" and "0.0" are Off; any other number, and a text that is

@@ -2,6 +2,8 @@
 
 #include "SettingsStore.h"
 
+#include <QMessageBox>
+
 namespace {
 
 // A box shows a stored number: 1 ticks, anything else leaves it clear.
@@ -49,21 +51,37 @@ void frmOptions::Form_Load()
 void frmOptions::Command1_Click()
 {
     using namespace SettingsStore;
-    SaveSetting(SplashScreen, switchText(Check1->isChecked()));
+    std::optional<SaveFailure> failed;
+    const auto save = [&failed](const Key &key, const QString &value) {
+        if (auto failure = SaveSetting(key, value); failure && !failed)
+            failed = failure;
+    };
+    save(SplashScreen, switchText(Check1->isChecked()));
 
     const QString searchMode = switchText(Check3->isChecked());
-    SaveSetting(NewSearchWin, searchMode);
+    save(NewSearchWin, searchMode);
     emit searchModeChosen(searchMode);
 
     const bool compact = Check4->isChecked();
-    SaveSetting(CompactMode, switchText(compact));
+    save(CompactMode, switchText(compact));
     emit compactModeChosen(compact);
 
-    SaveSetting(IntBrowser, switchText(Option1_1->isChecked()));
+    save(IntBrowser, switchText(Option1_1->isChecked()));
 
     const bool addressBar = Check2->isChecked();
-    SaveSetting(UrlBox, switchText(addressBar));
+    save(UrlBox, switchText(addressBar));
     emit addressBarChosen(addressBar);
+
+    if (failed) {
+        QMessageBox box(QMessageBox::Warning, tr("Options not saved"),
+                        tr("Your options could not be saved in \u2068%1\u2069: %2.\n\n"
+                           "They apply until packview ends; the next start will not know them.")
+                            .arg(failed->file, failed->reason),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("optionsNotSaved"));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
 
     accept();
 }

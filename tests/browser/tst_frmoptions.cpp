@@ -3,6 +3,9 @@
 #include "Commands.h"
 #include "frmOptions.h"
 
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using corvane::twipsToPixels;
@@ -82,6 +85,50 @@ private slots:
         }
         QCOMPARE(tabbing, QStringList({"Command1", "Command2", "Check1", "Check4", "Option1_0", "Check2", "Check3",
                                        "Command1"}));
+    }
+
+    // OK that cannot store says so, naming the file and the reason, and the
+    // running window still takes the options.
+    void saveFailureIsReported_data()
+    {
+        QTest::addColumn<bool>("storeIsFolder"); // else its folder is a file
+        QTest::newRow("store is a folder") << true;
+        QTest::newRow("config folder is a file") << false;
+    }
+    void saveFailureIsReported()
+    {
+        QFETCH(bool, storeIsFolder);
+        auto main = makeMainWindow();
+        QTemporaryDir scratch;
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_CONFIG_HOME", configHome);
+            QDir(storePath()).removeRecursively();
+        });
+        if (storeIsFolder) {
+            QVERIFY(QDir().mkpath(storePath()));
+        } else {
+            const QString notAFolder = scratch.filePath(QStringLiteral("config"));
+            QFile file(notAFolder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(notAFolder));
+        }
+        const QString path = storePath();
+        frmOptions dialog(main.form.get());
+        Commands::connectOptions(dialog, *main.form);
+        dialog.Check4->setChecked(true);
+        QString message;
+        QVERIFY(whileModal([&] { dialog.Command1->click(); },
+                           [&](QWidget *modal) {
+                               QCOMPARE(modal->objectName(), QStringLiteral("optionsNotSaved"));
+                               message = qobject_cast<QMessageBox *>(modal)->text();
+                               modal->close();
+                           }));
+        QVERIFY2(message.contains(path), qPrintable(message));
+        QVERIFY2(message.contains(storeIsFolder ? QStringLiteral("not a plain file")
+                                                : QStringLiteral("cannot be made")),
+                 qPrintable(message));
+        QCOMPARE(main.form->outerHeightTwips(), frmMain::compactHeight);
     }
 
     void loadShowsStore_data()
