@@ -72,12 +72,14 @@ step "lintian --pedantic"
 # once lacked; overrides that match nothing fail too. The only override is
 # dir-or-file-in-opt, with its reason beside it.
 lintian --pedantic --display-info --show-overrides "$deb" >"$work/lintian.log" 2>&1 || true
-cat "$work/lintian.log"
+# Overridden hints (O:, each with the override's reason as N: lines) are counted, the rest shown.
+grep -vE '^[ON]: ' "$work/lintian.log" || true
+echo "overridden: $(grep -c '^O: ' "$work/lintian.log") hints, $(grep -c "^O: $package: dir-or-file-in-opt " "$work/lintian.log") of them dir-or-file-in-opt"
 grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports errors or warnings"
-grep -E '^[IP]: .* (no-copyright-file|no-manual-page|hardening-[a-z-]+|symlink-should-be-absolute|relative-symlink|extended-description-is-probably-too-short|unused-override|mismatched-override)( |$)' \
+grep -E '^[IP]: .* (no-copyright-file|no-manual-page|hardening-[a-z-]+|symlink-should-be-absolute|relative-symlink|extended-description-is-probably-too-short|binary-has-unneeded-section|unused-override|mismatched-override)( |$)' \
     "$work/lintian.log" && fail "lintian reports what the package must not lack"
-grep -qE '^N: [0-9]+ hints? overridden|^O: .* dir-or-file-in-opt' "$work/lintian.log" \
-    || fail "lintian shows no overridden dir-or-file-in-opt: was the override installed?"
+grep -q "^O: $package: dir-or-file-in-opt " "$work/lintian.log" \
+    || fail "lintian overrode nothing: was the override for dir-or-file-in-opt installed?"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/lintian/overrides/$package" >"$work/overrides"
 overridden=$(grep -v '^#' "$work/overrides" | grep -v '^$')
 [ "$overridden" = "$package: dir-or-file-in-opt" ] || fail "overrides other than dir-or-file-in-opt: $overridden"
@@ -140,15 +142,16 @@ check_mapped_files() { # pid, root of our files
 # manual pages and copyright file are then included explicitly, so that what
 # the package ships is what is checked.
 path_options=()
-filters=$(cat /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/* 2>/dev/null | sed -n 's/^[[:space:]]*path-exclude[[:space:]=]*//p' || true)
+mapfile -t excluded < <(cat /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/* 2>/dev/null \
+                        | sed -n 's/^[[:space:]]*path-exclude[[:space:]=]*//p')
 while read -r path; do
-    for pattern in $filters; do
+    for pattern in "${excluded[@]}"; do
         # shellcheck disable=SC2053 # the pattern is a glob, as dpkg reads it
         if [[ $path == $pattern ]]; then path_options+=("--path-include=$path"); break; fi
     done
-done < <(grep -E '^/usr/share/(man|doc)/' "$work/contents")
+done < <(grep -E '^/usr/share/(man|doc)/.*[^/]$' "$work/contents")
 if [ ${#path_options[@]} -gt 0 ]; then
-    echo "dpkg leaves out documentation here (path-exclude: $(echo $filters)); installing with ${path_options[*]}"
+    echo "dpkg leaves out documentation here (path-exclude: ${excluded[*]}); installing with ${path_options[*]}"
 else
     echo "dpkg's configuration excludes none of the package's files"
 fi
