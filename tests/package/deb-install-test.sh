@@ -139,8 +139,9 @@ check_mapped_files() { # pid, root of our files
 
 # A minimal system may tell dpkg to leave out documentation
 # (path-exclude=/usr/share/man/* in /etc/dpkg/dpkg.cfg.d/). The package's own
-# manual pages and copyright file are then included explicitly, so that what
-# the package ships is what is checked.
+# manual pages and copyright file, and their folders, are then included
+# explicitly (command-line filters come after the configuration's, so they
+# win), so that what the package ships is what is checked.
 path_options=()
 mapfile -t excluded < <(cat /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/* 2>/dev/null \
                         | sed -n 's/^[[:space:]]*path-exclude[[:space:]=]*//p')
@@ -149,7 +150,7 @@ while read -r path; do
         # shellcheck disable=SC2053 # the pattern is a glob, as dpkg reads it
         if [[ $path == $pattern ]]; then path_options+=("--path-include=$path"); break; fi
     done
-done < <(grep -E '^/usr/share/(man|doc)/.*[^/]$' "$work/contents")
+done < <(grep -E '^/usr/share/(man|doc)/.' "$work/contents" | sed 's|/$||')
 if [ ${#path_options[@]} -gt 0 ]; then
     echo "dpkg leaves out documentation here (path-exclude: ${excluded[*]}); installing with ${path_options[*]}"
 else
@@ -224,7 +225,9 @@ run_until() { # name, log pattern, command...
 }
 
 step "manual pages: man finds and shows them, with every option of --help"
-export MANPATH=$root/usr/share/man MANWIDTH=200
+# On this machine (--system) man searches where it always does.
+if [ "$mode" = root ]; then export MANPATH=$root/usr/share/man; fi
+export MANWIDTH=200
 for name in packview pagewright; do
     page=$(man -w "$name") || fail "man finds no page for $name"
     [ "$page" = "$root/usr/share/man/man1/$name.1.gz" ] || fail "man $name opens $page"
