@@ -240,8 +240,11 @@ for name in packview pagewright; do
     "$root$prefix/$name" --help >"$work/$name.help"
     options=$(grep -oE '^ +(-[a-zA-Z], )?--[a-z][a-z-]*' "$work/$name.help" | grep -oE -- '--[a-z-]+')
     [ -n "$options" ] || fail "$name --help lists no options"
+    # Each option heads an entry of its own in OPTIONS ("-h, --help", "--name NAME").
+    sed -n '/^OPTIONS$/,/^[A-Z]/p' "$work/$name.man" >"$work/$name.man-options"
     for option in $options; do
-        grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" "$work/$name.man" || fail "man $name does not describe $option"
+        grep -qE -- "^ {7}(-[a-zA-Z], )?$option( |\$)" "$work/$name.man-options" \
+            || fail "man $name has no entry for $option under OPTIONS"
     done
     echo "man $name: $(wc -l <"$work/$name.man") lines, options $(echo $options)"
 done
