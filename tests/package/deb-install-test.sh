@@ -231,7 +231,7 @@ export MANWIDTH=200
 for name in packview pagewright; do
     page=$(man -w "$name") || fail "man finds no page for $name"
     [ "$page" = "$root/usr/share/man/man1/$name.1.gz" ] || fail "man $name opens $page"
-    man "$name" >"$work/$name.man" 2>"$work/$name.man-errors" || { cat "$work/$name.man-errors" >&2; fail "man $name"; }
+    man --warnings "$name" >"$work/$name.man" 2>"$work/$name.man-errors" || { cat "$work/$name.man-errors" >&2; fail "man $name"; }
     [ ! -s "$work/$name.man-errors" ] || { cat "$work/$name.man-errors" >&2; fail "man $name prints warnings"; }
     grep -qE "^ +$name - " "$work/$name.man" || fail "man $name has no NAME line"
     for section in SYNOPSIS OPTIONS "EXIT STATUS" FILES; do
