@@ -16,7 +16,7 @@ set -euo pipefail
 mode=root
 if [ "${1:-}" = --system ]; then mode=system; shift; fi
 build=$(realpath "$1")
-work=$2
+work=$(realpath -m "$2") # absolute: apt reads a relative "dir/x.deb" as "package/release"
 source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 package=corvane-ebook-package
 prefix=/opt/corvane-ebook-package
