@@ -1,5 +1,22 @@
 # Build conventions shared by every target of the project.
 
+# Hardening: the flags dpkg-buildflags gives a Debian package with every
+# hardening feature on (fortified functions, strong stack protector, format
+# checks, read-only relocations bound at start), for every native target, so
+# the tests run the code as it ships. Included from the top level before any
+# target, so the mingw-w64 cross build (its own CMake run with its own
+# toolchain, reached through ExternalProject) never sees them. Not under the
+# sanitizers or libFuzzer, which bring their own checks and replace the
+# functions fortification wraps.
+option(CORVANE_HARDENING "Build native code with Debian's hardening flags" ON)
+if(CORVANE_HARDENING AND NOT CORVANE_SANITIZE AND NOT CORVANE_FUZZ
+   AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
+  add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security
+    # glibc fortifies only optimised code and warns without optimisation.
+    "$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>")
+  add_link_options(LINKER:-z,relro LINKER:-z,now)
+endif()
+
 function(corvane_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
 endfunction()

@@ -23,6 +23,8 @@ packages=(
   clang-14 libclang-rt-14-dev libxml2-dev
   # the Debian package (dpkg-shlibdeps, file) and its desktop files' validators
   dpkg-dev file desktop-file-utils appstream
+  # the package's manual pages (scdoc sources), its lint and the man check after install
+  scdoc lintian man-db
 )
 
 missing=()

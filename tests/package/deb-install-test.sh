@@ -9,13 +9,15 @@
 # programs there run against this machine's libraries, so the check that the
 # package declares them is explicit: `apt-get install --simulate` must accept
 # the package, and every file the running programs have mapped must belong to
-# a package that the .deb's Depends pull in.
+# a package that the .deb's Depends pull in. lintian --pedantic must report
+# no error or warning, and the installed manual pages must open with man.
 set -euo pipefail
 
 mode=root
 if [ "${1:-}" = --system ]; then mode=system; shift; fi
 build=$(realpath "$1")
-work=$2
+work=$(realpath -m "$2") # absolute: apt reads a relative "dir/x.deb" as "package/release"
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 package=corvane-ebook-package
 prefix=/opt/corvane-ebook-package
 
@@ -41,20 +43,61 @@ echo "Depends: $depends"
 for lib in libqt6webenginewidgets6 libqt6widgets6 libc6; do
     grep -qw "$lib" <<<"$depends" || fail "Depends lacks $lib (dpkg-shlibdeps did not run?)"
 done
+# Outside links and opening an eBook go through xdg-open.
+grep -qw xdg-utils <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks xdg-utils"
+homepage=$(dpkg-deb -f "$deb" Homepage)
+[[ $homepage == https://* ]] || fail "Homepage is \"$homepage\", not an https address"
+version=$(dpkg-deb -f "$deb" Version)
+[[ $version == *-* ]] || fail "Version $version has no Debian revision (the package ships changelog.Debian.gz)"
 
 step "contents"
 dpkg-deb -c "$deb" | awk '{print $6 ($7 ? " " $7 " " $8 : "")}' | sed 's|^\./|/|' >"$work/contents"
 ids=(example.corvane_ebooks.packview example.corvane_ebooks.pagewright)
+doc=/usr/share/doc/$package
 expected=("$prefix/packview" "$prefix/pagewright" "$prefix/d11314.dat" "$prefix/Hand.cur"
-          "/usr/bin/packview -> ../..$prefix/packview" "/usr/bin/pagewright -> ../..$prefix/pagewright")
+          "/usr/bin/packview -> $prefix/packview" "/usr/bin/pagewright -> $prefix/pagewright"
+          "/usr/share/man/man1/packview.1.gz" "/usr/share/man/man1/pagewright.1.gz"
+          "$doc/copyright" "$doc/changelog.Debian.gz" "/usr/share/lintian/overrides/$package")
 for id in "${ids[@]}"; do
     expected+=("/usr/share/applications/$id.desktop" "/usr/share/metainfo/$id.metainfo.xml")
     for n in 16 22 24 32 48 64 128 256; do expected+=("/usr/share/icons/hicolor/${n}x$n/apps/$id.png"); done
 done
 for path in "${expected[@]}"; do grep -qxF "$path" "$work/contents" || fail "package lacks $path"; done
 # Nothing outside the program folder and the desktop's own folders.
-stray=$(grep -vE "^/(|usr/|usr/bin/.*|usr/share/|usr/share/(applications|metainfo)/.*|usr/share/icons/|usr/share/icons/hicolor/.*|opt/|${prefix#/}/.*)$" "$work/contents" || true)
+stray=$(grep -vE "^/(|usr/|usr/bin/.*|usr/share/|usr/share/(applications|metainfo|man|doc|lintian)/.*|usr/share/icons/|usr/share/icons/hicolor/.*|opt/|${prefix#/}/.*)$" "$work/contents" || true)
 [ -z "$stray" ] || fail "files outside the expected folders: $stray"
+
+step "lintian --pedantic"
+# Errors and warnings fail, and so do the lesser tags of what this package
+# once lacked; overrides that match nothing fail too. The only override is
+# dir-or-file-in-opt, with its reason beside it.
+lintian --pedantic --display-info --show-overrides "$deb" >"$work/lintian.log" 2>&1 || true
+# Overridden hints (O:, each with the override's reason as N: lines) are counted, the rest shown.
+grep -vE '^[ON]: ' "$work/lintian.log" || true
+echo "overridden: $(grep -c '^O: ' "$work/lintian.log") hints, $(grep -c "^O: $package: dir-or-file-in-opt " "$work/lintian.log") of them dir-or-file-in-opt"
+grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports errors or warnings"
+grep -E '^[IP]: .* (no-copyright-file|no-manual-page|hardening-[a-z-]+|symlink-should-be-absolute|relative-symlink|extended-description-is-probably-too-short|binary-has-unneeded-section|unused-override|mismatched-override)( |$)' \
+    "$work/lintian.log" && fail "lintian reports what the package must not lack"
+grep -q "^O: $package: dir-or-file-in-opt " "$work/lintian.log" \
+    || fail "lintian overrode nothing: was the override for dir-or-file-in-opt installed?"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/lintian/overrides/$package" >"$work/overrides"
+overridden=$(grep -v '^#' "$work/overrides" | grep -v '^$')
+[ "$overridden" = "$package: dir-or-file-in-opt" ] || fail "overrides other than dir-or-file-in-opt: $overridden"
+grep -q '^# .' "$work/overrides" || fail "the override carries no reason"
+
+step "copyright: machine-readable, with the licence agreement"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ".$doc/copyright" >"$work/copyright"
+head -1 "$work/copyright" | grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    || fail "copyright is not in the machine-readable format"
+# The standalone License paragraph's text, unfolded, is the agreement that
+# Help > Terms of Use shows, with the vendor's site and address filled in.
+email=$(dpkg-deb -f "$deb" Maintainer | sed 's/.*<\(.*\)>.*/\1/')
+awk 'seen && /^ / { line = substr($0, 2); print (line == "." ? "" : line) }
+     /^License: / && !/^License: *$/ && prev == "" { seen = 1 }
+     { prev = $0 }' "$work/copyright" >"$work/licence"
+sed -e "s|{site}|${homepage%/}|g" -e "s|{email}|$email|g" -e 's/\r$//' "$source/browser/resources/info/agreement.txt" \
+    | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' >"$work/agreement"
+diff -u "$work/agreement" "$work/licence" || fail "the copyright file's licence text is not the agreement"
 
 step "dependencies resolve (apt-get install --simulate)"
 apt-get install --simulate -o Debug::NoLocking=1 -q "$deb" >"$work/simulate.log" 2>&1 \
@@ -94,6 +137,26 @@ check_mapped_files() { # pid, root of our files
     [ -z "$missing" ] || fail "programs load files of packages the .deb does not depend on: $missing"
 }
 
+# A minimal system may tell dpkg to leave out documentation
+# (path-exclude=/usr/share/man/* in /etc/dpkg/dpkg.cfg.d/). The package's own
+# manual pages and copyright file, and their folders, are then included
+# explicitly (command-line filters come after the configuration's, so they
+# win), so that what the package ships is what is checked.
+path_options=()
+mapfile -t excluded < <(cat /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/* 2>/dev/null \
+                        | sed -n 's/^[[:space:]]*path-exclude[[:space:]=]*//p')
+while read -r path; do
+    for pattern in "${excluded[@]}"; do
+        # shellcheck disable=SC2053 # the pattern is a glob, as dpkg reads it
+        if [[ $path == $pattern ]]; then path_options+=("--path-include=$path"); break; fi
+    done
+done < <(grep -E '^/usr/share/(man|doc)/.' "$work/contents" | sed 's|/$||')
+if [ ${#path_options[@]} -gt 0 ]; then
+    echo "dpkg leaves out documentation here (path-exclude: ${excluded[*]}); installing with ${path_options[*]}"
+else
+    echo "dpkg's configuration excludes none of the package's files"
+fi
+
 case $mode in
 root)
     step "installing into a clean root (dpkg --root)"
@@ -101,7 +164,7 @@ root)
     mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
     touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
     # The root has no other packages: dependencies were checked above.
-    dpkg --root="$root" --force-depends --force-not-root -i "$deb" >"$work/dpkg.log" 2>&1 \
+    dpkg --root="$root" --force-depends --force-not-root "${path_options[@]}" -i "$deb" >"$work/dpkg.log" 2>&1 \
         || { cat "$work/dpkg.log" >&2; fail "dpkg -i"; }
     ;;
 system)
@@ -112,7 +175,7 @@ system)
     while read -r path; do path=${path%% -> *}; if [ -e "$path" ] || [ -L "$path" ]; then echo "$path"; fi; done \
         <"$work/contents" >"$work/existing-before"
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-        -o DPkg::Lock::Timeout=600 "$deb" >"$work/apt.log" 2>&1 \
+        -o DPkg::Lock::Timeout=600 "${path_options[@]/#/-oDPkg::Options::=}" "$deb" >"$work/apt.log" 2>&1 \
         || { cat "$work/apt.log" >&2; fail "apt-get install"; }
     ;;
 esac
@@ -130,12 +193,15 @@ export XDG_RUNTIME_DIR=$work/home/runtime HOME=$work/home
 # The web engine's sandbox cannot run as root.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
-# The command of a menu entry, as installed.
+# The command of a menu entry, as installed: the link in /usr/bin, followed
+# inside the root (it is absolute).
 menu_command() { # desktop id
-    local exec
+    local exec target
     exec=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$1.desktop")
     [ -n "$exec" ] || fail "$1.desktop has no Exec line"
-    case $exec in /*) echo "$root$exec" ;; *) echo "$root/usr/bin/$exec" ;; esac
+    case $exec in /*) ;; *) exec=/usr/bin/$exec ;; esac
+    target=$(readlink "$root$exec") || target=$exec
+    echo "$root$target"
 }
 
 # Starts a command, waits until its log shows a line, checks what it loaded, ends it.
@@ -157,6 +223,34 @@ run_until() { # name, log pattern, command...
     wait "$pid" 2>/dev/null || true
     echo "$name: \"$pattern\""
 }
+
+step "manual pages: man finds and shows them, with every option of --help"
+# On this machine (--system) man searches where it always does.
+if [ "$mode" = root ]; then export MANPATH=$root/usr/share/man; fi
+export MANWIDTH=200
+for name in packview pagewright; do
+    page=$(man -w "$name") || fail "man finds no page for $name"
+    [ "$page" = "$root/usr/share/man/man1/$name.1.gz" ] || fail "man $name opens $page"
+    man --warnings "$name" >"$work/$name.man" 2>"$work/$name.man-errors" || { cat "$work/$name.man-errors" >&2; fail "man $name"; }
+    [ ! -s "$work/$name.man-errors" ] || { cat "$work/$name.man-errors" >&2; fail "man $name prints warnings"; }
+    grep -qE "^ +$name - " "$work/$name.man" || fail "man $name has no NAME line"
+    for section in SYNOPSIS OPTIONS "EXIT STATUS" FILES; do
+        grep -qx "$section" "$work/$name.man" || fail "man $name lacks $section"
+    done
+    "$root$prefix/$name" --help >"$work/$name.help"
+    options=$(grep -oE '^ +(-[a-zA-Z], )?--[a-z][a-z-]*' "$work/$name.help" | grep -oE -- '--[a-z-]+')
+    [ -n "$options" ] || fail "$name --help lists no options"
+    # Each option heads an entry of its own in OPTIONS ("-h, --help", "--name NAME").
+    sed -n '/^OPTIONS$/,/^[A-Z]/p' "$work/$name.man" >"$work/$name.man-options"
+    for option in $options; do
+        grep -qE -- "^ {7}(-[a-zA-Z], )?$option( |\$)" "$work/$name.man-options" \
+            || fail "man $name has no entry for $option under OPTIONS"
+    done
+    echo "man $name: $(wc -l <"$work/$name.man") lines, options $(echo $options)"
+done
+grep -q 'Corvane eBook Package.ini' "$work/packview.man" || fail "man packview does not name the settings file"
+grep -qE '^ +pagewright --single-url ' "$work/pagewright.man" || fail "man pagewright shows no example command"
+unset MANPATH MANWIDTH
 
 step "packview from its menu entry's command, to the Main Page"
 cmd=$(menu_command example.corvane_ebooks.packview)
