@@ -21,16 +21,24 @@ inline constexpr Dword kLastOutdatedVersion = 5612;
 
 // Limits that keep every buffer in bounds and the registry walk finite.
 inline constexpr Dword kSubkeyNameChars = 1000;   // longer subkey names are skipped
-inline constexpr Dword kFolderValueBytes = MAX_PATH_;  // longer folder values are unreadable
-inline constexpr int kMaxWalkDepth = 64;          // keys deeper than this below the root are not visited
-inline constexpr int kMaxKeysVisited = 4096;      // subkeys enumerated per browser family, at most
+inline constexpr Dword kFolderValueBytes = 1024;  // longer folder values are unreadable
+// Browsers name their plug-in folder at a known place: below the family's
+// key, a product key, a version key, then the key of the sought name
+// ("Mozilla Firefox\1.5 (en-US)\Extensions"). The walk looks no deeper.
+inline constexpr int kShapeDepth = 3;
+inline constexpr int kMaxKeysVisited = 65536;  // subkeys enumerated per browser family, at most
 
-// Files that could not be written, for the closing message; more than
+// The named mutex that keeps a second installer from running at once.
+inline constexpr const char* kInstanceMutex = "Global\\KTBReaderInstaller.QVXReader";
+
+// What could not be done, for the closing message; more than
 // kMaxReportedFailures are counted, not named.
 inline constexpr int kMaxReportedFailures = 8;
 struct WriteFailure {
     char path[MAX_PATH_];
-    Dword error;
+    Dword error;         // the Windows error, when reason is null
+    const char* reason;  // why, in words
+    bool folder;         // a plug-in folder that got no copy, not a file
 };
 
 enum class PluginFamily { Mozilla, Netscape };
@@ -41,7 +49,8 @@ class Installer {
 public:
     explicit Installer(Platform& platform);
 
-    // Steps 1 to 5 in order, with their skips; the exit code is always 0.
+    // Steps 1 to 5 in order, with their skips, unless another installer is
+    // running; the exit code is always 0.
     void run();
 
     // The steps and routines, public so that tests can drive one at a time.
@@ -51,7 +60,10 @@ public:
     void reader_control();
     void standalone_reader();
 
+    // Copies the pair into every plug-in folder (checking: only finds out
+    // whether every folder holds the carried pair already).
     void place_browser_plugins();
+    bool browser_plugins_current();
     void walk_plugin_keys(Key key, const char* sought, PluginFamily family, int depth = 0);
     void copy_plugin_to_folder(const char* folder);
 
@@ -61,24 +73,36 @@ public:
     // Windows error of the failed call.
     WriteResult write_resource_file(const char* resource, const char* path, Dword* error = nullptr);
     bool file_exists(const char* path);
+    // Does the file hold exactly the resource's bytes? A resource the
+    // installer does not carry counts as matching.
+    bool holds_resource(const char* path, const char* resource);
 
     RunFlags& flags() { return flags_; }
     const char* windows_folder() const { return windows_folder_; }
     int write_failures() const { return failure_count_; }
+    const WriteFailure& failure(int i) const { return failures_[i]; }  // i < kMaxReportedFailures
 
 private:
+    enum class FolderUse { Use, Skip, Report };
     bool windows_path(char (&out)[MAX_PATH_], const char* fileName) const;
-    bool windows_file_exists(const char* fileName);
+    bool windows_file_current(const char* fileName, const char* resource);
+    const void* resource_data(const char* resource, Dword* size);
     WriteResult write_temporary(const char* resource, const char* folder, char (&temp)[MAX_PATH_], Dword* error);
-    bool copy_into_place(const char* source, const char* folder, const char* target, Dword* error);
-    bool held_by_another_process(const char* path, Dword deleteError);
+    bool copy_temporary(const char* source, const char* folder, char (&temp)[MAX_PATH_], Dword* error);
+    bool put_pair(const char* folder, const char* const names[2], bool fromResources, Dword (&error)[2]);
+    bool replace_pair(const char* folder, const char* const names[2], char (&temp)[2][MAX_PATH_],
+                      Dword (&error)[2]);
+    bool pair_current(const char* folder);
+    bool held_by_another_process(const char* path, Dword error);
     bool is_link(Key key);
-    bool skipped_folder(const char* folder) const;
+    FolderUse plugin_folder(const unsigned char* value, Dword type, char (&folder)[MAX_PATH_], const char** reason,
+                            Dword* error);
+    void visit_plugin_folder(Key key, PluginFamily family);
     void delete_control_files();
     void run_regsvr32(const char* options, const char* path, bool wait);
     void start_and_maybe_wait(const char* application, char* commandLine, bool wait);
-    bool read_folder_value(Key key, const char* valueName, char (&folder)[MAX_PATH_]);
-    void record_failure(const char* path, Dword error);
+    void record_failure(const char* path, Dword error, const char* reason = nullptr, bool folder = false);
+    void record_pair_failures(const char* folder, const Dword (&error)[2]);
     void report_failures();
     void message(const char* text, const char* caption);
 
@@ -87,8 +111,13 @@ private:
     char windows_folder_[MAX_PATH_] = {};
     char system_folder_[MAX_PATH_] = {};
     int keys_left_ = kMaxKeysVisited;
+    bool checking_ = false;         // the walk only checks the placed copies
+    bool plugins_current_ = true;   // what the checking walk found
+    bool installed_something_ = false;  // a step after the gate ran
     WriteFailure failures_[kMaxReportedFailures] = {};
     int failure_count_ = 0;
+    int more_files_ = 0;    // failures past kMaxReportedFailures
+    int more_folders_ = 0;
 };
 
 // True for a path that names its drive or share: "X:\\..." or "\\\\server\\...".
@@ -99,7 +128,7 @@ bool is_absolute_path(const char* path);
 // not fit in MAX_PATH or the folder is empty.
 bool join_path(char (&out)[MAX_PATH_], const char* folder, const char* fileName);
 
-// The texts of the four messages.
+// The texts of the messages.
 namespace messages {
 inline constexpr const char* kInstallerCaption = "KTB Reader Installer";
 inline constexpr const char* kM1Caption = "This software requires Internet Explorer";
@@ -117,23 +146,31 @@ inline constexpr const char* kM4Text =
     "The Mozilla plugin is currently in use.\n"
     "The new plugin will not be available until you close all\n"
     "Mozilla (Netscape or Firefox) sessions";
+inline constexpr const char* kAlreadyRunning =
+    "The KTB Reader Installer is already running.\n"
+    "Please wait until it has finished.";
 
-// Shown last when a file could not be written: the header, then one line per
-// file ("<path> (<reason>)"), then the footer.
-inline constexpr const char* kNotWrittenHeader =
-    "The QVX Reader could not be installed completely.\n"
-    "These files could not be written:\n"
-    "\n";
+// Shown last when something could not be installed: the first line, the
+// files that could not be written and the plug-in folders that got no copy
+// (one line each: "<path> (<reason>)"), then the footer.
+inline constexpr const char* kIncomplete = "The QVX Reader could not be installed completely.\n";
+inline constexpr const char* kFilesHeader = "These files could not be written:\n\n";
+inline constexpr const char* kFoldersHeader = "The browser plug-in was not placed in these folders:\n\n";
 inline constexpr const char* kNotWrittenFooter =
-    "\n"
     "The files that were there before have been kept.\n"
     "Please correct the cause and run the installer again.";
-inline constexpr const char* kMoreNotWritten = "and more files\n";
+inline constexpr const char* kMoreFiles = "and more files\n";
+inline constexpr const char* kMoreFolders = "and more folders\n";
 inline constexpr const char* kDiskFull = "the disk is full";
 inline constexpr const char* kAccessDenied = "access denied";
 inline constexpr const char* kNoFolder = "the folder does not exist";
 inline constexpr const char* kInUse = "the file is in use";
 inline constexpr const char* kOtherError = "Windows error ";  // then the number
+inline constexpr const char* kNotFullPath = "not a full path";
+inline constexpr const char* kTooLong = "the path is too long";
+inline constexpr const char* kNotAFolder = "not a folder";
+inline constexpr const char* kBadCharacter = "a character in it cannot be used";
+inline constexpr const char* kUnreachable = "the network location cannot be reached";
 }  // namespace messages
 
 }  // namespace ri

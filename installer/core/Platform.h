@@ -41,10 +41,14 @@ inline constexpr Dword ERROR_INVALID_HANDLE_ = 6;
 inline constexpr Dword ERROR_SHARING_VIOLATION_ = 32;
 inline constexpr Dword ERROR_LOCK_VIOLATION_ = 33;
 inline constexpr Dword ERROR_HANDLE_DISK_FULL_ = 39;
+inline constexpr Dword ERROR_BAD_NETPATH_ = 53;
+inline constexpr Dword ERROR_INVALID_PARAMETER_ = 87;
 inline constexpr Dword ERROR_DISK_FULL_ = 112;
+inline constexpr Dword ERROR_INVALID_NAME_ = 123;
 inline constexpr Dword ERROR_ALREADY_EXISTS_ = 183;
 inline constexpr Dword ERROR_MORE_DATA_ = 234;
 inline constexpr Dword ERROR_NO_MORE_ITEMS_ = 259;
+inline constexpr Dword ERROR_DIRECTORY_ = 267;  // GetTempFileNameA: the folder does not exist
 
 // Registry value types (winnt.h).
 inline constexpr Dword REG_SZ_ = 1;
@@ -65,8 +69,15 @@ inline constexpr Dword FILE_SHARE_WRITE_ = 0x2;
 inline constexpr Dword FILE_SHARE_DELETE_ = 0x4;
 inline constexpr Dword CREATE_ALWAYS_ = 2;
 inline constexpr Dword OPEN_EXISTING_ = 3;
+inline constexpr Dword FILE_ATTRIBUTE_READONLY_ = 0x1;
+inline constexpr Dword FILE_ATTRIBUTE_DIRECTORY_ = 0x10;
 inline constexpr Dword FILE_ATTRIBUTE_NORMAL_ = 0x80;
+inline constexpr Dword INVALID_FILE_ATTRIBUTES_ = 0xFFFFFFFFu;
 inline constexpr Dword MOVEFILE_REPLACE_EXISTING_ = 0x1;
+
+// LoadLibraryExA: search only the system folder (also for the library's own
+// imports).
+inline constexpr Dword LOAD_LIBRARY_SEARCH_SYSTEM32_ = 0x800;
 
 inline constexpr Dword INFINITE_ = 0xFFFFFFFFu;
 inline constexpr Dword WAIT_OBJECT_0_ = 0;
@@ -103,6 +114,9 @@ public:
     // Libraries and the installer's own resources (module: the running
     // program, as GetModuleHandle(NULL)).
     virtual Module LoadLibraryA(const char* fileName) = 0;
+    // No file handle. Fails with ERROR_INVALID_PARAMETER_ where the system
+    // does not know the LOAD_LIBRARY_SEARCH_ flags.
+    virtual Module LoadLibraryExA(const char* fileName, Dword flags) = 0;
     virtual Resource FindResourceA(const char* name, const char* type) = 0;
     virtual Dword SizeofResource(Resource resource) = 0;
     virtual Global LoadResource(Resource resource) = 0;
@@ -113,6 +127,8 @@ public:
                                Dword creationDisposition, Dword flagsAndAttributes) = 0;
     virtual Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite,
                            Dword* bytesWritten) = 0;
+    virtual Bool ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead) = 0;
+    virtual Dword GetFileAttributesA(const char* fileName) = 0;
     virtual Bool CloseHandle(Handle object) = 0;
     virtual Bool DeleteFileA(const char* fileName) = 0;
     virtual Bool CopyFileA(const char* existingFileName, const char* newFileName,
@@ -130,6 +146,10 @@ public:
     virtual Bool CreateProcessA(const char* applicationName, char* commandLine,
                                 ProcessInformation* info) = 0;
     virtual Dword WaitForSingleObject(Handle object, Dword milliseconds) = 0;
+
+    // A named mutex, not owned, default security. When it existed already the
+    // handle is to that one and GetLastError gives ERROR_ALREADY_EXISTS_.
+    virtual Handle CreateMutexA(const char* name) = 0;
 
     virtual int MessageBoxA(Window owner, const char* text, const char* caption, Uint type) = 0;
 };

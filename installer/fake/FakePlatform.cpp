@@ -71,15 +71,30 @@ void FakePlatform::unset_env(const std::string& name) { env_.erase(upper(name));
 
 std::string FakePlatform::normalise(const std::string& path) const {
     std::string full = path;
-    const bool absolute = full.size() >= 2 && std::isalpha(static_cast<unsigned char>(full[0])) && full[1] == ':';
+    const bool network = full.rfind("\\\\", 0) == 0;
+    const bool absolute =
+        network || (full.size() >= 2 && std::isalpha(static_cast<unsigned char>(full[0])) && full[1] == ':');
     if (!absolute) full = current_folder_ + "\\" + full;
     std::string out = upper(full);
     while (out.size() > 2 && out.back() == '\\') out.pop_back();
-    // Collapse doubled backslashes as Windows path parsing does.
-    std::string collapsed;
-    for (char c : out)
-        if (!(c == '\\' && !collapsed.empty() && collapsed.back() == '\\')) collapsed += c;
+    // Collapse doubled backslashes as Windows path parsing does (a network
+    // path keeps its two leading ones).
+    std::string collapsed = network ? "\\" : "";
+    for (std::size_t i = network ? 1 : 0; i < out.size(); ++i)
+        if (!(out[i] == '\\' && !collapsed.empty() && collapsed.back() == '\\')) collapsed += out[i];
     return collapsed;
+}
+
+Dword FakePlatform::path_error(const std::string& path) const {
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (c < 32 || std::strchr("\"*?<>|", c) || (c == ':' && i != 1)) return ERROR_INVALID_NAME_;
+    }
+    if (path.rfind("\\\\", 0) != 0) return 0;
+    // A network path: reachable when its share (\\server\share) is a folder here.
+    const std::string p = normalise(path);
+    const auto share = p.find('\\', p.find('\\', 2) + 1);
+    return folders_.count(share == std::string::npos ? p : p.substr(0, share)) ? 0 : ERROR_BAD_NETPATH_;
 }
 
 std::string FakePlatform::parent_of(const std::string& normalised) {
@@ -168,6 +183,7 @@ FakePlatform::RegNode* FakePlatform::find_node(RegNode* from, const std::string&
             }
             child.reset(new RegNode);
             child->name = part;
+            node->cursor_valid = false;  // the indexes behind the new key moved
         }
         node = child.get();
         if (node->denied && !create) {
@@ -295,9 +311,16 @@ Long FakePlatform::RegEnumKeyExA(Key key, Dword index, char* name, Dword* nameSi
     RegNode* node = node_for(key);
     if (!node) return ERROR_INVALID_HANDLE_;
     if (index >= node->children.size()) return ERROR_NO_MORE_ITEMS_;
-    auto it = node->children.begin();
-    std::advance(it, index);  // sorted without regard to case, as Windows enumerates
-    const std::string& child = it->second->name;
+    // Sorted without regard to case, as Windows enumerates.
+    if (node->cursor_valid && index == node->cursor_index + 1) {
+        ++node->cursor;
+    } else if (!node->cursor_valid || index != node->cursor_index) {
+        node->cursor = node->children.begin();
+        std::advance(node->cursor, index);
+    }
+    node->cursor_valid = true;
+    node->cursor_index = index;
+    const std::string& child = node->cursor->second->name;
     if (child.size() + 1 > *nameSize) return ERROR_MORE_DATA_;
     std::memcpy(name, child.c_str(), child.size() + 1);
     *nameSize = static_cast<Dword>(child.size());
@@ -341,18 +364,31 @@ Uint FakePlatform::GetWindowsDirectoryA(char* buffer, Uint size) { return copy_o
 
 // ---- libraries and resources -----------------------------------------------
 
-Module FakePlatform::LoadLibraryA(const char* fileName) {
-    library_requests.push_back(fileName);
-    const std::string name = fileName;
+Module FakePlatform::LoadLibraryA(const char* fileName) { return load(fileName, false, 0); }
+
+Module FakePlatform::LoadLibraryExA(const char* fileName, Dword flags) {
+    if ((flags & LOAD_LIBRARY_SEARCH_SYSTEM32_) && !search_flags_supported_) {
+        library_requests.push_back(LibraryRequest{fileName, flags, false});
+        return fail(ERROR_INVALID_PARAMETER_, Module{});
+    }
+    return load(fileName, (flags & LOAD_LIBRARY_SEARCH_SYSTEM32_) != 0, flags);
+}
+
+Module FakePlatform::load(const std::string& name, bool systemOnly, Dword flags) {
+    library_requests.push_back(LibraryRequest{name, flags, false});
     std::vector<std::string> candidates;
     if (name.find('\\') != std::string::npos) {
         candidates.push_back(name);
+    } else if (systemOnly) {
+        candidates.push_back(system_directory_ + "\\" + name);
     } else {  // the DLL search path: the program's folder, the system folder, the Windows folder
         candidates = {current_folder_ + "\\" + name, system_directory_ + "\\" + name,
                       windows_directory_ + "\\" + name};
     }
     for (const std::string& candidate : candidates) {
         if (files_.count(normalise(candidate))) {
+            library_requests.back().name = candidate;
+            library_requests.back().loaded = true;
             const std::uintptr_t id = next_id_;
             next_id_ += 4;
             return Module{id};
@@ -414,6 +450,7 @@ Dword FakePlatform::check_new_file(const std::string& path) const {
 
 Handle FakePlatform::CreateFileA(const char* fileName, Dword desiredAccess, Dword shareMode,
                                  Dword creationDisposition, Dword /*flagsAndAttributes*/) {
+    if (const Dword error = path_error(fileName)) return fail(error, INVALID_HANDLE_VALUE_);
     const std::string path = normalise(fileName);
     if (!folders_.count(parent_of(path))) return fail(ERROR_PATH_NOT_FOUND_, INVALID_HANDLE_VALUE_);
     if (folders_.count(path)) return fail(ERROR_ACCESS_DENIED_, INVALID_HANDLE_VALUE_);
@@ -450,14 +487,39 @@ Bool FakePlatform::WriteFile(Handle file, const void* buffer, Dword bytesToWrite
     return 1;
 }
 
+Bool FakePlatform::ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead) {
+    *bytesRead = 0;
+    const auto it = handles_.find(static_cast<std::uintptr_t>(file));
+    if (it == handles_.end() || it->second.kind != HandleKind::File) return fail(ERROR_INVALID_HANDLE_);
+    if (!(it->second.access & GENERIC_READ_)) return fail(ERROR_ACCESS_DENIED_);
+    const std::string& bytes = files_[it->second.path].bytes;
+    const std::size_t at = std::min(it->second.position, bytes.size());
+    const std::size_t n = std::min<std::size_t>(bytesToRead, bytes.size() - at);
+    std::memcpy(buffer, bytes.data() + at, n);
+    it->second.position = at + n;
+    *bytesRead = static_cast<Dword>(n);
+    return 1;
+}
+
+Dword FakePlatform::GetFileAttributesA(const char* fileName) {
+    if (const Dword error = path_error(fileName)) return fail(error, INVALID_FILE_ATTRIBUTES_);
+    const std::string path = normalise(fileName);
+    if (folders_.count(path)) return FILE_ATTRIBUTE_DIRECTORY_;
+    if (files_.count(path)) return files_.at(path).read_only ? FILE_ATTRIBUTE_READONLY_ : FILE_ATTRIBUTE_NORMAL_;
+    return fail(folders_.count(parent_of(path)) ? ERROR_FILE_NOT_FOUND_ : ERROR_PATH_NOT_FOUND_,
+                INVALID_FILE_ATTRIBUTES_);
+}
+
 Bool FakePlatform::CloseHandle(Handle object) {
     const auto it = handles_.find(static_cast<std::uintptr_t>(object));
     if (it == handles_.end() || !it->second.installer) return fail(ERROR_INVALID_HANDLE_);
+    if (it->second.kind == HandleKind::Mutex && --mutexes_[it->second.path] == 0) mutexes_.erase(it->second.path);
     handles_.erase(it);
     return 1;
 }
 
 Bool FakePlatform::DeleteFileA(const char* fileName) {
+    if (const Dword error = path_error(fileName)) return fail(error);
     const std::string path = normalise(fileName);
     if (!folders_.count(parent_of(path))) return fail(ERROR_PATH_NOT_FOUND_);
     if (folders_.count(path)) return fail(ERROR_ACCESS_DENIED_);
@@ -473,6 +535,7 @@ Bool FakePlatform::DeleteFileA(const char* fileName) {
 
 Bool FakePlatform::CopyFileA(const char* existingFileName, const char* newFileName, Bool failIfExists) {
     copies.push_back(CopyRecord{existingFileName, newFileName, false});
+    if (const Dword error = path_error(newFileName)) return fail(error);
     const std::string source = normalise(existingFileName);
     const std::string target = normalise(newFileName);
     if (!folders_.count(parent_of(source))) return fail(ERROR_PATH_NOT_FOUND_);
@@ -495,6 +558,7 @@ Bool FakePlatform::CopyFileA(const char* existingFileName, const char* newFileNa
 // A rename within one volume: needs no free space.
 Bool FakePlatform::MoveFileExA(const char* existingFileName, const char* newFileName, Dword flags) {
     moves.push_back(CopyRecord{existingFileName, newFileName, false});
+    if (const Dword error = path_error(newFileName)) return fail(error);
     const std::string source = normalise(existingFileName);
     const std::string target = normalise(newFileName);
     if (!folders_.count(parent_of(source))) return fail(ERROR_PATH_NOT_FOUND_);
@@ -517,9 +581,12 @@ Bool FakePlatform::MoveFileExA(const char* existingFileName, const char* newFile
     return 1;
 }
 
+// A folder that does not exist (or is a file) gives ERROR_DIRECTORY, as on
+// Windows, not ERROR_PATH_NOT_FOUND.
 Uint FakePlatform::GetTempFileNameA(const char* path, const char* prefix, Uint unique, char* tempFileName) {
+    if (const Dword error = path_error(path)) return fail(error, Uint{0});
     const std::string folder = normalise(path);
-    if (!folders_.count(folder)) return fail(ERROR_PATH_NOT_FOUND_, Uint{0});
+    if (!folders_.count(folder)) return fail(ERROR_DIRECTORY_, Uint{0});
     std::string base = std::string(path);
     if (base.empty() || base.back() != '\\') base += '\\';
     for (;;) {
@@ -564,6 +631,17 @@ Dword FakePlatform::WaitForSingleObject(Handle object, Dword /*milliseconds*/) {
     record.waited = true;
     record.ended_wait_at = ++event_counter_;
     return WAIT_OBJECT_0_;
+}
+
+Handle FakePlatform::CreateMutexA(const char* name) {
+    const bool existed = mutexes_.count(name) != 0;
+    ++mutexes_[name];
+    OpenHandle mutex;
+    mutex.kind = HandleKind::Mutex;
+    mutex.path = name;
+    const Handle handle = new_handle(mutex);
+    last_error_ = existed ? ERROR_ALREADY_EXISTS_ : ERROR_SUCCESS_;
+    return handle;
 }
 
 int FakePlatform::MessageBoxA(Window owner, const char* text, const char* caption, Uint type) {

@@ -1,8 +1,12 @@
 // An in-memory Windows machine for the installer's unit tests: a registry
 // tree with typed values, folders and files with open handles and share
 // modes (deletes and copies fail with error 32 or 5 as Windows does), the
-// environment, the installer's resources, and logs of the processes started
-// and the message boxes shown. Paths and names are case-insensitive.
+// environment, the installer's resources, named mutexes, and logs of the
+// processes started and the message boxes shown. Paths and names are
+// case-insensitive. A network path (\\server\share\...) is reachable only
+// below a folder added there; elsewhere it fails with ERROR_BAD_NETPATH. A
+// name with a character that Windows refuses ("*?<>|, control characters)
+// fails with ERROR_INVALID_NAME.
 #pragma once
 
 #include "Platform.h"
@@ -52,6 +56,14 @@ public:
     void set_disk_free(std::size_t bytes) { disk_free_ = bytes; limited_disk_ = true; }
     void set_short_writes(bool on) { short_writes_ = on; }
 
+    // A system without the LOAD_LIBRARY_SEARCH_ flags: LoadLibraryExA with
+    // them fails with ERROR_INVALID_PARAMETER.
+    void set_search_flags_supported(bool on) { search_flags_supported_ = on; }
+
+    // Another process (another installer) holds a mutex of this name.
+    void hold_mutex(const std::string& name) { ++mutexes_[name]; }
+    bool has_mutex(const std::string& name) const { return mutexes_.count(name) != 0; }
+
     void reg_create_key(Key root, const std::string& path);
     void reg_set_value(Key root, const std::string& path, const std::string& name, Dword type,
                        const std::string& bytes);
@@ -89,7 +101,12 @@ public:
 
     std::vector<ProcessRecord> processes;
     std::vector<MessageRecord> messages;
-    std::vector<std::string> library_requests;  // LoadLibraryA arguments
+    struct LibraryRequest {
+        std::string name;
+        Dword flags = 0;  // LoadLibraryExA flags; 0 for LoadLibraryA
+        bool loaded = false;
+    };
+    std::vector<LibraryRequest> library_requests;  // LoadLibraryA and LoadLibraryExA calls
 
     struct CopyRecord {
         std::string source;
@@ -115,6 +132,7 @@ public:
     Uint GetSystemDirectoryA(char* buffer, Uint size) override;
     Uint GetWindowsDirectoryA(char* buffer, Uint size) override;
     Module LoadLibraryA(const char* fileName) override;
+    Module LoadLibraryExA(const char* fileName, Dword flags) override;
     Resource FindResourceA(const char* name, const char* type) override;
     Dword SizeofResource(Resource resource) override;
     Global LoadResource(Resource resource) override;
@@ -122,6 +140,8 @@ public:
     Handle CreateFileA(const char* fileName, Dword desiredAccess, Dword shareMode,
                        Dword creationDisposition, Dword flagsAndAttributes) override;
     Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytesWritten) override;
+    Bool ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead) override;
+    Dword GetFileAttributesA(const char* fileName) override;
     Bool CloseHandle(Handle object) override;
     Bool DeleteFileA(const char* fileName) override;
     Bool CopyFileA(const char* existingFileName, const char* newFileName, Bool failIfExists) override;
@@ -131,6 +151,7 @@ public:
     Bool CreateProcessA(const char* applicationName, char* commandLine,
                         ProcessInformation* info) override;
     Dword WaitForSingleObject(Handle object, Dword milliseconds) override;
+    Handle CreateMutexA(const char* name) override;
     int MessageBoxA(Window owner, const char* text, const char* caption, Uint type) override;
 
 private:
@@ -145,17 +166,23 @@ private:
         std::string link_target;  // native path; empty: not a link
         std::map<std::string, std::unique_ptr<RegNode>> children;  // by upper-case name
         std::map<std::string, RegValue> values;                     // by upper-case name
+        // Where the last enumeration stood, so that enumerating index after
+        // index takes constant time each.
+        bool cursor_valid = false;
+        Dword cursor_index = 0;
+        std::map<std::string, std::unique_ptr<RegNode>>::iterator cursor;
     };
     struct File {
         std::string bytes;
         bool read_only = false;
         bool loaded_module = false;
     };
-    enum class HandleKind { File, Process, Thread };
+    enum class HandleKind { File, Process, Thread, Mutex };
     struct OpenHandle {
         HandleKind kind = HandleKind::File;
         bool installer = true;  // opened by the installer, not by "another process"
-        std::string path;       // normalised, for files
+        std::string path;       // normalised, for files; the name, for mutexes
+        std::size_t position = 0;  // where ReadFile goes on
         Dword access = 0;
         Dword share = 0;
         std::size_t process = 0;  // index into processes, for process handles
@@ -172,6 +199,8 @@ private:
     RegNode* find_node(RegNode* from, const std::string& path, bool create, Long* error, bool openLink = false);
     RegNode* resolve_link(const RegNode* link, int hops, Long* error);
     std::string normalise(const std::string& path) const;
+    Dword path_error(const std::string& path) const;  // 0, ERROR_INVALID_NAME_ or ERROR_BAD_NETPATH_
+    Module load(const std::string& name, bool systemOnly, Dword flags);
     static std::string parent_of(const std::string& normalised);
     bool sharing_conflict(const std::string& path, Dword access, Dword share) const;
     Dword check_new_file(const std::string& path) const;  // 0 or the error for creating/overwriting
@@ -184,6 +213,7 @@ private:
     std::string system_directory_ = "C:\\WINDOWS\\system32";
     std::string current_folder_ = "C:\\Downloads";
     std::set<std::string> folders_;
+    std::map<std::string, int> mutexes_;  // name, open handles
     std::map<std::string, File> files_;
     std::map<std::uintptr_t, OpenHandle> handles_;
     std::map<std::string, std::string> resources_;  // by upper-case name
@@ -194,6 +224,7 @@ private:
     std::size_t disk_free_ = 0;
     bool limited_disk_ = false;
     bool short_writes_ = false;
+    bool search_flags_supported_ = true;
     unsigned temp_counter_ = 0;
 };
 

@@ -22,6 +22,10 @@ static_assert(REG_LINK_ == REG_LINK && REG_OPTION_OPEN_LINK_ == REG_OPTION_OPEN_
               MOVEFILE_REPLACE_EXISTING_ == MOVEFILE_REPLACE_EXISTING && ERROR_DISK_FULL_ == ERROR_DISK_FULL &&
               ERROR_HANDLE_DISK_FULL_ == ERROR_HANDLE_DISK_FULL && ERROR_ALREADY_EXISTS_ == ERROR_ALREADY_EXISTS);
 static_assert(GENERIC_WRITE_ == GENERIC_WRITE && CREATE_ALWAYS_ == CREATE_ALWAYS && INFINITE_ == INFINITE);
+static_assert(ERROR_DIRECTORY_ == ERROR_DIRECTORY && ERROR_INVALID_NAME_ == ERROR_INVALID_NAME &&
+              ERROR_INVALID_PARAMETER_ == ERROR_INVALID_PARAMETER && ERROR_BAD_NETPATH_ == ERROR_BAD_NETPATH &&
+              LOAD_LIBRARY_SEARCH_SYSTEM32_ == LOAD_LIBRARY_SEARCH_SYSTEM32 &&
+              FILE_ATTRIBUTE_DIRECTORY_ == FILE_ATTRIBUTE_DIRECTORY && FILE_ATTRIBUTE_READONLY_ == FILE_ATTRIBUTE_READONLY && INVALID_FILE_ATTRIBUTES_ == INVALID_FILE_ATTRIBUTES);
 
 Long Win32Platform::RegOpenKeyExA(Key key, const char* subKey, Dword options, Key* result) {
     HKEY opened = nullptr;
@@ -56,6 +60,10 @@ Uint Win32Platform::GetWindowsDirectoryA(char* buffer, Uint size) { return ::Get
 
 Module Win32Platform::LoadLibraryA(const char* fileName) { return from_win<Module>(::LoadLibraryA(fileName)); }
 
+Module Win32Platform::LoadLibraryExA(const char* fileName, Dword flags) {
+    return from_win<Module>(::LoadLibraryExA(fileName, nullptr, flags));
+}
+
 Resource Win32Platform::FindResourceA(const char* name, const char* type) {
     return from_win<Resource>(::FindResourceA(self_, name, type));
 }
@@ -79,6 +87,12 @@ Handle Win32Platform::CreateFileA(const char* fileName, Dword desiredAccess, Dwo
 Bool Win32Platform::WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytesWritten) {
     return ::WriteFile(to_win<HANDLE>(file), buffer, bytesToWrite, reinterpret_cast<DWORD*>(bytesWritten), nullptr);
 }
+
+Bool Win32Platform::ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead) {
+    return ::ReadFile(to_win<HANDLE>(file), buffer, bytesToRead, reinterpret_cast<DWORD*>(bytesRead), nullptr);
+}
+
+Dword Win32Platform::GetFileAttributesA(const char* fileName) { return ::GetFileAttributesA(fileName); }
 
 Bool Win32Platform::CloseHandle(Handle object) { return ::CloseHandle(to_win<HANDLE>(object)); }
 Bool Win32Platform::DeleteFileA(const char* fileName) { return ::DeleteFileA(fileName); }
@@ -111,6 +125,10 @@ Bool Win32Platform::CreateProcessA(const char* applicationName, char* commandLin
 
 Dword Win32Platform::WaitForSingleObject(Handle object, Dword milliseconds) {
     return ::WaitForSingleObject(to_win<HANDLE>(object), milliseconds);
+}
+
+Handle Win32Platform::CreateMutexA(const char* name) {
+    return from_win<Handle>(::CreateMutexA(nullptr, FALSE, name));
 }
 
 int Win32Platform::MessageBoxA(Window owner, const char* text, const char* caption, Uint type) {

@@ -22,6 +22,7 @@ public:
     Uint GetSystemDirectoryA(char* buffer, Uint size) override;
     Uint GetWindowsDirectoryA(char* buffer, Uint size) override;
     Module LoadLibraryA(const char* fileName) override;
+    Module LoadLibraryExA(const char* fileName, Dword flags) override;
     Resource FindResourceA(const char* name, const char* type) override;
     Dword SizeofResource(Resource resource) override;
     Global LoadResource(Resource resource) override;
@@ -29,6 +30,8 @@ public:
     Handle CreateFileA(const char* fileName, Dword desiredAccess, Dword shareMode,
                        Dword creationDisposition, Dword flagsAndAttributes) override;
     Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytesWritten) override;
+    Bool ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead) override;
+    Dword GetFileAttributesA(const char* fileName) override;
     Bool CloseHandle(Handle object) override;
     Bool DeleteFileA(const char* fileName) override;
     Bool CopyFileA(const char* existingFileName, const char* newFileName, Bool failIfExists) override;
@@ -38,6 +41,7 @@ public:
     Bool CreateProcessA(const char* applicationName, char* commandLine,
                         ProcessInformation* info) override;
     Dword WaitForSingleObject(Handle object, Dword milliseconds) override;
+    Handle CreateMutexA(const char* name) override;
     int MessageBoxA(Window owner, const char* text, const char* caption, Uint type) override;
 
 private:

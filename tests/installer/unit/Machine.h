@@ -32,17 +32,50 @@ public:
     void installed_version(Dword version) {
         reg_set_dword(HKEY_LOCAL_MACHINE_, "SOFTWARE\\Classes\\.qvx", "Version", version);
     }
-    // Everything installed and up to date: the run only shows M2.
+    // Everything installed and up to date: the carried files in the Windows
+    // folder and Version 5613; the run only shows M2.
     void up_to_date() {
         installed_version(5613);
+        put_file(win("nptsplug.dll"), kPlugin);
+        put_file(win("nptsplug.xpt"), kTypelib);
+        put_file(win("tsplugin.ocx"), kControl);
+        put_file(win("ktbreader.exe"), kStandalone);
+        put_file(win("tsplugin.exe"), "installed reader");
+    }
+    // An earlier reader: every file the run writes, with other bytes.
+    void earlier_install(Dword version) {
+        installed_version(version);
         put_file(win("nptsplug.dll"), "old plugin");
+        put_file(win("nptsplug.xpt"), "old typelib");
         put_file(win("tsplugin.ocx"), "old control");
+        put_file(win("ktbreader.exe"), "old setup");
         put_file(win("tsplugin.exe"), "old reader");
     }
+    // The carried components act as they do on Windows: registering the
+    // control records Version 5613 and its file, the standalone reader
+    // installs itself as tsplugin.exe.
+    void components_act() {
+        on_process_start = [this](FakePlatform& f, const ProcessRecord& p) {
+            const std::string reg = "regsvr32.exe /s \"";
+            if (p.command_line.rfind(reg, 0) == 0) {
+                registered = p.command_line.substr(reg.size(), p.command_line.size() - reg.size() - 1);
+                f.reg_set_dword(HKEY_LOCAL_MACHINE_, "SOFTWARE\\Classes\\.qvx", "Version", 5613);
+            }
+            if (p.application == win("ktbreader.exe")) f.put_file(win("tsplugin.exe"), f.file_bytes(p.application));
+        };
+    }
+    std::string registered;  // the control file registered last (components_act)
     std::vector<std::string> message_texts() const {
         std::vector<std::string> texts;
         for (const auto& m : messages) texts.push_back(m.text);
         return texts;
+    }
+    // Files and folders left with a temporary name (GetTempFileNameA's .tmp).
+    std::vector<std::string> temporary_files(const std::string& folder) const {
+        std::vector<std::string> left;
+        for (const auto& name : files_in(folder))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".TMP") == 0) left.push_back(name);
+        return left;
     }
     std::vector<std::string> command_lines() const {
         std::vector<std::string> lines;

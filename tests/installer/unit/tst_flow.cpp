@@ -104,11 +104,12 @@ TEST(Run, FreshInstallWritesRegistersAndStartsTheReader) {
 
 TEST(Run, Version5612IsAFullInstall) {
     Machine m;
-    m.up_to_date();
-    m.installed_version(5612);
+    m.earlier_install(5612);
     run_installer(m);
     EXPECT_EQ(m.file_bytes(win("nptsplug.dll")), kPlugin);
+    EXPECT_EQ(m.file_bytes(win("nptsplug.xpt")), kTypelib);
     EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), kControl);
+    EXPECT_EQ(m.file_bytes(win("ktbreader.exe")), kStandalone);
     EXPECT_FALSE(m.has_file(win("tsplugin.exe"))) << "the old standalone reader is deleted";
     EXPECT_THAT(m.command_lines(), ElementsAre(register_line(win("tsplugin.ocx")), reader_line()));
     EXPECT_THAT(m.messages, IsEmpty());
@@ -118,11 +119,11 @@ TEST(Run, UpToDateWithEverythingPresentShowsOnlyM2) {
     Machine m;
     m.up_to_date();
     run_installer(m);
-    EXPECT_EQ(m.file_bytes(win("nptsplug.dll")), "old plugin");
-    EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), "old control");
-    EXPECT_EQ(m.file_bytes(win("tsplugin.exe")), "old reader");
-    EXPECT_FALSE(m.has_file(win("nptsplug.xpt")));
-    EXPECT_FALSE(m.has_file(win("ktbreader.exe")));
+    EXPECT_EQ(m.file_bytes(win("tsplugin.exe")), "installed reader");
+    EXPECT_THAT(m.copies, IsEmpty()) << "nothing written";
+    EXPECT_THAT(m.moves, IsEmpty()) << "nothing written";
+    EXPECT_THAT(m.files_in(kWin), ::testing::UnorderedElementsAre("NPTSPLUG.DLL", "NPTSPLUG.XPT", "TSPLUGIN.OCX",
+                                                                  "KTBREADER.EXE", "TSPLUGIN.EXE"));
     EXPECT_THAT(m.processes, IsEmpty());
     ASSERT_EQ(m.messages.size(), 1u);
     EXPECT_EQ(m.messages[0].caption, messages::kInstallerCaption);
@@ -131,16 +132,49 @@ TEST(Run, UpToDateWithEverythingPresentShowsOnlyM2) {
     EXPECT_EQ(m.messages[0].type, MB_OK_);
 }
 
-TEST(Run, UpToDateWithoutControlWritesAndRegistersItThenM2) {
+// A run that had something to install does not say "already up-to-date".
+TEST(Run, UpToDateWithoutControlWritesAndRegistersItAndSaysNothing) {
     Machine m;
     m.up_to_date();
     m.remove_file(win("tsplugin.ocx"));
     run_installer(m);
     EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), kControl);
-    EXPECT_EQ(m.file_bytes(win("nptsplug.dll")), "old plugin");
     EXPECT_THAT(m.command_lines(), ElementsAre(register_line(win("tsplugin.ocx"))));
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_THAT(m.messages, IsEmpty());
 }
+
+// Version 5613 is up to date only when each file is the one carried: a file
+// with other bytes (left by an install that could not replace it) is
+// written again, and only its step runs.
+struct StaleCase {
+    const char* name;
+    const char* file;
+    std::vector<std::string> commands;  // what the run starts
+};
+
+std::ostream& operator<<(std::ostream& os, const StaleCase& c) { return os << c.name; }
+
+class StaleFileAtVersion5613 : public ::testing::TestWithParam<StaleCase> {};
+
+TEST_P(StaleFileAtVersion5613, IsReplacedAndTheRunSaysNotUpToDate) {
+    Machine m;
+    m.up_to_date();
+    m.put_file(win(GetParam().file), "earlier bytes");
+    run_installer(m);
+    EXPECT_EQ(m.file_bytes(win("nptsplug.dll")), kPlugin);
+    EXPECT_EQ(m.file_bytes(win("nptsplug.xpt")), kTypelib);
+    EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), kControl);
+    EXPECT_EQ(m.file_bytes(win("ktbreader.exe")), kStandalone);
+    EXPECT_EQ(m.command_lines(), GetParam().commands);
+    EXPECT_THAT(m.messages, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StaleFileAtVersion5613,
+    ::testing::Values(StaleCase{"plugin", "nptsplug.dll", {}}, StaleCase{"typelib", "nptsplug.xpt", {}},
+                      StaleCase{"control", "tsplugin.ocx", {register_line(win("tsplugin.ocx"))}},
+                      StaleCase{"standalone", "ktbreader.exe", {reader_line()}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Run, UpToDateWithoutPluginWritesThePairAndPlacesIt) {
     Machine m;
@@ -153,9 +187,30 @@ TEST(Run, UpToDateWithoutPluginWritesThePairAndPlacesIt) {
     EXPECT_EQ(m.file_bytes(win("nptsplug.xpt")), kTypelib);
     EXPECT_EQ(m.file_bytes("C:\\FF\\plugins\\nptsplug.dll"), kPlugin);
     EXPECT_EQ(m.file_bytes("C:\\FF\\plugins\\nptsplug.xpt"), kTypelib);
-    EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), "old control") << "step 4 follows its own test";
+    EXPECT_THAT(m.processes, IsEmpty()) << "steps 4 and 5 follow their own tests";
+    EXPECT_THAT(m.messages, IsEmpty());
+}
+
+// The plug-in copies already placed count too: a plug-in folder without the
+// carried pair (a browser installed later, a copy that failed) or with a
+// fallback pair left beside it makes the run place the pair again.
+TEST(Run, UpToDateButAPluginFolderWithoutThePairPlacesIt) {
+    Machine m;
+    m.up_to_date();
+    m.reg_set_sz(HKEY_LOCAL_MACHINE_, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", "C:\\A");
+    m.reg_set_sz(HKEY_LOCAL_MACHINE_, "SOFTWARE\\Mozilla\\B\\Extensions", "Plugins", "C:\\B");
+    m.put_file("C:\\A\\nptsplug.dll", kPlugin);
+    m.put_file("C:\\A\\nptsplug.xpt", kTypelib);
+    m.put_file("C:\\A\\nptsplug1.dll", "fallback");
+    m.put_file("C:\\B\\nptsplug.dll", kPlugin);
+    m.put_file("C:\\B\\nptsplug.xpt", "earlier typelib");
+    run_installer(m);
+    EXPECT_FALSE(m.has_file("C:\\A\\nptsplug1.dll"));
+    EXPECT_EQ(m.file_bytes("C:\\B\\nptsplug.xpt"), kTypelib);
     EXPECT_THAT(m.processes, IsEmpty());
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_THAT(m.messages, IsEmpty());
+    run_installer(m);
+    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text)) << "the next run finds nothing to do";
 }
 
 TEST(Run, UpToDateWithoutStandaloneSkipsStepsThreeAndFour) {
@@ -165,7 +220,8 @@ TEST(Run, UpToDateWithoutStandaloneSkipsStepsThreeAndFour) {
     // Held but readable, so present: step 4 would give M3 if it ran.
     m.hold_file(win("tsplugin.ocx"), GENERIC_READ_, FILE_SHARE_READ_);
     run_installer(m);
-    EXPECT_FALSE(m.has_file(win("nptsplug.xpt")));
+    ASSERT_EQ(m.moves.size(), 1u) << "only the reader is written";
+    EXPECT_EQ(m.moves[0].target, win("ktbreader.exe"));
     EXPECT_EQ(m.file_bytes(win("ktbreader.exe")), kStandalone);
     EXPECT_THAT(m.command_lines(), ElementsAre(reader_line()));
     EXPECT_THAT(m.messages, IsEmpty());
@@ -203,13 +259,79 @@ TEST(Run, NoWininetOutdatedSkipsPluginAndControlAndShowsNoInUseMessage) {
     EXPECT_FALSE(flags.plugin_in_use);
 }
 
-TEST(Run, WininetIsLoadedFromTheSystemFolderOnly) {
+// wininet.dll (and what it imports) comes from the system folder only, with
+// the search flags, or where the system lacks them, by its full path; a
+// DLL planted in the installer's own folder is never loaded.
+struct WininetCase {
+    const char* name;
+    bool search_flags;
+    bool in_system_folder;
+    std::vector<std::pair<std::string, Dword>> requests;  // name, LoadLibraryExA flags
+};
+
+std::ostream& operator<<(std::ostream& os, const WininetCase& c) { return os << c.name; }
+
+class Wininet : public ::testing::TestWithParam<WininetCase> {};
+
+TEST_P(Wininet, IsLoadedFromTheSystemFolderOnly) {
+    const WininetCase& c = GetParam();
     Machine m;
-    m.remove_file("C:\\WINDOWS\\system32\\wininet.dll");
+    m.set_search_flags_supported(c.search_flags);
+    if (!c.in_system_folder) m.remove_file("C:\\WINDOWS\\system32\\wininet.dll");
     m.put_file("C:\\Downloads\\wininet.dll", "planted");  // the installer's own folder
     run_installer(m);
-    EXPECT_THAT(m.library_requests, ElementsAre("C:\\WINDOWS\\system32\\wininet.dll"));
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM1Text));
+    std::vector<std::pair<std::string, Dword>> requests;
+    for (const auto& r : m.library_requests) {
+        requests.emplace_back(r.name, r.flags);
+        if (r.loaded) {
+            EXPECT_EQ(r.name, "C:\\WINDOWS\\system32\\wininet.dll");
+        }
+    }
+    EXPECT_EQ(requests, c.requests);
+    if (c.in_system_folder) {
+        EXPECT_THAT(m.messages, IsEmpty());
+    } else {
+        EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM1Text));
+    }
+}
+
+const std::pair<std::string, Dword> kSearchSystem32{"wininet.dll", LOAD_LIBRARY_SEARCH_SYSTEM32_};
+INSTANTIATE_TEST_SUITE_P(
+    Table, Wininet,
+    ::testing::Values(
+        WininetCase{"present", true, true, {{"C:\\WINDOWS\\system32\\wininet.dll", LOAD_LIBRARY_SEARCH_SYSTEM32_}}},
+        WininetCase{"missing", true, false, {kSearchSystem32}},
+        WininetCase{"no_search_flags_present",
+                    false,
+                    true,
+                    {kSearchSystem32, {"C:\\WINDOWS\\system32\\wininet.dll", 0}}},
+        WininetCase{"no_search_flags_missing",
+                    false,
+                    false,
+                    {kSearchSystem32, {"C:\\WINDOWS\\system32\\wininet.dll", 0}}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// One installer at a time: a second one says so and changes nothing.
+TEST(Run, SecondInstallerSaysTheFirstIsRunningAndDoesNothing) {
+    Machine m;
+    m.earlier_install(5612);
+    m.hold_mutex(kInstanceMutex);
+    run_installer(m);
+    EXPECT_EQ(m.file_bytes(win("nptsplug.dll")), "old plugin");
+    EXPECT_THAT(m.moves, IsEmpty());
+    EXPECT_THAT(m.processes, IsEmpty());
+    EXPECT_THAT(m.library_requests, IsEmpty());
+    ASSERT_EQ(m.messages.size(), 1u);
+    EXPECT_EQ(m.messages[0].caption, messages::kInstallerCaption);
+    EXPECT_EQ(m.messages[0].text, "The KTB Reader Installer is already running.\nPlease wait until it has finished.");
+}
+
+TEST(Run, TheInstanceMutexIsReleasedAtTheEnd) {
+    Machine m;
+    Installer installer(m);
+    installer.run();
+    EXPECT_FALSE(m.has_mutex(kInstanceMutex));
+    EXPECT_EQ(m.open_installer_handles(), 0);
 }
 
 TEST(Run, InUseMessagesFollowTheStandaloneReaderM3BeforeM4) {
@@ -252,7 +374,9 @@ TEST(Run, MissingStandaloneStartsNothingButInUseMessagesFollow) {
     EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM3Text));
 }
 
-TEST(Run, MissingPluginResourcesWriteNothingButPlacementStillRuns) {
+// Without the plug-in carried there is no pair to place, and a copy that
+// cannot happen is not a plug-in in use.
+TEST(Run, MissingPluginResourcesWriteAndPlaceNothing) {
     Machine m;
     m.remove_resource("NETSCAPE");
     m.remove_resource("NSXPT");
@@ -260,8 +384,9 @@ TEST(Run, MissingPluginResourcesWriteNothingButPlacementStillRuns) {
     m.add_folder("C:\\FF");
     const RunFlags flags = run_installer(m);
     EXPECT_FALSE(m.has_file(win("nptsplug.dll")));
-    EXPECT_TRUE(flags.plugin_in_use) << "the copy from a missing source fails";
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM4Text));
+    EXPECT_THAT(m.files_in("C:\\FF"), IsEmpty());
+    EXPECT_FALSE(flags.plugin_in_use);
+    EXPECT_THAT(m.messages, IsEmpty());
 }
 
 TEST(Run, StandaloneThatLeavesTsPluginExeMakesTheNextRunUpToDate) {

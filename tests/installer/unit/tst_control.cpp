@@ -125,16 +125,32 @@ TEST(Control, MissingControlResourceRegistersTsPluginOcx) {
     EXPECT_THAT(m.command_lines(), ElementsAre(register_line(win("tsplugin.ocx")), reader_line()));
 }
 
-TEST(Control, UpToDateWithControlPresentDoesNothing) {
+TEST(Control, UpToDateWithTheCarriedControlPresentDoesNothing) {
     Machine m;
     m.installed_version(6000);
-    m.put_file(win("tsplugin.ocx"), "old");
+    m.put_file(win("tsplugin.ocx"), kControl);
     m.put_file(win("tsplugin2.ocx"), "leftover");
     Installer installer(m);
     installer.version_gate();
     installer.reader_control();
     EXPECT_TRUE(m.has_file(win("tsplugin2.ocx")));
     EXPECT_THAT(m.processes, IsEmpty());
+}
+
+// A control under the main name that is not the one carried (left by a run
+// that had to use a fallback name) is replaced even at an installed Version
+// above 5612, and the fallback name is removed again.
+TEST(Control, UpToDateWithAnEarlierControlReplacesIt) {
+    Machine m;
+    m.installed_version(6000);
+    m.put_file(win("tsplugin.ocx"), "old");
+    m.put_file(win("tsplugin1.ocx"), kControl);
+    Installer installer(m);
+    installer.version_gate();
+    installer.reader_control();
+    EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), kControl);
+    EXPECT_FALSE(m.has_file(win("tsplugin1.ocx")));
+    EXPECT_THAT(m.command_lines(), ElementsAre(register_line(win("tsplugin.ocx"))));
 }
 
 // ---- write_resource_file -------------------------------------------------

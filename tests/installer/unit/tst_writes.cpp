@@ -124,16 +124,14 @@ TEST(FullDisk, UpToDateReaderMissingItsControlReportsInsteadOfM2) {
 
 TEST(FullDisk, PluginFoldersOnAFullDiskAreReportedNotTakenAsInUse) {
     Machine m;
-    m.put_file(win("nptsplug.dll"), kPlugin);
-    m.put_file(win("nptsplug.xpt"), kTypelib);
-    m.put_file(win("tsplugin.exe"), "reader");
-    m.installed_version(5613);
+    m.up_to_date();
     std::vector<std::string> lines;
     for (int i = 0; i < 10; ++i) {
         const std::string folder = "C:\\P" + std::to_string(i);
         m.put_file(folder + "\\nptsplug.dll", "old");
         m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\B" + std::to_string(i) + "\\Extensions", "Plugins", folder);
-        if (i < kMaxReportedFailures) lines.push_back(folder + "\\nptsplug.dll (the disk is full)");
+        for (const char* name : {"\\nptsplug.dll", "\\nptsplug.xpt"})
+            if (lines.size() < kMaxReportedFailures) lines.push_back(folder + name + " (the disk is full)");
     }
     lines.push_back("and more files");
     m.set_disk_free(0);
@@ -142,7 +140,7 @@ TEST(FullDisk, PluginFoldersOnAFullDiskAreReportedNotTakenAsInUse) {
     installer.place_browser_plugins();
     installer.standalone_reader();
     EXPECT_FALSE(installer.flags().plugin_in_use);
-    EXPECT_EQ(installer.write_failures(), 10);
+    EXPECT_EQ(installer.write_failures(), 20);
     EXPECT_EQ(m.file_bytes("C:\\P9\\nptsplug.dll"), "old");
     EXPECT_FALSE(m.has_file("C:\\P9\\nptsplug1.dll"));
     EXPECT_THAT(m.message_texts(), ElementsAre(not_written(lines)));

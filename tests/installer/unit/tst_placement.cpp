@@ -28,16 +28,24 @@ struct PlacementMachine : Machine {
         installer.place_browser_plugins();
         EXPECT_EQ(open_keys(), 0) << "a registry key was left open";
         EXPECT_EQ(open_installer_handles(), 0);
+        reported.clear();
+        for (int i = 0; i < installer.write_failures() && i < kMaxReportedFailures; ++i) {
+            const WriteFailure& f = installer.failure(i);
+            reported.push_back(std::string(f.path) + " (" + (f.reason ? f.reason : std::to_string(f.error)) + ")");
+        }
         return installer.flags();
     }
+    std::vector<std::string> reported;  // by the last place(): "<path> (<reason or error>)"
+
     bool has_pair(const std::string& folder) const {
         return file_bytes(folder + "\\nptsplug.dll") == kPlugin && file_bytes(folder + "\\nptsplug.xpt") == kTypelib;
     }
     // Where new files were moved into place (each is copied beside its
-    // target first).
+    // target first; the type library goes first).
     std::vector<std::string> placed() const {
         std::vector<std::string> targets;
-        for (const auto& c : moves) targets.push_back(c.target);
+        for (const auto& c : moves)
+            if (c.copied) targets.push_back(c.target);
         return targets;
     }
     bool nothing_copied() const { return copies.empty() && moves.empty(); }
@@ -53,8 +61,9 @@ TEST(Placement, ExtensionsTwoLevelsDownGetsThePairInItsFolder) {
     const RunFlags flags = m.place();
     EXPECT_TRUE(m.has_pair("C:\\Program Files\\Mozilla Firefox\\plugins"));
     EXPECT_FALSE(flags.plugin_in_use);
-    EXPECT_THAT(m.placed(), ElementsAre("C:\\Program Files\\Mozilla Firefox\\plugins\\nptsplug.dll",
-                                              "C:\\Program Files\\Mozilla Firefox\\plugins\\nptsplug.xpt"));
+    EXPECT_THAT(m.placed(), ElementsAre("C:\\Program Files\\Mozilla Firefox\\plugins\\nptsplug.xpt",
+                                        "C:\\Program Files\\Mozilla Firefox\\plugins\\nptsplug.dll"));
+    EXPECT_THAT(m.temporary_files("C:\\Program Files\\Mozilla Firefox\\plugins"), IsEmpty());
 }
 
 TEST(Placement, FolderWithTrailingBackslashGetsNoSecondOne) {
@@ -62,29 +71,101 @@ TEST(Placement, FolderWithTrailingBackslashGetsNoSecondOne) {
     m.add_folder("C:\\P");
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\B\\Extensions", "Plugins", "C:\\P\\");
     m.place();
-    EXPECT_THAT(m.placed(), ElementsAre("C:\\P\\nptsplug.dll", "C:\\P\\nptsplug.xpt"));
+    EXPECT_THAT(m.placed(), ElementsAre("C:\\P\\nptsplug.xpt", "C:\\P\\nptsplug.dll"));
 }
 
-TEST(Placement, SameFolderNamedTwiceIsCopiedIntoTwice) {
+// A folder that holds the carried pair is left alone: the second naming
+// finds it there (and a browser that has loaded the new plug-in is no
+// plug-in in use).
+TEST(Placement, SameFolderNamedTwiceIsCopiedIntoOnce) {
     PlacementMachine m;
     m.add_folder("C:\\P");
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", "C:\\P");
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\B\\Extensions", "Plugins", "c:\\p");
     m.place();
-    EXPECT_EQ(m.copies.size(), 4u);
+    EXPECT_EQ(m.copies.size(), 2u);
     EXPECT_TRUE(m.has_pair("C:\\P"));
 }
 
-TEST(Placement, LoadedPluginGetsTheFallbackPairBesideIt) {
+TEST(Placement, CurrentPairLoadedByABrowserIsNotInUse) {
+    PlacementMachine m;
+    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", "C:\\P");
+    m.put_file("C:\\P\\nptsplug.dll", kPlugin);
+    m.put_file("C:\\P\\nptsplug.xpt", kTypelib);
+    m.load_as_module("C:\\P\\nptsplug.dll");
+    const RunFlags flags = m.place();
+    EXPECT_FALSE(flags.plugin_in_use);
+    EXPECT_TRUE(m.nothing_copied());
+}
+
+// The pair goes in together: when the plug-in is held, its earlier type
+// library stays beside it (or none, when there was none) and the new pair
+// goes in under the fallback names.
+struct HeldPluginCase {
+    const char* name;
+    void (*hold)(PlacementMachine&, const std::string& path);
+    bool earlier_typelib;
+};
+
+std::ostream& operator<<(std::ostream& os, const HeldPluginCase& c) { return os << c.name; }
+
+class HeldPlugin : public ::testing::TestWithParam<HeldPluginCase> {};
+
+TEST_P(HeldPlugin, KeepsTheEarlierPairAndGetsTheFallbackPairBesideIt) {
     PlacementMachine m;
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", "C:\\P");
     m.put_file("C:\\P\\nptsplug.dll", "old");
-    m.load_as_module("C:\\P\\nptsplug.dll");
+    if (GetParam().earlier_typelib) m.put_file("C:\\P\\nptsplug.xpt", "old typelib");
+    GetParam().hold(m, "C:\\P\\nptsplug.dll");
     const RunFlags flags = m.place();
     EXPECT_TRUE(flags.plugin_in_use);
     EXPECT_EQ(m.file_bytes("C:\\P\\nptsplug.dll"), "old");
+    EXPECT_EQ(m.has_file("C:\\P\\nptsplug.xpt"), GetParam().earlier_typelib);
+    if (GetParam().earlier_typelib) {
+        EXPECT_EQ(m.file_bytes("C:\\P\\nptsplug.xpt"), "old typelib");
+    }
     EXPECT_EQ(m.file_bytes("C:\\P\\nptsplug1.dll"), kPlugin);
     EXPECT_EQ(m.file_bytes("C:\\P\\nptsplug1.xpt"), kTypelib);
+    EXPECT_THAT(m.temporary_files("C:\\P"), IsEmpty());
+    EXPECT_THAT(m.reported, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeldPlugin,
+    ::testing::Values(
+        HeldPluginCase{"loaded", [](PlacementMachine& m, const std::string& p) { m.load_as_module(p); }, true},
+        HeldPluginCase{"loaded_no_typelib", [](PlacementMachine& m, const std::string& p) { m.load_as_module(p); },
+                       false},
+        HeldPluginCase{"open_without_delete_sharing",
+                       [](PlacementMachine& m, const std::string& p) {
+                           m.hold_file(p, GENERIC_READ_, FILE_SHARE_READ_ | FILE_SHARE_WRITE_);
+                       },
+                       true},
+        HeldPluginCase{"typelib_open_without_delete_sharing",
+                       [](PlacementMachine& m, const std::string&) {
+                           m.hold_file("C:\\P\\nptsplug.xpt", GENERIC_READ_, FILE_SHARE_READ_);
+                       },
+                       true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A file that cannot be replaced for another reason (here: read-only) is no
+// plug-in in use: no fallback pair, no M4, but a line in the closing
+// message; and the folder keeps its earlier pair whole.
+TEST(Placement, PairThatCannotBeReplacedIsReportedAndKeptWhole) {
+    for (const char* blocked : {"nptsplug.dll", "nptsplug.xpt"}) {
+        PlacementMachine m;
+        m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", "C:\\P");
+        m.put_file("C:\\P\\nptsplug.dll", "old");
+        m.put_file("C:\\P\\nptsplug.xpt", "old typelib");
+        m.set_read_only(std::string("C:\\P\\") + blocked);
+        const RunFlags flags = m.place();
+        EXPECT_FALSE(flags.plugin_in_use) << blocked;
+        EXPECT_EQ(m.file_bytes("C:\\P\\nptsplug.dll"), "old") << blocked;
+        EXPECT_EQ(m.file_bytes("C:\\P\\nptsplug.xpt"), "old typelib") << blocked;
+        EXPECT_FALSE(m.has_file("C:\\P\\nptsplug1.dll")) << blocked;
+        EXPECT_THAT(m.temporary_files("C:\\P"), IsEmpty()) << blocked;
+        EXPECT_THAT(m.reported, ElementsAre(std::string("C:\\P\\") + blocked + " (5)"));
+    }
 }
 
 TEST(Placement, LaterRunReplacesTheMainPairAndRemovesTheFallbackPair) {
@@ -113,13 +194,16 @@ TEST(Placement, FallbackStillHeldSetsPluginInUse) {
     EXPECT_FALSE(m.has_file("C:\\P\\nptsplug1.xpt"));
 }
 
-TEST(Placement, FolderThatNoLongerExistsSetsPluginInUse) {
+// Keys left behind by removed browsers are common: such a folder is no
+// plug-in in use, and not worth a word.
+TEST(Placement, FolderThatNoLongerExistsIsPassedOverSilently) {
     PlacementMachine m;
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", "C:\\Gone\\plugins");
     const RunFlags flags = m.place();
-    EXPECT_TRUE(flags.plugin_in_use);
+    EXPECT_FALSE(flags.plugin_in_use);
     EXPECT_FALSE(m.has_folder("C:\\Gone"));
     EXPECT_TRUE(m.nothing_copied());
+    EXPECT_THAT(m.reported, IsEmpty());
 }
 
 TEST(Placement, LowerCaseExtensionsIsNotAMatchButIsWalkedInto) {
@@ -160,7 +244,7 @@ TEST(Placement, NetscapeMainWithOnlyInstallDirectoryUsesThatFolderItself) {
     m.add_folder("C:\\NS");
     m.reg_set_sz(HKLM, "SOFTWARE\\Netscape\\Netscape 7\\7.1\\Main", "Install Directory", "C:\\NS");
     m.place();
-    EXPECT_THAT(m.placed(), ElementsAre("C:\\NS\\nptsplug.dll", "C:\\NS\\nptsplug.xpt"));
+    EXPECT_THAT(m.placed(), ElementsAre("C:\\NS\\nptsplug.xpt", "C:\\NS\\nptsplug.dll"));
 }
 
 TEST(Placement, HklmMozillaWithoutExtensionsDoesNotConsultHkcu) {
@@ -244,26 +328,29 @@ TEST(PlacementBounds, SubkeyNameOf1000CharactersIsWalked) {
     EXPECT_TRUE(m.has_pair("C:\\P"));
 }
 
-TEST(PlacementBounds, DeepRegistryIsWalkedOnlyToTheDepthBound) {
+// The sought key is found where browsers put it: directly below the
+// family's key, below a product key, or below a product and a version key;
+// deeper keys are not visited, however deep the tree.
+TEST(PlacementBounds, OnlyTheKnownShapeIsWalked) {
     PlacementMachine m;
-    m.add_folder("C:\\Shallow");
-    m.add_folder("C:\\Deep");
     std::string path = "SOFTWARE\\Mozilla";
-    for (int level = 1; level <= 2000; ++level) {
+    for (int level = 0; level <= 2000; ++level) {
+        const std::string folder = "C:\\L" + std::to_string(level);
+        m.add_folder(folder);
+        if (level < 6) m.reg_set_sz(HKLM, path + "\\Extensions", "Plugins", folder);
         path += "\\k";
-        if (level == 10) m.reg_set_sz(HKLM, path + "\\Extensions", "Plugins", "C:\\Shallow");
-        if (level == kMaxWalkDepth + 5) m.reg_set_sz(HKLM, path + "\\Extensions", "Plugins", "C:\\Deep");
     }
     m.reg_create_key(HKLM, path);
     m.place();
-    EXPECT_TRUE(m.has_pair("C:\\Shallow"));
-    EXPECT_FALSE(m.has_file("C:\\Deep\\nptsplug.dll"));
+    for (int level = 0; level < 6; ++level)
+        EXPECT_EQ(m.has_pair("C:\\L" + std::to_string(level)), level < kShapeDepth) << level;
+    EXPECT_LT(m.key_enumerations, 20);
 }
 
 TEST(PlacementBounds, ValueLongerThanItsBufferIsUnreadable) {
     PlacementMachine m;
     m.add_folder("C:\\NS");
-    const std::string tooLong = "C:\\" + std::string(300, 'p');
+    const std::string tooLong = "C:\\" + std::string(kFolderValueBytes, 'p');
     m.reg_set_sz(HKLM, "SOFTWARE\\Netscape\\N\\Main", "Plugins Directory", tooLong);
     m.reg_set_sz(HKLM, "SOFTWARE\\Netscape\\N\\Main", "Install Directory", "C:\\NS");
     m.place();
@@ -278,6 +365,7 @@ TEST(PlacementBounds, FolderTooLongForTheFileNamesIsSkipped) {
     const RunFlags flags = m.place();
     EXPECT_TRUE(m.nothing_copied());
     EXPECT_FALSE(flags.plugin_in_use);
+    EXPECT_THAT(m.reported, ElementsAre(folder + " (the path is too long)"));
 }
 
 TEST(PlacementBounds, EmptyFolderValueIsSkipped) {
@@ -305,12 +393,12 @@ TEST(PlacementBounds, ExpandableFolderValueIsExpanded) {
     EXPECT_TRUE(m.has_pair("C:\\Program Files\\Netscape\\Plugins"));
 }
 
-TEST(PlacementBounds, PlainStringIsNotExpanded) {
+TEST(PlacementBounds, PlainStringIsExpandedToo) {
     PlacementMachine m;
     m.add_folder("C:\\Program Files\\P");
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", "%ProgramFiles%\\P");
     m.place();
-    EXPECT_TRUE(m.nothing_copied()) << "a relative path once left unexpanded";
+    EXPECT_TRUE(m.has_pair("C:\\Program Files\\P"));
 }
 
 TEST(PlacementBounds, ExpansionThatGrowsPastMaxPathIsSkipped) {
@@ -319,6 +407,8 @@ TEST(PlacementBounds, ExpansionThatGrowsPastMaxPathIsSkipped) {
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", "C:\\%LONG%", REG_EXPAND_SZ_);
     m.place();
     EXPECT_TRUE(m.nothing_copied());
+    ASSERT_EQ(m.reported.size(), 1u);
+    EXPECT_THAT(m.reported[0], ::testing::EndsWith(" (the path is too long)"));
 }
 
 TEST(Placement, FallbackStillLoadedSetsPluginInUse) {
@@ -334,10 +424,15 @@ TEST(Placement, FallbackStillLoadedSetsPluginInUse) {
 
 // ---- folder values that get no copy -----------------------------------------
 
+// Values that name no folder to place into are passed over silently (empty,
+// not text, the Windows folder, a folder that does not exist); values that
+// name one that cannot take the pair are reported with the reason. Neither
+// is a plug-in in use, and nothing lands anywhere else.
 struct SkipCase {
     const char* name;
     Dword type;
-    std::string bytes;  // the value as stored
+    std::string bytes;   // the value as stored
+    std::string report;  // the line of the closing message; empty: none
 };
 
 std::ostream& operator<<(std::ostream& os, const SkipCase& c) { return os << c.name; }
@@ -347,6 +442,7 @@ class SkippedFolderValue : public ::testing::TestWithParam<SkipCase> {};
 TEST_P(SkippedFolderValue, GetsNoCopyAndNoFallback) {
     PlacementMachine m;
     m.add_folder("C:\\Downloads\\rel");
+    m.put_file("C:\\notafolder", "a file");
     m.reg_set_value(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", GetParam().type, GetParam().bytes);
     const std::vector<std::string> windowsBefore = m.files_in(kWin);
     const RunFlags flags = m.place();
@@ -355,18 +451,78 @@ TEST_P(SkippedFolderValue, GetsNoCopyAndNoFallback) {
     EXPECT_EQ(m.files_in(kWin), windowsBefore);
     EXPECT_THAT(m.files_in("C:\\Downloads"), IsEmpty()) << "nothing lands in the current folder";
     EXPECT_THAT(m.files_in("C:\\Downloads\\rel"), IsEmpty());
+    if (GetParam().report.empty())
+        EXPECT_THAT(m.reported, IsEmpty());
+    else
+        EXPECT_THAT(m.reported, ElementsAre(GetParam().report));
 }
+
+std::string sz(const std::string& text) { return text + std::string(1, '\0'); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SkippedFolderValue,
-    ::testing::Values(SkipCase{"empty", REG_SZ_, std::string(1, '\0')},
-                      SkipCase{"relative", REG_SZ_, std::string("rel\0", 4)},
-                      SkipCase{"dword_read_as_text", REG_DWORD_, std::string("\x05\0\0\0", 4)},
-                      SkipCase{"drive_relative", REG_SZ_, std::string("C:rel\0", 6)},
-                      SkipCase{"rooted_without_drive", REG_SZ_, std::string("\\Downloads\\rel\0", 15)},
-                      SkipCase{"windows_folder", REG_SZ_, std::string("C:\\WINDOWS\0", 11)},
-                      SkipCase{"windows_folder_other_case_and_backslash", REG_SZ_, std::string("c:\\windows\\\0", 12)},
-                      SkipCase{"windows_folder_expanded", REG_EXPAND_SZ_, std::string("%windir%\0", 9)}),
+    ::testing::Values(
+        SkipCase{"empty", REG_SZ_, sz(""), ""}, SkipCase{"blanks", REG_SZ_, sz("  \"  \" "), ""},
+        SkipCase{"relative", REG_SZ_, sz("rel"), "rel (not a full path)"},
+        SkipCase{"dword", REG_DWORD_, std::string("\x05\0\0\0", 4), ""},
+        SkipCase{"binary", REG_BINARY_, sz("C:\\Downloads\\rel"), ""},
+        SkipCase{"drive_relative", REG_SZ_, sz("C:rel"), "C:rel (not a full path)"},
+        SkipCase{"rooted_without_drive", REG_SZ_, sz("\\Downloads\\rel"), "\\Downloads\\rel (not a full path)"},
+        SkipCase{"unset_variable", REG_SZ_, sz("%NOT_SET%\\plugins"), "%NOT_SET%\\plugins (not a full path)"},
+        SkipCase{"windows_folder", REG_SZ_, sz("C:\\WINDOWS"), ""},
+        SkipCase{"windows_folder_other_case_and_backslash", REG_SZ_, sz("c:\\windows\\"), ""},
+        SkipCase{"windows_folder_expanded", REG_EXPAND_SZ_, sz("%windir%"), ""},
+        SkipCase{"missing_folder", REG_SZ_, sz("C:\\Removed Browser\\plugins"), ""},
+        SkipCase{"missing_drive", REG_SZ_, sz("Q:\\plugins"), ""},
+        SkipCase{"a_file", REG_SZ_, sz("C:\\notafolder"), "C:\\notafolder (not a folder)"},
+        SkipCase{"unreachable_network_path", REG_SZ_, sz("\\\\nohost\\share\\plugins"),
+                 "\\\\nohost\\share\\plugins (the network location cannot be reached)"},
+        // A character outside the system's code page reaches the A calls as '?'.
+        SkipCase{"character_outside_the_code_page", REG_SZ_, sz("C:\\Program Files\\?\\plugins"),
+                 "C:\\Program Files\\?\\plugins (a character in it cannot be used)"},
+        SkipCase{"stray_quote", REG_SZ_, sz("C:\\Program \"Files\\plugins"),
+                 "C:\\Program \"Files\\plugins (a character in it cannot be used)"},
+        SkipCase{"too_long", REG_SZ_, sz("C:\\" + std::string(300, 'p')),
+                 "C:\\" + std::string(MAX_PATH_ - 4, 'p') + " (the path is too long)"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Values written as people write paths still name their folder: quoted,
+// with blanks around, %variables% in a plain string, forward slashes, long
+// only by the blanks after it.
+struct UsableCase {
+    const char* name;
+    Dword type;
+    std::string text;
+};
+
+std::ostream& operator<<(std::ostream& os, const UsableCase& c) { return os << c.name; }
+
+class UsableFolderValue : public ::testing::TestWithParam<UsableCase> {};
+
+TEST_P(UsableFolderValue, GetsThePair) {
+    PlacementMachine m;
+    const std::string folder = "C:\\Program Files\\Fire fox\\plugins";
+    m.add_folder(folder);
+    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\Fire fox\\2.0\\Extensions", "Plugins", GetParam().text, GetParam().type);
+    const RunFlags flags = m.place();
+    EXPECT_TRUE(m.has_pair(folder));
+    EXPECT_THAT(m.placed(), ElementsAre(folder + "\\nptsplug.xpt", folder + "\\nptsplug.dll"));
+    EXPECT_FALSE(flags.plugin_in_use);
+    EXPECT_THAT(m.reported, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UsableFolderValue,
+    ::testing::Values(
+        UsableCase{"plain", REG_SZ_, "C:\\Program Files\\Fire fox\\plugins"},
+        UsableCase{"quoted", REG_SZ_, "\"C:\\Program Files\\Fire fox\\plugins\""},
+        UsableCase{"quoted_with_blanks", REG_SZ_, "  \" C:\\Program Files\\Fire fox\\plugins\\ \"\t"},
+        UsableCase{"trailing_blanks", REG_SZ_, "C:\\Program Files\\Fire fox\\plugins   "},
+        UsableCase{"variable_in_plain_string", REG_SZ_, "%ProgramFiles%\\Fire fox\\plugins"},
+        UsableCase{"quoted_variable_expandable", REG_EXPAND_SZ_, "\"%ProgramFiles%\\Fire fox\\plugins\""},
+        UsableCase{"forward_slashes", REG_SZ_, "C:/Program Files/Fire fox/plugins/"},
+        UsableCase{"over_300_characters_with_blanks", REG_SZ_,
+                   "\"C:\\Program Files\\Fire fox\\plugins\"" + std::string(300, ' ')}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Paths, AbsolutePathsNameTheirDriveOrShare) {
@@ -420,24 +576,50 @@ INSTANTIATE_TEST_SUITE_P(Table, RegistryLinks,
                                            LinkCase{"hkcu", HKCU, "\\Registry\\User\\S-1-5-21-1000"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// 10,000 decoy keys in the browsers' shape, and deep trees below them, do
+// not hide a browser sorted after them: only the shape is walked.
+TEST(PlacementBounds, BrowserSortedAfterTenThousandDecoysIsFound) {
+    PlacementMachine m;
+    m.add_folder("C:\\Early");
+    m.add_folder("C:\\Late");
+    m.add_folder("C:\\NS");
+    for (int i = 0; i < 100; ++i)
+        for (int j = 0; j < 100; ++j) {
+            char path[64];
+            std::snprintf(path, sizeof path, "SOFTWARE\\Mozilla\\k%02d\\v%02d", i, j);
+            m.reg_create_key(HKLM, path);
+        }
+    std::string deep = "SOFTWARE\\Mozilla\\k00\\v00";
+    for (int level = 0; level < 5000; ++level) deep += "\\d";
+    m.reg_create_key(HKLM, deep);
+    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\k00\\v00\\Extensions", "Plugins", "C:\\Early");
+    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\Zeta Browser\\2.0\\Extensions", "Plugins", "C:\\Late");
+    m.reg_set_sz(HKLM, "SOFTWARE\\Netscape\\N\\Main", "Plugins Directory", "C:\\NS");
+    m.place();
+    EXPECT_TRUE(m.has_pair("C:\\Early"));
+    EXPECT_TRUE(m.has_pair("C:\\Late"));
+    EXPECT_TRUE(m.has_pair("C:\\NS"));
+    EXPECT_LT(m.key_enumerations, 25000);
+}
+
+// The work stays bounded: a family key with more subkeys than the budget is
+// enumerated only up to it; each family has a budget of its own.
 TEST(PlacementBounds, KeysPastTheVisitBudgetAreNotWalked) {
     PlacementMachine m;
     m.add_folder("C:\\Early");
     m.add_folder("C:\\Late");
     m.add_folder("C:\\NS");
-    // 80 x 80 keys, twice the budget; enumerated in name order.
-    for (int i = 0; i < 80; ++i)
-        for (int j = 0; j < 80; ++j) {
-            char path[64];
-            std::snprintf(path, sizeof path, "SOFTWARE\\Mozilla\\k%02d\\k%02d", i, j);
-            m.reg_create_key(HKLM, path);
-        }
-    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\k00\\k00\\Extensions", "Plugins", "C:\\Early");
-    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\k79\\k79\\Extensions", "Plugins", "C:\\Late");
+    for (int i = 0; i < kMaxKeysVisited + 100; ++i) {
+        char path[64];
+        std::snprintf(path, sizeof path, "SOFTWARE\\Mozilla\\k%06d", i);
+        m.reg_create_key(HKLM, path);
+    }
+    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\k000000\\Extensions", "Plugins", "C:\\Early");
+    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\Zeta\\Extensions", "Plugins", "C:\\Late");
     m.reg_set_sz(HKLM, "SOFTWARE\\Netscape\\N\\Main", "Plugins Directory", "C:\\NS");
     m.place();
     EXPECT_TRUE(m.has_pair("C:\\Early"));
     EXPECT_FALSE(m.has_file("C:\\Late\\nptsplug.dll"));
     EXPECT_TRUE(m.has_pair("C:\\NS")) << "each family has a budget of its own";
-    EXPECT_LE(m.key_enumerations, 2 * kMaxKeysVisited + 2 * kMaxWalkDepth);
+    EXPECT_LE(m.key_enumerations, 2 * (2 * kMaxKeysVisited + 1));
 }
