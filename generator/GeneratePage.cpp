@@ -48,19 +48,6 @@ bool PageGenerator::generate(const PageRequest &request)
     if (folder == defaultFolder() && !QFileInfo(folder).isDir())
         QDir().mkpath(folder);
 
-    SiteCopy site;
-    if (!m_siteReady.contains(folder)) {
-        site = copySiteFiles(folder, pageFile);
-        if (!site.failedFile.isEmpty()) {
-            m_report({Message::Error, error,
-                      QStringLiteral("The sales page was not written: its pictures and product list could not be "
-                                     "put beside it. The file\n%1\ncould not be written.\n\n%2")
-                          .arg(shownName(QDir::toNativeSeparators(site.failedFile), 4096), site.reason)});
-            return false;
-        }
-        m_siteReady.insert(folder);
-    }
-
     const QString reason = writePage(path, assemblePage(request.kind, order, email));
     if (!reason.isEmpty()) {
         m_report({Message::Error, error,
@@ -68,8 +55,23 @@ bool PageGenerator::generate(const PageRequest &request)
                       .arg(shownName(QDir::toNativeSeparators(path), 4096), reason)});
         return false;
     }
-    QString done = QStringLiteral("Sales Page Created Successfully!\n\nThe page is the file\n%1")
-                       .arg(shownName(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), 4096));
+    const QString written = shownName(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), 4096);
+
+    // The page works only with the site's pictures and product list beside it.
+    SiteCopy site;
+    if (!m_siteReady.contains(folder)) {
+        site = copySiteFiles(folder, pageFile);
+        if (!site.failedFile.isEmpty()) {
+            m_report({Message::Error, error,
+                      QStringLiteral("The sales page was written to the file\n%1\nbut the pictures and product list it "
+                                     "needs could not be put beside it. The file\n%2\ncould not be written.\n\n%3")
+                          .arg(written, shownName(QDir::toNativeSeparators(site.failedFile), 4096), site.reason)});
+            return false;
+        }
+        m_siteReady.insert(folder);
+    }
+
+    QString done = QStringLiteral("Sales Page Created Successfully!\n\nThe page is the file\n%1").arg(written);
     if (const QString copied = describeCopied(site.copied); !copied.isEmpty())
         done += QStringLiteral("\n\nCopied beside it from the sales site, where they were missing: %1.").arg(copied);
     m_report({Message::Information, QStringLiteral("Done!"), done});
