@@ -75,7 +75,7 @@ bool FolderList::setPath(const QString &folder)
 
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    const QSignalBlocker quiet(this); // the highlight is announced once, below
+    blockSignals(true); // the highlight is announced once, below
     clear();
     int level = 0;
     for (const QString &step : ladder) {
@@ -91,6 +91,7 @@ bool FolderList::setPath(const QString &folder)
         item->setData(PathRole, dir.absoluteFilePath(name));
         item->setData(LevelRole, level);
     }
+    blockSignals(false);
 
     const bool changed = target != m_path;
     m_path = target;
