@@ -150,11 +150,12 @@ int runBatch(const QString &fileName, const QString &folderOption, bool force)
     QHash<Column, qsizetype> columns;
     const QStringList header = records.takeFirst().fields;
     for (qsizetype i = 0; i < header.size(); ++i) {
-        Column column;
-        if (!columnNamed(header[i], column) || columns.contains(column)) {
+        Column column = Column::Name;
+        const bool known = columnNamed(header[i], column);
+        if (!known || columns.contains(column)) {
             printError(QStringLiteral("Error! The batch file's column \"%1\" is %2. %3")
-                           .arg(shownName(header[i]), columns.contains(column) ? QStringLiteral("named twice")
-                                                                              : QStringLiteral("not known"), usage));
+                           .arg(shownName(header[i]), known ? QStringLiteral("named twice") : QStringLiteral("not known"),
+                                usage));
             return ExitFailed;
         }
         columns.insert(column, i);
