@@ -22,7 +22,8 @@ void printLine(std::FILE *stream, const QString &text)
 {
     std::fputs(qUtf8Printable(escapeControls(text, QLatin1Char('\n'))), stream);
     std::fputc('\n', stream);
-    std::fflush(stream);
+    if (stream == stderr)
+        std::fflush(stream);
 }
 
 void printError(const QString &text)
@@ -170,7 +171,8 @@ int runBatch(const QString &fileName, const QString &folderOption, bool force)
     const QDir base = QFileInfo(fileName).absoluteDir();
     QStringList messages;
     const Reporter collect = [&messages](const Message &message) { messages << messageText(message); };
-    PageGenerator generator(collect, forceOrRefuse(force, collect));
+    // Each page is replaced in one step, without waiting for the disk page by page.
+    PageGenerator generator(collect, forceOrRefuse(force, collect), Durability::Unflushed);
     int written = 0;
     for (const CsvRecord &record : std::as_const(records)) {
         messages.clear();
@@ -263,7 +265,9 @@ int runCommandLine(const QStringList &arguments)
                 return usageError(QStringLiteral("--%1 is a column of the batch file, not an option beside --batch")
                                       .arg(single->names().constLast()));
         }
-        return runBatch(parser.value(batch), folderValue, parser.isSet(force));
+        // Absolute once, not again for each page.
+        const QString batchFolder = folderValue.isEmpty() ? folderValue : QFileInfo(folderValue).absoluteFilePath();
+        return runBatch(parser.value(batch), QDir::toNativeSeparators(batchFolder), parser.isSet(force));
     }
     if (parser.isSet(singleUrl) == parser.isSet(codeFile))
         return usageError(QStringLiteral("give either --single-url or --order-code-file"));

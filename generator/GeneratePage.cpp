@@ -8,8 +8,8 @@
 
 namespace pagewright {
 
-PageGenerator::PageGenerator(Reporter report, Confirmer confirm)
-    : m_report(std::move(report)), m_confirm(std::move(confirm))
+PageGenerator::PageGenerator(Reporter report, Confirmer confirm, Durability durability)
+    : m_report(std::move(report)), m_confirm(std::move(confirm)), m_durability(durability), m_defaultFolder(defaultFolder())
 {
 }
 
@@ -45,10 +45,10 @@ bool PageGenerator::generate(const PageRequest &request)
     const QString pageFile = pageName + QLatin1String(".html");
     const QString path = pagePath(request.folder, pageName);
     // The default folder is made on first use; a folder the user chose must exist.
-    if (folder == defaultFolder() && !QFileInfo(folder).isDir())
+    if (!m_siteReady.contains(folder) && folder == m_defaultFolder && !QFileInfo(folder).isDir())
         QDir().mkpath(folder);
 
-    const QString reason = writePage(path, assemblePage(request.kind, order, email));
+    const QString reason = writePage(path, assemblePage(request.kind, order, email), m_durability);
     if (!reason.isEmpty()) {
         m_report({Message::Error, error,
                   QStringLiteral("The sales page could not be written to the file\n%1\n\n%2")

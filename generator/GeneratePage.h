@@ -41,7 +41,7 @@ using Confirmer = std::function<bool(const QString &problem)>;
 class PageGenerator
 {
 public:
-    PageGenerator(Reporter report, Confirmer confirm);
+    PageGenerator(Reporter report, Confirmer confirm, Durability durability = Durability::Flushed);
 
     // True when the page was written.
     bool generate(const PageRequest &request);
@@ -49,6 +49,8 @@ public:
 private:
     Reporter m_report;
     Confirmer m_confirm;
+    Durability m_durability;
+    QString m_defaultFolder;
     QSet<QString> m_siteReady; // folders that hold the site's files
 };
 

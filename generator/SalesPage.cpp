@@ -10,6 +10,15 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace pagewright {
 
@@ -28,12 +37,17 @@ QByteArray readFragment(const char *name)
 Fragments fragments(OrderKind kind)
 {
     // Text2 ends and Text5 begins with the junction line of the page's kind.
-    const bool single = kind == OrderKind::SingleUrl;
-    return {readFragment("Text1.html"),
-            readFragment("Text2.html") + readFragment(single ? "Text2-sl-junction.html" : "Text2-ml-junction.html"),
-            readFragment(single ? "Text5-sl-junction.html" : "Text5-ml-junction.html") + readFragment("Text5.html"),
-            readFragment("Text6.html"),
-            readFragment("Text7.html")};
+    // Read once: a batch assembles many pages.
+    const auto read = [](bool single) {
+        return Fragments{readFragment("Text1.html"),
+                         readFragment("Text2.html")
+                             + readFragment(single ? "Text2-sl-junction.html" : "Text2-ml-junction.html"),
+                         readFragment(single ? "Text5-sl-junction.html" : "Text5-ml-junction.html")
+                             + readFragment("Text5.html"),
+                         readFragment("Text6.html"), readFragment("Text7.html")};
+    };
+    static const Fragments single = read(true), code = read(false);
+    return kind == OrderKind::SingleUrl ? single : code;
 }
 
 QString escapeHtml(const QString &text)
@@ -217,7 +231,104 @@ QString pageNameProblem(const QString &pageName)
     return QStringLiteral("The page name \"%1\" cannot be used as a file name.\n\n%2").arg(shownName(pageName), reason);
 }
 
-QString writePage(const QString &path, const QByteArray &bytes)
+namespace {
+
+// Writes bytes to an open file unbuffered: a write that fails must fail here,
+// not in a later flush. A short write sets no error; writing the rest again
+// brings out the reason (disk full, file-size limit).
+QString writeAll(QFileDevice &file, const QByteArray &bytes)
+{
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written == bytes.size())
+        return {};
+    return file.error() != QFileDevice::NoError
+        ? file.errorString()
+        : QStringLiteral("Only %1 of %2 bytes could be written; the disk may be full.").arg(written).arg(bytes.size());
+}
+
+// QSaveFile: a temporary file beside the page, flushed to the disk, then
+// renamed over the page.
+QString writeFlushed(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    if (const QString reason = writeAll(file, bytes); !reason.isEmpty()) {
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+#ifdef Q_OS_UNIX
+// The same without waiting for the disk: a new temporary file beside the
+// page (the umask gives it a new file's permissions; a page it replaces
+// passes on its own), renamed over the page. A handful of system calls, as
+// few as cp makes for a file.
+QString writeUnflushed(const QString &path, const QByteArray &bytes)
+{
+    static std::atomic<unsigned> serial = 0;
+    static const pid_t pid = ::getpid();
+    const QByteArray target = QFile::encodeName(path);
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray prefix = target.left(slash + 1) + '.' + target.mid(slash + 1) + '.'
+                              + QByteArray::number(qint64(pid)) + '-';
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = prefix + QByteArray::number(serial++);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    };
+    struct stat earlier;
+    if (::stat(target.constData(), &earlier) == 0 && S_ISREG(earlier.st_mode) && ::fchmod(fd, earlier.st_mode & 07777) != 0)
+        return fail(errno);
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? errno : ENOSPC);
+        written += n;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    return {};
+}
+#else
+QString writeUnflushed(const QString &path, const QByteArray &bytes)
+{
+    return writeFlushed(path, bytes);
+}
+#endif
+
+} // namespace
+
+QString writePage(const QString &path, const QByteArray &bytes, Durability durability)
 {
     QElapsedTimer timer;
     timer.start();
@@ -228,34 +339,13 @@ QString writePage(const QString &path, const QByteArray &bytes)
         return QStringLiteral("A link with this name is in the folder, and pages are not written through links. "
                               "Remove the link or choose another page name.");
     }
-    QSaveFile file(path);
-    // Unbuffered: a write that fails must fail here, not in a flush at commit.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        qCDebug(lcWrite) << "cannot open" << path << file.errorString();
-        return file.errorString();
-    }
-    // A short write sets no error; writing the rest again brings out the
-    // reason (disk full, file-size limit).
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    if (written != bytes.size()) {
-        const QString reason = file.error() != QFileDevice::NoError
-            ? file.errorString()
-            : QStringLiteral("Only %1 of %2 bytes could be written; the disk may be full.").arg(written).arg(bytes.size());
-        file.cancelWriting();
+    const QString reason = durability == Durability::Flushed ? writeFlushed(path, bytes) : writeUnflushed(path, bytes);
+    if (!reason.isEmpty()) {
         qCDebug(lcWrite) << "write failed" << path << reason;
         return reason;
     }
-    if (!file.commit()) {
-        qCDebug(lcWrite) << "commit failed" << path << file.errorString();
-        return file.errorString();
-    }
-    qCDebug(lcWrite) << "wrote" << bytes.size() << "bytes to" << path << "in" << timer.nsecsElapsed() / 1000 << "us";
+    qCDebug(lcWrite) << "wrote" << bytes.size() << "bytes to" << path << "in" << timer.nsecsElapsed() / 1000 << "us"
+                     << (durability == Durability::Flushed ? "flushed" : "unflushed");
     return {};
 }
 

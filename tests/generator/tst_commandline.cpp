@@ -335,6 +335,22 @@ void TestCommandLine::fileSizeLimit()
     QVERIFY2(result.err.contains(QStringLiteral("File too large")), qPrintable(result.err));
     QCOMPARE(readAll(path), earlier);
     QCOMPARE(entriesIn(dir.path()), QStringList{QStringLiteral("index.html")});
+
+    // A batch, which does not wait for the disk page by page, fails alike:
+    // each row says so, the earlier page stays whole, no temporary file stays.
+    const QString csv = dir.filePath(QStringLiteral("pages.csv"));
+    writeFile(csv, "name,single-url,email\nindex,https://a.example/,a@b.example\nother,https://a.example/,a@b.example\n");
+    const Run batch = run({QStringLiteral("--batch"), csv, QStringLiteral("--folder"), dir.path()},
+                          {QStringLiteral("prlimit"), QStringLiteral("--fsize=8192"), QStringLiteral("--")});
+    QCOMPARE(batch.status, QProcess::NormalExit);
+    QCOMPARE(batch.exitCode, 1);
+    const QStringList lines = batch.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    for (const QString &line : lines)
+        QVERIFY2(line.contains(QStringLiteral("Error! The sales page could not be written")) && line.contains(QStringLiteral("File too large")),
+                 qPrintable(line));
+    QCOMPARE(readAll(path), earlier);
+    QCOMPARE(entriesIn(dir.path()), (QStringList{QStringLiteral("index.html"), QStringLiteral("pages.csv")}));
 }
 
 // Without --folder, a new user's page goes to "Sales Page" in their documents
