@@ -4,6 +4,7 @@
 // non-zero exit code. The default folder holds a working page, doubtful
 // values need --force, names reach the terminal escaped, and --batch writes
 // many pages in one run.
+#include "TestFiles.h"
 #include "ModalHelper.h"
 #include "frmML.h"
 #include "frmSL.h"
@@ -30,16 +31,6 @@ struct Run {
     QString out, err;
     QByteArray outBytes, errBytes;
 };
-
-QStringList filesBelow(const QString &folder)
-{
-    QStringList names;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names << QDir(folder).relativeFilePath(it.next());
-    names.sort();
-    return names;
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -1,6 +1,7 @@
 // The page logic without windows: fragments, escaping, the checks of the
 // values, the path, page names, the atomic write, the site's files beside
 // the page and the batch file's reading.
+#include "TestFiles.h"
 #include "Csv.h"
 #include "ProductAddresses.h"
 #include "SalesPage.h"
@@ -480,16 +481,6 @@ void TestSalesPage::writeIntoMissingFolder()
     QVERIFY(!QFile::exists(path));
 }
 
-static QStringList siteFilesIn(const QString &folder)
-{
-    QStringList names;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names << QDir(folder).relativeFilePath(it.next());
-    names.sort();
-    return names;
-}
-
 // A folder without the site gets contents.html and every picture the page
 // names, each with its 2x twin where the page offers one.
 void TestSalesPage::siteFilesCopiedWhereMissing()
@@ -497,7 +488,7 @@ void TestSalesPage::siteFilesCopiedWhereMissing()
     QTemporaryDir dir;
     const SiteCopy copy = copySiteFiles(dir.path(), QStringLiteral("index.html"));
     QVERIFY2(copy.failedFile.isEmpty(), qPrintable(copy.reason));
-    QCOMPARE(copy.copied, siteFilesIn(dir.path()));
+    QCOMPARE(copy.copied, filesBelow(dir.path()));
     QVERIFY(copy.copied.contains(QStringLiteral("contents.html")));
 
     const Fragments f = fragments(OrderKind::SingleUrl);

@@ -1,5 +1,6 @@
 // The windows of pagewright driven as a user drives them: clicks, typing and
 // the modal windows and message boxes that follow.
+#include "TestFiles.h"
 #include "ModalHelper.h"
 #include "ProductAddresses.h"
 #include "SalesPage.h"
@@ -43,17 +44,6 @@ QByteArray readAll(const QString &path)
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-// Every file below folder, by its path relative to it.
-QStringList siteFilesIn(const QString &folder)
-{
-    QStringList names;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names << QDir(folder).relativeFilePath(it.next());
-    names.sort();
-    return names;
 }
 
 QString controlText(QWidget *w)
@@ -588,7 +578,7 @@ void TestWindows::generatedPage()
     QCOMPARE(catcher.messages.size(), 1);
     QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
     // It names the file, and what it put beside it.
-    const QStringList copied = siteFilesIn(dir.path());
+    const QStringList copied = filesBelow(dir.path());
     QCOMPARE(catcher.message.text,
              QStringLiteral("Sales Page Created Successfully!\n\nThe page is the file\n%1\n\nCopied beside it from the "
                             "sales site, where they were missing: contents.html and %2 pictures in images/.")
