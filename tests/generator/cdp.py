@@ -44,12 +44,9 @@ class Chromium:
         self.inp = os.fdopen(from_browser_r, "rb")
         self.buffer = b""
         self.next_id = 0
-        self.events = []
         targets = self.call("Target.getTargets")["targetInfos"]
         page = next(t for t in targets if t["type"] == "page")
         self.session = self.call("Target.attachToTarget", targetId=page["targetId"], flatten=True)["sessionId"]
-        self.send("Page.enable")
-        self.send("Runtime.enable")
 
     def _read_message(self):
         while b"\0" not in self.buffer:
@@ -73,28 +70,23 @@ class Chromium:
                 if "error" in reply:
                     raise RuntimeError(f"{method}: {reply['error']}")
                 return reply.get("result", {})
-            if "method" in reply:
-                self.events.append(reply)
+            # Anything else is an event, which nothing here waits for.
 
     def send(self, method, **params):
         """A call on the page."""
         return self.call(method, session=self.session, **params)
 
-    def wait_event(self, method, timeout=60):
+    def navigate(self, url, timeout=60):
+        """Opens url and returns once that page, not one loading before it, has loaded."""
+        self.send("Page.navigate", url=url)
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            for i, event in enumerate(self.events):
-                if event["method"] == method:
-                    return self.events.pop(i)
-            # Any call brings in the events that arrived before its reply.
-            self.send("Runtime.evaluate", expression="0")
-            time.sleep(0.02)
-        raise TimeoutError(method)
-
-    def navigate(self, url):
-        self.events.clear()
-        self.send("Page.navigate", url=url)
-        self.wait_event("Page.loadEventFired")
+            state = self.send("Runtime.evaluate", expression="[location.href, document.readyState]",
+                              returnByValue=True)["result"].get("value")
+            if state == [url, "complete"]:
+                return
+            time.sleep(0.05)
+        raise TimeoutError(f"{url} did not load")
 
     def evaluate(self, expression):
         result = self.send("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
