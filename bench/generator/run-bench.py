@@ -104,30 +104,38 @@ def batch_figures():
             return path
 
         def timed(command):
+            """(wall seconds, CPU seconds of the process)"""
             start = time.perf_counter()
-            subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-            return time.perf_counter() - start
+            proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+            _, status, usage = os.wait4(proc.pid, 0)
+            wall = time.perf_counter() - start
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            if proc.returncode != 0:
+                raise RuntimeError(f"{command[0]} failed ({proc.returncode})")
+            return wall, usage.ru_utime + usage.ru_stime
 
         batch, copy, flushed = [], [], []
         for _ in range(BATCH_RUNS + 1):  # the first run warms the caches and is not counted
             out = folder("batch", True)
-            b = timed([pagewright, "--batch", csv, "--folder", out])
+            batch.append(timed([pagewright, "--batch", csv, "--folder", out]))
             files = [os.path.join(out, f"page{i}.html") for i in range(pages)]
-            c = timed(["cp", "--"] + files + [folder("cp", True)])
+            copy.append(timed(["cp", "--"] + files + [folder("cp", True)]))
             target = folder("cp-flushed", True)
-            f = timed(["cp", "--"] + files + [target])
-            f += timed(["sync", "--data"] + [os.path.join(target, f"page{i}.html") for i in range(pages)])
-            batch.append(b), copy.append(c), flushed.append(f)
+            wall, _ = timed(["cp", "--"] + files + [target])
+            wall_sync, _ = timed(["sync", "--data"] + [os.path.join(target, f"page{i}.html") for i in range(pages)])
+            flushed.append(wall + wall_sync)
         batch, copy, flushed = batch[1:], copy[1:], flushed[1:]
         size = os.path.getsize(files[0])
-        mb, mc, mf = statistics.median(batch), statistics.median(copy), statistics.median(flushed)
+        median = lambda runs, i: statistics.median(r[i] for r in runs)  # noqa: E731
+        bw, bc, cw, cc = median(batch, 0), median(batch, 1), median(copy, 0), median(copy, 1)
         print(f"{pages} pages of about {size} bytes, one process, median of {BATCH_RUNS} runs taking turns:")
-        print(f"  pagewright --batch         {mb:7.3f} s   {mb / pages * 1000:6.3f} ms a page")
-        print(f"  cp of the same files       {mc:7.3f} s   {mc / pages * 1000:6.3f} ms a file")
-        print(f"  cp, then sync --data       {mf:7.3f} s   (each file flushed to disk, as a single page is)")
-        verdict = "within" if mb / mc <= BATCH_GOAL else "over"
-        print(f"  pagewright --batch / cp: {mb / mc:.2f}x ({verdict} the {BATCH_GOAL}x goal); "
-              f"runs: batch {', '.join(f'{t:.3f}' for t in batch)}; cp {', '.join(f'{t:.3f}' for t in copy)}")
+        print(f"  pagewright --batch         wall {bw:7.3f} s ({bw / pages * 1000:6.3f} ms a page)   CPU {bc:6.3f} s")
+        print(f"  cp of the same files       wall {cw:7.3f} s ({cw / pages * 1000:6.3f} ms a file)   CPU {cc:6.3f} s")
+        print(f"  cp, then sync --data       wall {statistics.median(flushed):7.3f} s "
+              f"(each file flushed to disk, as a single page is)")
+        verdict = "within" if bw / cw <= BATCH_GOAL else "over"
+        print(f"  pagewright --batch / cp: {bw / cw:.2f}x wall ({verdict} the {BATCH_GOAL}x goal), {bc / cc:.2f}x CPU; "
+              f"wall runs: batch {', '.join(f'{t:.3f}' for t, _ in batch)}; cp {', '.join(f'{t:.3f}' for t, _ in copy)}")
 
         # The old way, for comparison: a process for each page and for each copy.
         single = min(pages, 200)
