@@ -1,16 +1,19 @@
-// Sales-page assembly with the values a reseller types.
+// Sales-page assembly with the values a reseller types, and the batch file.
 // Invariants: the page is the fixed fragments with the values between them;
 // parsed by an HTML parser, the order button's link, the mail link's target
 // and its text give back exactly the typed order link and e-mail address
-// (line breaks removed); order code outside windows-1252 inside a script
-// reads back as typed in the script's own escapes.
+// (line breaks removed); order code stands in the page as its UTF-8 bytes;
+// an address the e-mail check passes is one address that a mail link cannot
+// turn into more; a link the order-link check passes is an http(s) address
+// with a host; a batch file written back from what was read reads the same.
+#include "Csv.h"
 #include "SalesPage.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
 #include <QList>
-#include <QStringDecoder>
+#include <QUrl>
 #include <QStringList>
 
 #include <cstdint>
@@ -86,7 +89,7 @@ void singleUrlPage(const QString &order, const QString &email)
     check(page.startsWith(f.text1 + f.text2), "the page does not start with its head");
     check(page.endsWith(f.text7 + "\r\n"), "the page does not end with its footer");
 
-    htmlDocPtr doc = htmlReadMemory(page.constData(), int(page.size()), nullptr, "windows-1252",
+    htmlDocPtr doc = htmlReadMemory(page.constData(), int(page.size()), nullptr, "utf-8",
                                     HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
     check(doc != nullptr, "the page does not parse");
     QStringList orderLinks, mailTargets, mailTexts;
@@ -116,38 +119,65 @@ void singleUrlPage(const QString &order, const QString &email)
     check(mailTexts.first() == typedEmail, "the mail text changed", typedEmail, mailTexts.first());
 }
 
-// Reads a JavaScript string body written by encodeOrderCode: windows-1252
-// bytes with \uXXXX escapes.
-QString readScriptString(const QByteArray &bytes)
+// Order code is written as typed: its UTF-8 bytes, line ends as CR LF.
+void orderCodeAsTyped(const QString &code, const QString &email)
 {
-    const QString text = QStringDecoder("windows-1252").decode(bytes);
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('\\') && i + 5 < text.size() + 0 && text[i + 1] == QLatin1Char('u')) {
-            bool ok = false;
-            out += QChar(char16_t(text.mid(i + 2, 4).toUShort(&ok, 16)));
-            check(ok, "a broken \\u escape", QString(), text.mid(i, 6));
-            i += 5;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    const QByteArray page = assemblePage(OrderKind::HtmlCode, code, email);
+    const Fragments f = fragments(OrderKind::HtmlCode);
+    QString lines = code;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    lines.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    check(page.startsWith(f.text1 + f.text2 + lines.toUtf8() + f.text5), "the order code changed", lines,
+          QString::fromUtf8(page.mid(f.text1.size() + f.text2.size(), lines.toUtf8().size())));
+    check(page.endsWith(f.text7 + "\r\n"), "the order-code page lost its footer");
 }
 
-void orderCodeInScript(const QString &value)
+void checks(const QString &value)
 {
-    // A string literal: no quote, backslash, markup or line break of its own.
-    QString literal = typeable(value);
-    literal.remove(QLatin1Char('"')).remove(QLatin1Char('\\')).remove(QLatin1Char('<'));
-    const QString code = QStringLiteral("<script>var s=\"") + literal + QStringLiteral("\";</script>");
-    const QByteArray bytes = encodeOrderCode(code);
-    const QByteArray open = "<script>var s=\"";
-    const QByteArray close = "\";</script>";
-    check(bytes.startsWith(open) && bytes.endsWith(close), "the script's frame changed", code,
-          QString::fromLatin1(bytes));
-    const QString read = readScriptString(bytes.mid(open.size(), bytes.size() - open.size() - close.size()));
-    check(read == literal, "the script's string changed", literal, read);
+    if (emailProblem(value).isEmpty()) {
+        check(value.count(QLatin1Char('@')) == 1 && !value.startsWith(QLatin1Char('@')) && !value.endsWith(QLatin1Char('@')),
+              "an address passed without one @ between text", QString(), value);
+        for (const QChar c : value)
+            check(!c.isSpace() && c.unicode() >= 0x20 && !QStringLiteral(",;?%").contains(c),
+                  "an address passed with a blank, control character or separator", QString(), value);
+    }
+    if (orderLinkProblem(value).isEmpty()) {
+        const QUrl url(withoutLineBreaks(value).trimmed());
+        check((url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+               || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+                  && !url.host().isEmpty(),
+              "a link passed that is no http(s) address with a host", QString(), value);
+    }
+}
+
+QString csvField(const QString &field)
+{
+    QString quoted = field;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+void batchFile(const QString &text)
+{
+    QList<CsvRecord> records;
+    QString error;
+    if (!parseCsv(text, records, error)) {
+        check(!error.isEmpty(), "a batch file refused without a reason");
+        return;
+    }
+    QString written;
+    for (const CsvRecord &record : std::as_const(records)) {
+        QStringList fields;
+        for (const QString &field : record.fields)
+            fields << csvField(field);
+        written += fields.join(QLatin1Char(',')) + QLatin1String("\r\n");
+    }
+    QList<CsvRecord> again;
+    check(parseCsv(written, again, error), "a batch file written back does not read", written, error);
+    check(again.size() == records.size(), "a batch file written back has other rows", written);
+    for (qsizetype i = 0; i < records.size(); ++i)
+        check(again[i].fields == records[i].fields, "a batch row written back reads otherwise",
+              records[i].fields.join(QLatin1Char('|')), again[i].fields.join(QLatin1Char('|')));
 }
 
 } // namespace
@@ -160,12 +190,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString second = cut < 0 ? QStringLiteral("sales@example.com") : QString::fromUtf8(input.mid(cut + 1));
 
     singleUrlPage(typeable(first), typeable(second));
-    orderCodeInScript(first);
-    // Any order code: the page still carries the fragments around it and
-    // the e-mail address in both places.
-    const QByteArray page = assemblePage(OrderKind::HtmlCode, first, typeable(second));
-    const Fragments f = fragments(OrderKind::HtmlCode);
-    check(page.startsWith(f.text1 + f.text2) && page.endsWith(f.text7 + "\r\n"), "the order-code page lost its frame");
+    orderCodeAsTyped(first, typeable(second));
+    checks(first);
+    checks(second);
+    batchFile(QString::fromUtf8(input));
     return 0;
 }
 

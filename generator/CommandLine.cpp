@@ -1,11 +1,13 @@
 #include "CommandLine.h"
 
+#include "Csv.h"
 #include "GeneratePage.h"
-#include "ProgramFolder.h"
+#include "SiteFiles.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <cstdio>
@@ -14,16 +16,41 @@ namespace pagewright {
 
 namespace {
 
+// Text on a terminal: control characters of names and paths escaped, only
+// the message's own line breaks kept.
+void printLine(std::FILE *stream, const QString &text)
+{
+    std::fputs(qUtf8Printable(escapeControls(text, QLatin1Char('\n'))), stream);
+    std::fputc('\n', stream);
+    if (stream == stderr)
+        std::fflush(stream);
+}
+
 void printError(const QString &text)
 {
-    std::fputs(qUtf8Printable(text), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    printLine(stderr, text);
+}
+
+QString messageText(const Message &message)
+{
+    return message.title + QLatin1Char(' ') + message.text;
 }
 
 void printMessage(const Message &message)
 {
-    printError(message.title + QLatin1Char(' ') + message.text);
+    printError(messageText(message));
+}
+
+// A doubtful value is refused unless --force is given; with it, a warning.
+Confirmer forceOrRefuse(bool force, const Reporter &report)
+{
+    return [force, report](const QString &problem) {
+        if (force)
+            report({Message::Error, QStringLiteral("Warning!"), problem + QLatin1String(" Written as given (--force).")});
+        else
+            report({Message::Error, QStringLiteral("Error!"), problem + QLatin1String("\n\nGive --force to write the page anyway.")});
+        return force;
+    };
 }
 
 int usageError(const QString &text)
@@ -32,19 +59,21 @@ int usageError(const QString &text)
     return ExitUsage;
 }
 
-// An order code is a few kilobytes of HTML: a file far larger, or a device
-// that never ends, is refused before it fills the memory.
+// An order code is a few kilobytes of HTML and a batch a few kilobytes a
+// page: a file far larger, or a device that never ends, is refused before it
+// fills the memory.
 constexpr qint64 maxOrderCodeBytes = 16 * 1024 * 1024;
 
-// The order code file's text, decoded as UTF-8; false with a message when it
-// cannot be read.
-bool readOrderCode(const QString &fileName, QString &code)
+// A text file's contents, decoded as UTF-8; false with a message when it
+// cannot be read. `what` names the file's role in messages.
+bool readTextFile(const QString &fileName, QString &code, const Reporter &report,
+                  const QString &what = QStringLiteral("order code"))
 {
     QFile file(fileName);
     const auto cannotRead = [&] {
-        printMessage({Message::Error, QStringLiteral("Error!"),
-                      QStringLiteral("The order code could not be read from the file\n%1\n\n%2")
-                          .arg(QDir::toNativeSeparators(fileName), file.errorString())});
+        report({Message::Error, QStringLiteral("Error!"),
+                      QStringLiteral("The %1 could not be read from the file\n%2\n\n%3")
+                          .arg(what, QDir::toNativeSeparators(fileName), file.errorString())});
         return false;
     };
     if (!file.open(QIODevice::ReadOnly))
@@ -61,20 +90,118 @@ bool readOrderCode(const QString &fileName, QString &code)
     if (file.error() != QFileDevice::NoError)
         return cannotRead();
     if (bytes.size() > maxOrderCodeBytes) {
-        printMessage({Message::Error, QStringLiteral("Error!"),
-                      QStringLiteral("The order code file\n%1\n\nis larger than 16 MB; an order code is a few "
-                                     "kilobytes of HTML.")
-                          .arg(QDir::toNativeSeparators(fileName))});
+        report({Message::Error, QStringLiteral("Error!"),
+                      QStringLiteral("The %1 file\n%2\n\nis larger than 16 MB; an order code is a few "
+                                     "kilobytes of HTML, a batch a few kilobytes a page.")
+                          .arg(what, QDir::toNativeSeparators(fileName))});
         return false;
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
     code = utf8.decode(bytes);
     if (utf8.hasError()) {
-        printMessage({Message::Error, QStringLiteral("Error!"),
-                      QStringLiteral("The order code file\n%1\n\nis not UTF-8 text.").arg(QDir::toNativeSeparators(fileName))});
+        report({Message::Error, QStringLiteral("Error!"),
+                      QStringLiteral("The %1 file\n%2\n\nis not UTF-8 text.").arg(what, QDir::toNativeSeparators(fileName))});
         return false;
     }
     return true;
+}
+
+// The columns a batch file's header may name; blanks, "-" and "_" and case
+// do not count ("Single URL", "e-mail").
+enum class Column { Name, Url, CodeFile, Email, Folder };
+
+bool columnNamed(QString header, Column &column)
+{
+    header = header.toLower();
+    header.remove(QLatin1Char(' ')).remove(QLatin1Char('-')).remove(QLatin1Char('_'));
+    static const QList<std::pair<QString, Column>> names = {
+        {QStringLiteral("name"), Column::Name},          {QStringLiteral("pagename"), Column::Name},
+        {QStringLiteral("singleurl"), Column::Url},      {QStringLiteral("orderlink"), Column::Url},
+        {QStringLiteral("ordercodefile"), Column::CodeFile}, {QStringLiteral("email"), Column::Email},
+        {QStringLiteral("folder"), Column::Folder},
+    };
+    for (const auto &[name, c] : names) {
+        if (header == name) {
+            column = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+// --batch FILE: one page a row, each through the same checks and writer as a
+// single page, each reported on a line of its own on standard output.
+int runBatch(const QString &fileName, const QString &folderOption, bool force)
+{
+    QString text;
+    if (!readTextFile(fileName, text, printMessage, QStringLiteral("batch")))
+        return ExitFailed;
+    QList<CsvRecord> records;
+    QString error;
+    if (!parseCsv(text, records, error)) {
+        printError(QStringLiteral("Error! The batch file %1 cannot be read: %2.").arg(QDir::toNativeSeparators(fileName), error));
+        return ExitFailed;
+    }
+    const QString usage = QStringLiteral("Its first line names the columns: name, single-url or order-code-file "
+                                         "(or both), email, and optionally folder.");
+    if (records.isEmpty()) {
+        printError(QStringLiteral("Error! The batch file %1 is empty. %2").arg(QDir::toNativeSeparators(fileName), usage));
+        return ExitFailed;
+    }
+    QHash<Column, qsizetype> columns;
+    const QStringList header = records.takeFirst().fields;
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        Column column = Column::Name;
+        const bool known = columnNamed(header[i], column);
+        if (!known || columns.contains(column)) {
+            printError(QStringLiteral("Error! The batch file's column \"%1\" is %2. %3")
+                           .arg(shownName(header[i]), known ? QStringLiteral("named twice") : QStringLiteral("not known"),
+                                usage));
+            return ExitFailed;
+        }
+        columns.insert(column, i);
+    }
+    if (!columns.contains(Column::Name) || !columns.contains(Column::Email)
+        || !(columns.contains(Column::Url) || columns.contains(Column::CodeFile))) {
+        printError(QStringLiteral("Error! The batch file lacks a column. %1").arg(usage));
+        return ExitFailed;
+    }
+
+    // Files and folders named in the batch are found from the batch file's folder.
+    const QDir base = QFileInfo(fileName).absoluteDir();
+    QStringList messages;
+    const Reporter collect = [&messages](const Message &message) { messages << messageText(message); };
+    // Each page is replaced in one step, without waiting for the disk page by page.
+    PageGenerator generator(collect, forceOrRefuse(force, collect), Durability::Unflushed);
+    int written = 0;
+    for (const CsvRecord &record : std::as_const(records)) {
+        messages.clear();
+        const auto cell = [&](Column column) {
+            return columns.contains(column) ? record.fields.value(columns.value(column)) : QString();
+        };
+        const QString name = cell(Column::Name);
+        bool ok = false;
+        if (record.fields.size() != header.size()) {
+            messages << QStringLiteral("Error! The row has %1 fields; the header names %2 columns.")
+                            .arg(record.fields.size()).arg(header.size());
+        } else if (!cell(Column::Url).isEmpty() && !cell(Column::CodeFile).isEmpty()) {
+            messages << QStringLiteral("Error! The row gives both an order link and an order code file; give one.");
+        } else {
+            PageRequest request{cell(Column::CodeFile).isEmpty() ? OrderKind::SingleUrl : OrderKind::HtmlCode,
+                                cell(Column::Url), cell(Column::Email), folderOption, name};
+            if (!cell(Column::Folder).isEmpty())
+                request.folder = QDir::toNativeSeparators(base.filePath(cell(Column::Folder)));
+            if (request.kind == OrderKind::SingleUrl
+                || readTextFile(base.filePath(cell(Column::CodeFile)), request.order, collect))
+                ok = generator.generate(request);
+        }
+        written += ok;
+        for (QString &message : messages)
+            message = message.simplified();
+        printLine(stdout, QStringLiteral("line %1 (%2): %3").arg(record.line).arg(shownName(name), messages.join(u' ')));
+    }
+    printError(QStringLiteral("%1 of %2 pages written.").arg(written).arg(records.size()));
+    return written == records.size() && !records.isEmpty() ? ExitOk : ExitFailed;
 }
 
 } // namespace
@@ -84,7 +211,9 @@ int runCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Writes a personalised sales page, as the windows do, without opening them.\n"
-        "Give the order link with --single-url, or a file of order-button HTML with --order-code-file.\n"
+        "Give the order link with --single-url, or a file of order-button HTML with --order-code-file;\n"
+        "or many pages at once with --batch.\n"
+        "The site's pictures and product list are copied beside the page where they are missing.\n"
         "Without arguments the windows open."));
     // Not addHelpOption(): its --help-all would list Qt's own options, which
     // the command line does not take.
@@ -92,19 +221,29 @@ int runCommandLine(const QStringList &arguments)
                                   QStringLiteral("Displays help on commandline options."));
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption singleUrl(QStringLiteral("single-url"), QStringLiteral("The order link: one web address."),
+    const QCommandLineOption singleUrl(QStringLiteral("single-url"),
+                                       QStringLiteral("The order link: one web address (http or https)."),
                                        QStringLiteral("URL"));
     const QCommandLineOption codeFile(QStringLiteral("order-code-file"),
                                       QStringLiteral("A file holding the order code (UTF-8 HTML)."), QStringLiteral("FILE"));
     const QCommandLineOption email(QStringLiteral("email"), QStringLiteral("Your e-mail address."),
                                    QStringLiteral("ADDRESS"));
-    const QCommandLineOption folder(QStringLiteral("folder"),
-                                    QStringLiteral("The folder to save the page in (default: the program's folder)."),
-                                    QStringLiteral("DIR"));
+    const QCommandLineOption folder(
+        QStringLiteral("folder"),
+        QStringLiteral("The folder to save the page in (default: \"Sales Page\" in your documents folder)."),
+        QStringLiteral("DIR"));
     const QCommandLineOption name(QStringLiteral("name"),
                                   QStringLiteral("The page name; \".html\" is added (default: index)."),
                                   QStringLiteral("NAME"), QStringLiteral("index"));
-    parser.addOptions({singleUrl, codeFile, email, folder, name});
+    const QCommandLineOption force(QStringLiteral("force"),
+                                   QStringLiteral("Write the page even if the order link is no web address or the "
+                                                  "e-mail address is not one address."));
+    const QCommandLineOption batch(QStringLiteral("batch"),
+                                   QStringLiteral("Write one page for each row of a CSV file whose header names the "
+                                                  "columns name, single-url or order-code-file, email (and "
+                                                  "optionally folder). One report line a row on standard output."),
+                                   QStringLiteral("FILE"));
+    parser.addOptions({singleUrl, codeFile, email, folder, name, force, batch});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -119,20 +258,29 @@ int runCommandLine(const QStringList &arguments)
     }
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    const QString folderValue = parser.isSet(folder) ? parser.value(folder) : QDir::toNativeSeparators(defaultFolder());
+    if (parser.isSet(batch)) {
+        for (const QCommandLineOption *single : {&singleUrl, &codeFile, &email, &name}) {
+            if (parser.isSet(*single))
+                return usageError(QStringLiteral("--%1 is a column of the batch file, not an option beside --batch")
+                                      .arg(single->names().constLast()));
+        }
+        // Absolute once, not again for each page.
+        const QString batchFolder = folderValue.isEmpty() ? folderValue : QFileInfo(folderValue).absoluteFilePath();
+        return runBatch(parser.value(batch), QDir::toNativeSeparators(batchFolder), parser.isSet(force));
+    }
     if (parser.isSet(singleUrl) == parser.isSet(codeFile))
         return usageError(QStringLiteral("give either --single-url or --order-code-file"));
 
     PageRequest request{parser.isSet(singleUrl) ? OrderKind::SingleUrl : OrderKind::HtmlCode, QString(),
-                        parser.value(email),
-                        parser.isSet(folder) ? parser.value(folder)
-                                             : QDir::toNativeSeparators(corvane::programFolder()),
-                        parser.value(name)};
+                        parser.value(email), folderValue, parser.value(name)};
     if (request.kind == OrderKind::SingleUrl)
         request.order = parser.value(singleUrl);
-    else if (!readOrderCode(parser.value(codeFile), request.order))
+    else if (!readTextFile(parser.value(codeFile), request.order, printMessage))
         return ExitFailed;
 
-    return generatePage(request, printMessage) ? ExitOk : ExitFailed;
+    PageGenerator generator(printMessage, forceOrRefuse(parser.isSet(force), printMessage));
+    return generator.generate(request) ? ExitOk : ExitFailed;
 }
 
 } // namespace pagewright

@@ -1,11 +1,19 @@
 #include "GeneratePage.h"
 
+#include "SiteFiles.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace pagewright {
 
-bool generatePage(const PageRequest &request, const Reporter &report)
+PageGenerator::PageGenerator(Reporter report, Confirmer confirm, Durability durability)
+    : m_report(std::move(report)), m_confirm(std::move(confirm)), m_durability(durability), m_defaultFolder(defaultFolder())
+{
+}
+
+bool PageGenerator::generate(const PageRequest &request)
 {
     const QString error = QStringLiteral("Error!");
     const bool single = request.kind == OrderKind::SingleUrl;
@@ -13,29 +21,75 @@ bool generatePage(const PageRequest &request, const Reporter &report)
     const QString email = withoutLineBreaks(request.email);
     const QString pageName = withoutLineBreaks(request.pageName);
     if (order.isEmpty() || email.isEmpty() || pageName.isEmpty()) {
-        report({Message::Error, error, QStringLiteral("Please complete all fields!")});
+        m_report({Message::Error, error, QStringLiteral("Please complete all fields!")});
+        return false;
+    }
+    // An empty folder would put the page at the top of the file system.
+    if (request.folder.isEmpty()) {
+        m_report({Message::Error, error, QStringLiteral("Please choose the folder to save the page in.")});
         return false;
     }
     if (const QString problem = pageNameProblem(pageName); !problem.isEmpty()) {
-        report({Message::Error, error, problem});
+        m_report({Message::Error, error, problem});
         return false;
+    }
+    if (single) {
+        if (const QString problem = orderLinkProblem(request.order); !problem.isEmpty() && !m_confirm(problem))
+            return false;
+    }
+    // The address as given: a line break in it is one of the faults looked for.
+    if (const QString problem = emailProblem(request.email); !problem.isEmpty() && !m_confirm(problem))
+        return false;
+
+    const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(request.folder));
+    const QString pageFile = pageName + QLatin1String(".html");
+    const QString path = pagePath(request.folder, pageName);
+    // The default folder is made on first use; a folder the user chose must exist.
+    if (!m_siteReady.contains(folder) && folder == m_defaultFolder && !QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+
+    const QString reason = writePage(path, assemblePage(request.kind, order, email), m_durability);
+    if (!reason.isEmpty()) {
+        m_report({Message::Error, error,
+                  QStringLiteral("The sales page could not be written to the file\n%1\n\n%2")
+                      .arg(shownName(QDir::toNativeSeparators(path), 4096), reason)});
+        return false;
+    }
+    const QString written = shownName(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), 4096);
+
+    // The page works only with the site's pictures and product list beside it.
+    SiteCopy site;
+    if (!m_siteReady.contains(folder)) {
+        site = copySiteFiles(folder, pageFile);
+        if (!site.failedFile.isEmpty()) {
+            m_report({Message::Error, error,
+                      QStringLiteral("The sales page was written to the file\n%1\nbut the pictures and product list it "
+                                     "needs could not be put beside it. The file\n%2\ncould not be written.\n\n%3")
+                          .arg(written, shownName(QDir::toNativeSeparators(site.failedFile), 4096), site.reason)});
+            return false;
+        }
+        m_siteReady.insert(folder);
     }
 
-    const QString path = pagePath(request.folder, pageName);
-    const QString reason = writePage(path, assemblePage(request.kind, order, email));
-    if (!reason.isEmpty()) {
-        report({Message::Error, error,
-                QStringLiteral("The sales page could not be written to the file\n%1\n\n%2")
-                    .arg(shownName(QDir::toNativeSeparators(path), 4096), reason)});
-        return false;
-    }
-    report({Message::Information, QStringLiteral("Done!"), QStringLiteral("Sales Page Created Successfully!")});
+    QString done = QStringLiteral("Sales Page Created Successfully!\n\nThe page is the file\n%1").arg(written);
+    if (const QString copied = describeCopied(site.copied); !copied.isEmpty())
+        done += QStringLiteral("\n\nCopied beside it from the sales site, where they were missing: %1.").arg(copied);
+    m_report({Message::Information, QStringLiteral("Done!"), done});
     return true;
 }
 
 bool generatePage(QWidget *owner, const PageRequest &request)
 {
-    return generatePage(request, [owner](const Message &message) { showMessage(owner, message); });
+    PageGenerator generator([owner](const Message &message) { showMessage(owner, message); },
+                            [owner](const QString &problem) {
+                                QMessageBox box(QMessageBox::Warning, QStringLiteral("Please check!"),
+                                                problem + QLatin1String("\n\nWrite the page anyway?"),
+                                                QMessageBox::Yes | QMessageBox::No, owner);
+                                box.setDefaultButton(QMessageBox::No);
+                                box.setTextFormat(Qt::PlainText);
+                                return box.exec() == QMessageBox::Yes;
+                            });
+    return generator.generate(request);
 }
 
 void showMessage(QWidget *owner, const Message &message)

@@ -2,6 +2,8 @@
 
 #include "SalesPage.h"
 
+#include <QSet>
+
 #include <functional>
 
 class QWidget;
@@ -26,13 +28,34 @@ struct Message {
 };
 using Reporter = std::function<void(const Message &)>;
 
-// "Generate Page" of both page windows and of the command line: checks the
-// fields, writes the page and reports how it went. Line breaks are removed
-// from the one-line values (all but order code). Returns true when the page
-// was written.
-bool generatePage(const PageRequest &request, const Reporter &report);
+// Asked when a value looks wrong but a page can still be written (an order
+// link that is no web address, an e-mail field that is not one address):
+// gets the problem, returns true to write the page anyway.
+using Confirmer = std::function<bool(const QString &problem)>;
 
-// The same, reporting in message boxes owned by owner.
+// "Generate Page" of both page windows and of the command line: checks the
+// fields, puts the site's files that the folder lacks beside the page, writes
+// the page and reports how it went. Line breaks are removed from the
+// one-line values (all but order code). One generator serves a whole batch:
+// it looks for the site's files once per folder.
+class PageGenerator
+{
+public:
+    PageGenerator(Reporter report, Confirmer confirm, Durability durability = Durability::Flushed);
+
+    // True when the page was written.
+    bool generate(const PageRequest &request);
+
+private:
+    Reporter m_report;
+    Confirmer m_confirm;
+    Durability m_durability;
+    QString m_defaultFolder;
+    QSet<QString> m_siteReady; // folders that hold the site's files
+};
+
+// One page from a window, reporting in message boxes owned by owner and
+// asking there about doubtful values.
 bool generatePage(QWidget *owner, const PageRequest &request);
 
 // A message box with the message's icon and an OK button; its text is plain

@@ -7,9 +7,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <algorithm>
-#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace pagewright {
 
@@ -23,37 +32,22 @@ QByteArray readFragment(const char *name)
     return file.readAll();
 }
 
-// Unicode code points of windows-1252's bytes 0x80 to 0x9F; 0 marks the five
-// bytes that the set leaves undefined.
-constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-int windows1252Byte(char32_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return int(c);
-    for (std::size_t i = 0; i < kHighControls.size(); ++i) {
-        if (kHighControls[i] != 0 && kHighControls[i] == c)
-            return int(0x80 + i);
-    }
-    return -1;
-}
-
 } // namespace
 
 Fragments fragments(OrderKind kind)
 {
     // Text2 ends and Text5 begins with the junction line of the page's kind.
-    const bool single = kind == OrderKind::SingleUrl;
-    return {readFragment("Text1.html"),
-            readFragment("Text2.html") + readFragment(single ? "Text2-sl-junction.html" : "Text2-ml-junction.html"),
-            readFragment(single ? "Text5-sl-junction.html" : "Text5-ml-junction.html") + readFragment("Text5.html"),
-            readFragment("Text6.html"),
-            readFragment("Text7.html")};
+    // Read once: a batch assembles many pages.
+    const auto read = [](bool single) {
+        return Fragments{readFragment("Text1.html"),
+                         readFragment("Text2.html")
+                             + readFragment(single ? "Text2-sl-junction.html" : "Text2-ml-junction.html"),
+                         readFragment(single ? "Text5-sl-junction.html" : "Text5-ml-junction.html")
+                             + readFragment("Text5.html"),
+                         readFragment("Text6.html"), readFragment("Text7.html")};
+    };
+    static const Fragments single = read(true), code = read(false);
+    return kind == OrderKind::SingleUrl ? single : code;
 }
 
 QString escapeHtml(const QString &text)
@@ -68,133 +62,6 @@ QString escapeHtml(const QString &text)
         case '"': out += QLatin1String("&quot;"); break;
         default: out += c;
         }
-    }
-    return out;
-}
-
-QByteArray toWindows1252(const QString &text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    for (const char32_t c : text.toUcs4()) {
-        const int byte = windows1252Byte(c);
-        if (byte >= 0)
-            out += char(byte);
-        else
-            out += "&#" + QByteArray::number(uint(c)) + ';';
-    }
-    return out;
-}
-
-namespace {
-
-// What reads the characters at a point of order code: HTML (text, attributes,
-// comments), a script or a style sheet. References mean something only to HTML.
-enum class CodeContext { Html, Script, Style };
-
-bool matchesAt(const QList<uint> &text, qsizetype at, const char *ascii)
-{
-    for (qsizetype i = 0; ascii[i]; ++i) {
-        if (at + i >= text.size())
-            return false;
-        char32_t c = text[at + i];
-        if (c >= 'A' && c <= 'Z')
-            c += 'a' - 'A';
-        if (c != char32_t(uchar(ascii[i])))
-            return false;
-    }
-    return true;
-}
-
-// A tag name ends at a blank, "/", ">" or the end of the code.
-bool endsTagName(const QList<uint> &text, qsizetype at)
-{
-    if (at >= text.size())
-        return true;
-    const char32_t c = text[at];
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' || c == '>';
-}
-
-void appendEscaped(QByteArray &out, char32_t c, CodeContext context)
-{
-    switch (context) {
-    case CodeContext::Html:
-        out += "&#" + QByteArray::number(uint(c)) + ';';
-        break;
-    case CodeContext::Script: {
-        // JavaScript reads \uXXXX in strings, identifiers and patterns alike;
-        // beyond the BMP it takes the UTF-16 pair.
-        const QString units = QString::fromUcs4(&c, 1);
-        for (const QChar unit : units)
-            out += "\\u" + QByteArray::number(unit.unicode(), 16).toUpper().rightJustified(4, '0');
-        break;
-    }
-    case CodeContext::Style:
-        // Six hex digits need no blank after them.
-        out += '\\' + QByteArray::number(uint(c), 16).toUpper().rightJustified(6, '0');
-        break;
-    }
-}
-
-} // namespace
-
-QByteArray encodeOrderCode(const QString &code)
-{
-    const QList<uint> text = code.toUcs4();
-    QByteArray out;
-    out.reserve(text.size());
-    CodeContext context = CodeContext::Html;
-    const char *closing = nullptr; // "</script" or "</style" while inside one
-    char32_t quote = 0;            // inside a quoted attribute value of a script or style tag
-    bool inRawTag = false;         // between "<script" or "<style" and its ">"
-    CodeContext afterTag = CodeContext::Html;
-
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char32_t c = text[i];
-        if (context == CodeContext::Html && !inRawTag && c == '<') {
-            if (matchesAt(text, i, "<!--")) {
-                // A comment: copied as it is up to its end, nothing in it starts a script.
-                qsizetype end = i + 4;
-                while (end < text.size() && !matchesAt(text, end, "-->"))
-                    ++end;
-                end = std::min(text.size(), end + 3);
-                for (; i < end; ++i) {
-                    const int byte = windows1252Byte(text[i]);
-                    if (byte >= 0)
-                        out += char(byte);
-                    else
-                        appendEscaped(out, text[i], CodeContext::Html);
-                }
-                --i;
-                continue;
-            }
-            if (matchesAt(text, i, "<script") && endsTagName(text, i + 7)) {
-                inRawTag = true, afterTag = CodeContext::Script, closing = "</script";
-            } else if (matchesAt(text, i, "<style") && endsTagName(text, i + 6)) {
-                inRawTag = true, afterTag = CodeContext::Style, closing = "</style";
-            }
-        } else if (inRawTag) {
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                inRawTag = false;
-                context = afterTag;
-                out += '>';
-                continue;
-            }
-        } else if (context != CodeContext::Html && c == '<' && matchesAt(text, i, closing)
-                   && endsTagName(text, i + qsizetype(qstrlen(closing)))) {
-            context = CodeContext::Html;
-        }
-
-        const int byte = windows1252Byte(c);
-        if (byte >= 0)
-            out += char(byte);
-        else
-            appendEscaped(out, c, context);
     }
     return out;
 }
@@ -222,15 +89,15 @@ QByteArray assemblePage(OrderKind kind, const QString &order, const QString &ema
     const Fragments f = fragments(kind);
     QByteArray orderBytes;
     if (kind == OrderKind::SingleUrl) {
-        orderBytes = toWindows1252(escapeHtml(withoutLineBreaks(order)));
+        orderBytes = escapeHtml(withoutLineBreaks(order)).toUtf8();
     } else {
         QString code = order;
         code.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         code.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         code.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-        orderBytes = encodeOrderCode(code);
+        orderBytes = code.toUtf8();
     }
-    const QByteArray mail = toWindows1252(escapeHtml(withoutLineBreaks(email)));
+    const QByteArray mail = escapeHtml(withoutLineBreaks(email)).toUtf8();
 
     QByteArray page;
     page.reserve(f.text1.size() + f.text2.size() + f.text5.size() + f.text7.size() + orderBytes.size()
@@ -252,11 +119,59 @@ QString pagePath(const QString &folder, const QString &pageName)
     return folder + QDir::separator() + pageName + QLatin1String(".html");
 }
 
+QString escapeControls(const QString &text, QChar keep)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || (u >= 0x7F && u <= 0x9F);
+        const bool bidi = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F;
+        if ((control || bidi) && c != keep) {
+            const QString hex = QString::number(uint(u), 16).toUpper();
+            out += control ? QLatin1String("\\x") + hex.rightJustified(2, u'0') : QLatin1String("\\u") + hex.rightJustified(4, u'0');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 QString shownName(const QString &name, qsizetype shown)
 {
     if (name.size() <= shown)
-        return name;
-    return name.left(shown) + QStringLiteral("\u2026 (%1 characters)").arg(name.size());
+        return escapeControls(name);
+    return escapeControls(name.left(shown)) + QStringLiteral("\u2026 (%1 characters)").arg(name.size());
+}
+
+QString orderLinkProblem(const QString &link)
+{
+    // Browsers drop the blanks around an address and the line breaks in it.
+    const QString address = withoutLineBreaks(link).trimmed();
+    const QUrl url(address, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty()
+        && address.startsWith(scheme + QLatin1String("://"), Qt::CaseInsensitive))
+        return {};
+    return QStringLiteral("The order link \"%1\" is not a complete web address beginning with http:// or https://. "
+                          "On the page it would send buyers to a page that does not exist.")
+        .arg(shownName(link));
+}
+
+QString emailProblem(const QString &email)
+{
+    const qsizetype at = email.indexOf(QLatin1Char('@'));
+    bool ok = at > 0 && at < email.size() - 1 && email.indexOf(QLatin1Char('@'), at + 1) < 0;
+    for (const QChar c : email) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+            || c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('?') || c == QLatin1Char('%'))
+            ok = false;
+    }
+    if (ok)
+        return {};
+    return QStringLiteral("The e-mail address \"%1\" is not one address: it needs one @ with text on both sides, "
+                          "and no blanks, line breaks, commas, semicolons, question marks or percent signs.")
+        .arg(shownName(email));
 }
 
 namespace {
@@ -316,7 +231,104 @@ QString pageNameProblem(const QString &pageName)
     return QStringLiteral("The page name \"%1\" cannot be used as a file name.\n\n%2").arg(shownName(pageName), reason);
 }
 
-QString writePage(const QString &path, const QByteArray &bytes)
+namespace {
+
+// Writes bytes to an open file unbuffered: a write that fails must fail here,
+// not in a later flush. A short write sets no error; writing the rest again
+// brings out the reason (disk full, file-size limit).
+QString writeAll(QFileDevice &file, const QByteArray &bytes)
+{
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written == bytes.size())
+        return {};
+    return file.error() != QFileDevice::NoError
+        ? file.errorString()
+        : QStringLiteral("Only %1 of %2 bytes could be written; the disk may be full.").arg(written).arg(bytes.size());
+}
+
+// QSaveFile: a temporary file beside the page, flushed to the disk, then
+// renamed over the page.
+QString writeFlushed(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    if (const QString reason = writeAll(file, bytes); !reason.isEmpty()) {
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+#ifdef Q_OS_UNIX
+// The same without waiting for the disk: a new temporary file beside the
+// page (the umask gives it a new file's permissions; a page it replaces
+// passes on its own), renamed over the page. A handful of system calls, as
+// few as cp makes for a file.
+QString writeUnflushed(const QString &path, const QByteArray &bytes)
+{
+    static std::atomic<unsigned> serial = 0;
+    static const pid_t pid = ::getpid();
+    const QByteArray target = QFile::encodeName(path);
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray prefix = target.left(slash + 1) + '.' + target.mid(slash + 1) + '.'
+                              + QByteArray::number(qint64(pid)) + '-';
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = prefix + QByteArray::number(serial++);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    };
+    struct stat earlier;
+    if (::stat(target.constData(), &earlier) == 0 && S_ISREG(earlier.st_mode) && ::fchmod(fd, earlier.st_mode & 07777) != 0)
+        return fail(errno);
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? errno : ENOSPC);
+        written += n;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    return {};
+}
+#else
+QString writeUnflushed(const QString &path, const QByteArray &bytes)
+{
+    return writeFlushed(path, bytes);
+}
+#endif
+
+} // namespace
+
+QString writePage(const QString &path, const QByteArray &bytes, Durability durability)
 {
     QElapsedTimer timer;
     timer.start();
@@ -327,34 +339,13 @@ QString writePage(const QString &path, const QByteArray &bytes)
         return QStringLiteral("A link with this name is in the folder, and pages are not written through links. "
                               "Remove the link or choose another page name.");
     }
-    QSaveFile file(path);
-    // Unbuffered: a write that fails must fail here, not in a flush at commit.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        qCDebug(lcWrite) << "cannot open" << path << file.errorString();
-        return file.errorString();
-    }
-    // A short write sets no error; writing the rest again brings out the
-    // reason (disk full, file-size limit).
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    if (written != bytes.size()) {
-        const QString reason = file.error() != QFileDevice::NoError
-            ? file.errorString()
-            : QStringLiteral("Only %1 of %2 bytes could be written; the disk may be full.").arg(written).arg(bytes.size());
-        file.cancelWriting();
+    const QString reason = durability == Durability::Flushed ? writeFlushed(path, bytes) : writeUnflushed(path, bytes);
+    if (!reason.isEmpty()) {
         qCDebug(lcWrite) << "write failed" << path << reason;
         return reason;
     }
-    if (!file.commit()) {
-        qCDebug(lcWrite) << "commit failed" << path << file.errorString();
-        return file.errorString();
-    }
-    qCDebug(lcWrite) << "wrote" << bytes.size() << "bytes to" << path << "in" << timer.nsecsElapsed() / 1000 << "us";
+    qCDebug(lcWrite) << "wrote" << bytes.size() << "bytes to" << path << "in" << timer.nsecsElapsed() / 1000 << "us"
+                     << (durability == Durability::Flushed ? "flushed" : "unflushed");
     return {};
 }
 

@@ -4,7 +4,7 @@
 #include <QString>
 
 // The sales page: five fixed fragments with the reseller's values between them,
-// written as one 8-bit (windows-1252) file.
+// written as one UTF-8 file.
 namespace pagewright {
 
 enum class OrderKind {
@@ -23,15 +23,6 @@ Fragments fragments(OrderKind kind);
 // inside an attribute value or element content.
 QString escapeHtml(const QString &text);
 
-// windows-1252 bytes; characters that set cannot hold become numeric
-// character references (a Cyrillic letter as "&#1046;"), so nothing is lost.
-QByteArray toWindows1252(const QString &text);
-
-// Order code as windows-1252 bytes. A character that the set cannot hold is
-// written as its context reads it: a character reference in HTML, a \uXXXX
-// escape inside a <script> element, a \XXXXXX escape inside <style>.
-QByteArray encodeOrderCode(const QString &code);
-
 // The text of a one-line field: line breaks removed (an address holds none).
 QString withoutLineBreaks(const QString &text);
 
@@ -39,14 +30,29 @@ QString withoutLineBreaks(const QString &text);
 // line separators as '\n'.
 QString fromRawText(const QString &raw);
 
-// A typed name as messages show it: a long name cut after `shown`
-// characters, with its length.
+// Control characters (C0, DEL, C1) and the bidirectional overrides as
+// visible escapes ("\x1B", "\u202E"), so that text shown to the user cannot
+// steer a terminal or reorder what is shown around it. `keep` is left as it is.
+QString escapeControls(const QString &text, QChar keep = QChar());
+
+// A typed name as messages show it: control characters escaped, a long name
+// cut after `shown` characters, with its length.
 QString shownName(const QString &name, qsizetype shown = 80);
+
+// Empty when link is a complete web address (http or https, with a host);
+// otherwise the message that says why the page's order button would not work.
+QString orderLinkProblem(const QString &link);
+
+// Empty when text is one e-mail address: one "@" with text on both sides, no
+// blanks, line breaks or other control characters, and none of ",", ";", "?"
+// or "%" (which would add addresses, mail headers or encoded line breaks to
+// the mail link).
+QString emailProblem(const QString &email);
 
 // The whole page: Text1, Text2, order, Text5, e-mail, Text6, e-mail, Text7, CR LF.
 // A single order link and the e-mail address lose any line breaks and are
-// escaped; order code is inserted as typed (see encodeOrderCode), its line
-// breaks written as CR LF like the rest of the file.
+// escaped; order code is inserted as typed, its line breaks written as CR LF
+// like the rest of the file. UTF-8 throughout.
 QByteArray assemblePage(OrderKind kind, const QString &order, const QString &email);
 
 // folder + the platform's separator + page name + ".html"; nothing trimmed.
@@ -56,9 +62,16 @@ QString pagePath(const QString &folder, const QString &pageName);
 // that tells the user why not.
 QString pageNameProblem(const QString &pageName);
 
+// How a page reaches the disk. Either way the page replaces an earlier one
+// in one step, so a failed write leaves the earlier file as it was. Flushed
+// also waits until the page is on the disk itself, so it survives a power
+// cut; Unflushed leaves that to the system, as cp does: a batch of many pages
+// would otherwise spend most of its time waiting for the disk.
+enum class Durability { Flushed, Unflushed };
+
 // Writes the page atomically: either the whole file is in place afterwards or
 // an earlier file is left untouched. A symbolic link with the page's name is
 // refused, never written through. Returns the reason on failure, else empty.
-QString writePage(const QString &path, const QByteArray &bytes);
+QString writePage(const QString &path, const QByteArray &bytes, Durability durability = Durability::Flushed);
 
 } // namespace pagewright

@@ -5,8 +5,8 @@
 #include "LinkLook.h"
 #include "OpenLink.h"
 #include "ProductAddresses.h"
-#include "ProgramFolder.h"
-#include "frmDir.h"
+#include "SiteFiles.h"
+#include "frmDir2.h"
 
 #include <QDir>
 #include <QTextDocument>
@@ -23,7 +23,10 @@ frmML::frmML(QWidget *parent)
 
     for (QLineEdit *field : {Text9, Text10, Text11})
         makeOneLineField(field);
-    Text10->setText(QDir::toNativeSeparators(corvane::programFolder()));
+    // The default folder is made here, so the folder chooser can open it.
+    const QString folder = pagewright::defaultFolder();
+    QDir().mkpath(folder);
+    Text10->setText(QDir::toNativeSeparators(folder));
     corvane::ColourLinkLabel(Label11);
     Text8->installEventFilter(this);
 

@@ -2,7 +2,7 @@
 
 #include "GeneratePage.h"
 #include "OneLineField.h"
-#include "ProgramFolder.h"
+#include "SiteFiles.h"
 #include "frmDir.h"
 
 #include <QDir>
@@ -18,7 +18,10 @@ frmSL::frmSL(QWidget *parent)
 
     for (QLineEdit *field : {Text8, Text9, Text10, Text11})
         makeOneLineField(field);
-    Text10->setText(QDir::toNativeSeparators(corvane::programFolder()));
+    // The default folder is made here, so the folder chooser can open it.
+    const QString folder = pagewright::defaultFolder();
+    QDir().mkpath(folder);
+    Text10->setText(QDir::toNativeSeparators(folder));
 
     connect(Command1, &QPushButton::clicked, this, &frmSL::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmSL::Command2_Click);

@@ -25,6 +25,8 @@ packages=(
   dpkg-dev file desktop-file-utils appstream
   # the package's manual pages (scdoc sources), its lint and the man check after install
   scdoc lintian man-db
+  # pagewright's sales page in a real browser: headless Chromium, driven over its debugging port
+  chromium
 )
 
 missing=()

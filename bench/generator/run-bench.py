@@ -5,7 +5,11 @@
 2. start to chooser window shown, against a minimal Qt Widgets program, the
    programs taking turns in the same run so that machine load hits all alike;
    wall time and the CPU time the process used until then;
-3. 1,000 pages through the command line against cp writing the same bytes.
+3. 1,000 pages by one `pagewright --batch` against one `cp` of the same
+   1,000 files (goal: at most 1.5x), both into a folder that already holds the
+   sales site, median of 5 runs taking turns; for comparison, the same files
+   flushed to disk (cp, then `sync --data` of the copies), and 200 pages the
+   old way, one pagewright process a page, against one cp process a file.
 
 usage: run-bench.py [build-dir] [start-runs] [pages]
 
@@ -77,29 +81,78 @@ def start_figures():
           f"({verdict} the {TARGET}x target on wall time)")
 
 
+BATCH_GOAL = 1.5
+BATCH_RUNS = 5
+
+
 def batch_figures():
+    site = os.path.join(build, "bin/sales-site")
     with tempfile.TemporaryDirectory() as tmp:
-        out_cli = os.path.join(tmp, "cli")
-        out_cp = os.path.join(tmp, "cp")
-        os.mkdir(out_cli)
-        os.mkdir(out_cp)
+        csv = os.path.join(tmp, "pages.csv")
+        with open(csv, "w", encoding="utf-8") as f:
+            f.write("name,single-url,email\n")
+            for i in range(pages):
+                f.write(f"page{i},https://pay.example/buy?item={i},sales@shop.example\n")
+
+        def folder(name, with_site):
+            path = os.path.join(tmp, name)
+            shutil.rmtree(path, ignore_errors=True)
+            if with_site:
+                shutil.copytree(site, path)
+            else:
+                os.mkdir(path)
+            return path
+
+        def timed(command):
+            """(wall seconds, CPU seconds of the process)"""
+            start = time.perf_counter()
+            proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+            _, status, usage = os.wait4(proc.pid, 0)
+            wall = time.perf_counter() - start
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            if proc.returncode != 0:
+                raise RuntimeError(f"{command[0]} failed ({proc.returncode})")
+            return wall, usage.ru_utime + usage.ru_stime
+
+        batch, copy, flushed = [], [], []
+        for _ in range(BATCH_RUNS + 1):  # the first run warms the caches and is not counted
+            out = folder("batch", True)
+            batch.append(timed([pagewright, "--batch", csv, "--folder", out]))
+            files = [os.path.join(out, f"page{i}.html") for i in range(pages)]
+            copy.append(timed(["cp", "--"] + files + [folder("cp", True)]))
+            target = folder("cp-flushed", True)
+            wall, _ = timed(["cp", "--"] + files + [target])
+            wall_sync, _ = timed(["sync", "--data"] + [os.path.join(target, f"page{i}.html") for i in range(pages)])
+            flushed.append(wall + wall_sync)
+        batch, copy, flushed = batch[1:], copy[1:], flushed[1:]
+        size = os.path.getsize(files[0])
+        median = lambda runs, i: statistics.median(r[i] for r in runs)  # noqa: E731
+        bw, bc, cw, cc = median(batch, 0), median(batch, 1), median(copy, 0), median(copy, 1)
+        print(f"{pages} pages of about {size} bytes, one process, median of {BATCH_RUNS} runs taking turns:")
+        print(f"  pagewright --batch         wall {bw:7.3f} s ({bw / pages * 1000:6.3f} ms a page)   CPU {bc:6.3f} s")
+        print(f"  cp of the same files       wall {cw:7.3f} s ({cw / pages * 1000:6.3f} ms a file)   CPU {cc:6.3f} s")
+        print(f"  cp, then sync --data       wall {statistics.median(flushed):7.3f} s "
+              f"(each file flushed to disk, as a single page is)")
+        verdict = "within" if bw / cw <= BATCH_GOAL else "over"
+        print(f"  pagewright --batch / cp: {bw / cw:.2f}x wall ({verdict} the {BATCH_GOAL}x goal), {bc / cc:.2f}x CPU; "
+              f"wall runs: batch {', '.join(f'{t:.3f}' for t, _ in batch)}; cp {', '.join(f'{t:.3f}' for t, _ in copy)}")
+
+        # The old way, for comparison: a process for each page and for each copy.
+        single = min(pages, 200)
+        out = folder("single", True)
         start = time.perf_counter()
-        for i in range(pages):
+        for i in range(single):
             subprocess.run([pagewright, "--single-url", f"https://pay.example/buy?item={i}", "--email",
-                            "sales@shop.example", "--folder", out_cli, "--name", f"page{i}"],
+                            "sales@shop.example", "--folder", out, "--name", f"page{i}"],
                            check=True, stderr=subprocess.DEVNULL, env=env)
-        cli = time.perf_counter() - start
-        # cp writes the same bytes: each page, already made, copied to its own file.
+        one_each = time.perf_counter() - start
+        target = folder("cp-single", True)
         start = time.perf_counter()
-        for i in range(pages):
-            subprocess.run(["cp", os.path.join(out_cli, f"page{i}.html"), os.path.join(out_cp, f"page{i}.html")],
-                           check=True)
-        cp = time.perf_counter() - start
-        size = os.path.getsize(os.path.join(out_cli, "page0.html"))
-    print(f"{pages} pages of about {size} bytes, one process per page:")
-    print(f"  pagewright --single-url   {cli:7.2f} s   {cli / pages * 1000:6.2f} ms a page")
-    print(f"  cp of the same bytes      {cp:7.2f} s   {cp / pages * 1000:6.2f} ms a page")
-    print(f"  pagewright / cp: {cli / cp:.2f}x")
+        for i in range(single):
+            subprocess.run(["cp", os.path.join(out, f"page{i}.html"), target], check=True)
+        cp_each = time.perf_counter() - start
+        print(f"{single} pages, one process a page: pagewright {one_each:.2f} s, cp {cp_each:.2f} s "
+              f"({one_each / cp_each:.2f}x)")
 
 
 subprocess.run([os.path.join(build, "bench/generator/pagewright_bench_page")], check=True)

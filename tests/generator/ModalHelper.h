@@ -2,9 +2,11 @@
 
 // Drives the modal windows and message boxes that a click opens: a watcher
 // polls for the next modal window that was not open before, hands it to a
-// callback (which must close it) and stops. Stops when it goes out of scope.
+// callback (which must close it) and stops, or with `every` goes on to the
+// next one. Stops when it goes out of scope.
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -15,15 +17,16 @@
 class ModalWatcher
 {
 public:
-    explicit ModalWatcher(std::function<void(QWidget *)> onModal)
+    explicit ModalWatcher(std::function<void(QWidget *)> onModal, bool every = false)
         : m_before(QApplication::activeModalWidget()), m_onModal(std::move(onModal))
     {
         m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, every] {
             QWidget *modal = QApplication::activeModalWidget();
             if (!modal || modal == m_before || !modal->isVisible())
                 return;
-            m_timer.stop();
+            if (!every)
+                m_timer.stop();
             m_seen = true;
             m_onModal(modal);
         });
@@ -40,7 +43,8 @@ private:
 };
 
 // What a message box showed. While the box is up, whileShown runs (to look at
-// the state the program is in at that moment); then the box is answered.
+// the state the program is in at that moment); then the box is answered:
+// a question with `answer` (No unless told), any other box with OK.
 struct ShownMessage {
     bool shown = false;
     QString title, text;
@@ -52,8 +56,9 @@ struct ShownMessage {
 class MessageCatcher
 {
 public:
-    explicit MessageCatcher(std::function<void()> whileShown = {})
-        : m_watcher([this, whileShown](QWidget *modal) {
+    explicit MessageCatcher(std::function<void()> whileShown = {},
+                            QMessageBox::StandardButton answer = QMessageBox::No)
+        : m_watcher([this, whileShown, answer](QWidget *modal) {
               auto *box = qobject_cast<QMessageBox *>(modal);
               if (!box) {
                   message.otherWindow = modal->objectName();
@@ -68,12 +73,17 @@ public:
                   message.shownAs = label->textFormat();
               if (whileShown)
                   whileShown();
-              box->accept();
-          })
+              messages << message;
+              if (QAbstractButton *button = box->button(answer); button && box->button(QMessageBox::Yes))
+                  button->click();
+              else
+                  box->accept();
+          }, true)
     {
     }
 
-    ShownMessage message;
+    ShownMessage message;      // the last message shown
+    QList<ShownMessage> messages; // every message, in order
 
 private:
     ModalWatcher m_watcher;

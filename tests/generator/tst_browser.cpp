@@ -156,9 +156,9 @@ void TestBrowser::pageInTheEngine()
     QCOMPARE(dom.value("mailText").toString(), email);
     QCOMPARE(dom.value("title").toString(),
              QStringLiteral("Corvane eBook Package - Quality eBooks and Software with Master Resell Rights"));
-    QCOMPARE(dom.value("charset").toString(), QStringLiteral("windows-1252"));
-    QCOMPARE(dom.value("styles").toInt(), 56);
-    QVERIFY(dom.value("images").toInt() >= 15);
+    QCOMPARE(dom.value("charset").toString(), QStringLiteral("UTF-8"));
+    QCOMPARE(dom.value("styles").toInt(), 10);
+    QCOMPARE(dom.value("images").toInt(), kind == OrderKind::SingleUrl ? 22 : 21); // a code page has no order picture
     QCOMPARE(dom.value("broken").toString(), QString());
 
     // Every local link leads to a page or picture of the demo site.

@@ -1,8 +1,13 @@
-// The page logic without windows: fragments, escaping, the 8-bit encoding,
-// the path, page names and the atomic write.
+// The page logic without windows: fragments, escaping, the checks of the
+// values, the path, page names, the atomic write, the site's files beside
+// the page and the batch file's reading.
+#include "TestFiles.h"
+#include "Csv.h"
 #include "ProductAddresses.h"
 #include "SalesPage.h"
+#include "SiteFiles.h"
 
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,8 +28,14 @@ private slots:
     void assembledValues_data();
     void assembledValues();
     void orderCodeLineEnds();
-    void orderCodeContexts_data();
-    void orderCodeContexts();
+    void orderCodeAsTyped_data();
+    void orderCodeAsTyped();
+    void orderLinks_data();
+    void orderLinks();
+    void emailAddresses_data();
+    void emailAddresses();
+    void controlCharacters_data();
+    void controlCharacters();
     void oneLineValues();
     void pagePath_data();
     void pagePath();
@@ -34,6 +45,13 @@ private slots:
     void writeRefusesLinks_data();
     void writeRefusesLinks();
     void writeIntoMissingFolder();
+    void siteFilesCopiedWhereMissing();
+    void siteFilesNeverReplaced();
+    void siteFilesNotIntoMissingFolder();
+    void contentsLinksBack_data();
+    void contentsLinksBack();
+    void csv_data();
+    void csv();
 };
 
 static QList<QByteArray> lines(const QByteArray &text)
@@ -83,30 +101,48 @@ void TestSalesPage::fragmentsOfBothWindows()
     QCOMPARE(sl.text7.count("<br>"), 3);
     QVERIFY(sl.text7.endsWith("</body>\r\n</html>\r\n"));
 
-    // Head: the two comment lines, the declared 8-bit character set, the title.
+    // Head: the two comment lines, the declared character set, the phone's viewport, the title.
     const QList<QByteArray> head = lines(sl.text1);
     QCOMPARE(head[0], QByteArray("<!-- Page created with Corvane eBook Package Pagewright -->\r"));
     QVERIFY(head[1].startsWith("<!-- More information available at " + corvane::addresses::vendorSite.toLatin1()));
-    QVERIFY(sl.text1.contains("charset=windows-1252"));
+    QVERIFY(sl.text1.contains("<meta charset=\"utf-8\">"));
+    QVERIFY(!sl.text1.contains("windows-1252"));
+    QVERIFY(sl.text1.contains("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
     QVERIFY(sl.text1.contains("<title>Corvane eBook Package - Quality eBooks and Software with Master Resell "
                               "Rights</title>"));
     QVERIFY(sl.text2.contains("href=\"" + corvane::addresses::vendorOrderPage.toLatin1() + "\"></a>"));
     QVERIFY(sl.text7.contains("href=\"" + corvane::addresses::vendorSite.toLatin1() + "\""));
 }
 
+// Every class the style sheet defines is used by the page, and every class
+// the page uses is defined; the junctions' classes among them.
 void TestSalesPage::styleSheet()
 {
-    const QByteArray head = fragments(OrderKind::SingleUrl).text1;
-    const QRegularExpression rule(QStringLiteral("^\\.style(\\d+) \\{"), QRegularExpression::MultilineOption);
-    QList<int> numbers;
-    for (auto it = rule.globalMatch(QString::fromLatin1(head)); it.hasNext();)
-        numbers << it.next().captured(1).toInt();
-    QCOMPARE(numbers.size(), 56);
-    QCOMPARE(numbers.first(), 8);
-    QCOMPARE(numbers.last(), 227);
-    QVERIFY(std::is_sorted(numbers.begin(), numbers.end()));
-    QVERIFY(std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end());
-    QVERIFY(numbers.contains(58) && numbers.contains(66)); // the classes the junctions use
+    const Fragments sl = fragments(OrderKind::SingleUrl), ml = fragments(OrderKind::HtmlCode);
+    const QString page = QString::fromLatin1(sl.text1 + sl.text2 + sl.text5 + sl.text6 + sl.text7 + ml.text2 + ml.text5);
+    const qsizetype styleStart = page.indexOf(QLatin1String("<style")), styleEnd = page.indexOf(QLatin1String("</style>"));
+    QVERIFY(styleStart > 0 && styleEnd > styleStart);
+    QString sheet = page.mid(styleStart, styleEnd - styleStart);
+    sheet.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+    QSet<QString> defined, used;
+    // Class names in the selectors, attribute selectors left out.
+    const QRegularExpression selectors(QStringLiteral("([^{}]*)\\{"));
+    const QRegularExpression className(QStringLiteral("\\.([A-Za-z][\\w-]*)"));
+    for (auto it = selectors.globalMatch(sheet); it.hasNext();) {
+        QString selector = it.next().captured(1);
+        selector.remove(QRegularExpression(QStringLiteral("\\[[^\\]]*\\]")));
+        for (auto names = className.globalMatch(selector); names.hasNext();)
+            defined << names.next().captured(1);
+    }
+    const QRegularExpression attribute(QStringLiteral("class=\"([^\"]*)\""));
+    for (auto it = attribute.globalMatch(page.mid(styleEnd)); it.hasNext();) {
+        for (const QString &name : it.next().captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            used << name;
+    }
+    QCOMPARE(defined, used);
+    QVERIFY(used.contains(QStringLiteral("style58")) && used.contains(QStringLiteral("style66")));
+    // Phones: a media query below the fixed width.
+    QVERIFY(sheet.contains(QLatin1String("@media (max-width: 660px)")));
 }
 
 void TestSalesPage::escaping_data()
@@ -120,18 +156,19 @@ void TestSalesPage::escaping_data()
     QTest::newRow("ampersand") << "?a=1&b=2" << QByteArray("?a=1&amp;b=2");
     QTest::newRow("already a reference") << "&amp;" << QByteArray("&amp;amp;");
     QTest::newRow("angle brackets") << "<script>" << QByteArray("&lt;script&gt;");
-    QTest::newRow("Latin-1 letter") << QStringLiteral("caf\u00e9") << QByteArray("caf\xe9");
-    QTest::newRow("euro sign in windows-1252") << QStringLiteral("\u20ac5") << QByteArray("\x80" "5");
-    QTest::newRow("Cyrillic") << QStringLiteral("\u0416") << QByteArray("&#1046;");
-    QTest::newRow("beyond the BMP") << QStringLiteral("\U0001F600") << QByteArray("&#128512;");
-    QTest::newRow("undefined in windows-1252") << QStringLiteral("\u0081") << QByteArray("&#129;");
+    QTest::newRow("Latin-1 letter") << QStringLiteral("caf\u00e9") << QByteArray("caf\xc3\xa9");
+    QTest::newRow("euro sign") << QStringLiteral("\u20ac5") << QByteArray("\xe2\x82\xac" "5");
+    QTest::newRow("Cyrillic") << QStringLiteral("\u0416") << QByteArray("\xd0\x96");
+    QTest::newRow("beyond the BMP") << QStringLiteral("\U0001F600") << QByteArray("\xf0\x9f\x98\x80");
 }
 
 void TestSalesPage::escaping()
 {
     QFETCH(QString, typed);
     QFETCH(QByteArray, written);
-    QCOMPARE(toWindows1252(escapeHtml(typed)), written);
+    // In the page as UTF-8, as the value of the order link.
+    const QByteArray page = assemblePage(OrderKind::SingleUrl, typed, QStringLiteral("a@b.example"));
+    QVERIFY(page.contains("<a href=\"\r\n" + written + "\"><img src=\"images/order2.jpg\""));
 }
 
 void TestSalesPage::assembledValues_data()
@@ -147,7 +184,7 @@ void TestSalesPage::assembledValues_data()
         << QByteArray("<a href=\"https://p.example/?a=1&amp;b=2\">Buy</a>");
     QTest::newRow("order code, non-Latin text")
         << OrderKind::HtmlCode << QStringLiteral("<b>\u041a\u0443\u043f\u0438\u0442\u044c</b>")
-        << QByteArray("<b>&#1050;&#1091;&#1087;&#1080;&#1090;&#1100;</b>");
+        << QStringLiteral("<b>\u041a\u0443\u043f\u0438\u0442\u044c</b>").toUtf8();
 }
 
 void TestSalesPage::assembledValues()
@@ -174,42 +211,115 @@ void TestSalesPage::orderCodeLineEnds()
     QVERIFY(page.contains("<br>\r\n<form>\r\n<input>\r\n</form></div></td>\r\n"));
 }
 
-// Characters windows-1252 cannot hold, written so that the part of the page
-// they stand in reads them back.
-void TestSalesPage::orderCodeContexts_data()
+// Order code is written as typed, as UTF-8, whatever part of the page (text,
+// script, style sheet, comment) reads it.
+void TestSalesPage::orderCodeAsTyped_data()
 {
     QTest::addColumn<QString>("code");
-    QTest::addColumn<QByteArray>("written");
 
-    QTest::newRow("text: reference") << QStringLiteral("<b>\u0416</b>") << QByteArray("<b>&#1046;</b>");
-    QTest::newRow("non-breaking space is windows-1252")
-        << QStringLiteral("a\u00a0b<script>c\u00a0d</script>") << QByteArray("a\xa0" "b<script>c\xa0" "d</script>");
-    QTest::newRow("script: JavaScript escape")
-        << QStringLiteral("<script>var s = '\u0416\u20ac';</script>\u0416")
-        << QByteArray("<script>var s = '\\u0416\x80';</script>&#1046;");
-    QTest::newRow("script beyond the BMP: UTF-16 pair")
-        << QStringLiteral("<script>'\U0001F600'</script>") << QByteArray("<script>'\\uD83D\\uDE00'</script>");
-    QTest::newRow("script tag with attributes and a quoted >")
-        << QStringLiteral("<SCRIPT type=\"text/javascript\" data-x=\"a>\u0416\">\u0416</Script >\u0416")
-        << QByteArray("<SCRIPT type=\"text/javascript\" data-x=\"a>&#1046;\">\\u0416</Script >&#1046;");
-    QTest::newRow("a script's text may hold </b>")
-        << QStringLiteral("<script>'</b>\u0416'</script>") << QByteArray("<script>'</b>\\u0416'</script>");
-    QTest::newRow("not a script element")
-        << QStringLiteral("<scripts>\u0416</scripts>") << QByteArray("<scripts>&#1046;</scripts>");
-    QTest::newRow("script inside a comment is no script")
-        << QStringLiteral("<!-- <script> -->\u0416") << QByteArray("<!-- <script> -->&#1046;");
-    QTest::newRow("style: CSS escape")
-        << QStringLiteral("<style>p:after{content:'\u0416'}</style>\u0416")
-        << QByteArray("<style>p:after{content:'\\000416'}</style>&#1046;");
+    QTest::newRow("text") << QStringLiteral("<b>\u0416 caf\u00e9</b>");
+    QTest::newRow("non-breaking space") << QStringLiteral("a\u00a0b<script>c\u00a0d</script>");
+    QTest::newRow("script") << QStringLiteral("<script>var s = '\u0416\u20ac \U0001F600';</script>\u0416");
+    QTest::newRow("style") << QStringLiteral("<style>p:after{content:'\u0416'}</style>");
+    QTest::newRow("comment") << QStringLiteral("<!-- <script> -->\u0416");
+    QTest::newRow("references stay references") << QStringLiteral("&#1046; &amp; &eacute;");
 }
 
-void TestSalesPage::orderCodeContexts()
+void TestSalesPage::orderCodeAsTyped()
 {
     QFETCH(QString, code);
-    QFETCH(QByteArray, written);
-    QCOMPARE(encodeOrderCode(code), written);
     const QByteArray page = assemblePage(OrderKind::HtmlCode, code, QStringLiteral("a@b.example"));
-    QVERIFY(page.contains("<br>\r\n" + written + "</div></td>\r\n"));
+    QVERIFY(page.contains("<br>\r\n" + code.toUtf8() + "</div></td>\r\n"));
+}
+
+void TestSalesPage::orderLinks_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("https") << "https://pay.example/buy?id=7" << true;
+    QTest::newRow("http with a port") << "http://127.0.0.1:8080/buy" << true;
+    QTest::newRow("upper-case scheme") << "HTTPS://PAY.EXAMPLE/" << true;
+    QTest::newRow("blanks around") << "  https://pay.example/  " << true;
+    QTest::newRow("non-ASCII and a blank in the query") << QStringLiteral("http://127.0.0.1/buy?item=Caf\u00e9 \u2615") << true;
+    QTest::newRow("international host") << QStringLiteral("https://b\u00fccher.example/") << true;
+    QTest::newRow("blanks only") << "   " << false;
+    QTest::newRow("no scheme") << "pay.example/buy" << false;
+    QTest::newRow("www without scheme") << "www.pay.example" << false;
+    QTest::newRow("scheme without host") << "https:///buy" << false;
+    QTest::newRow("one slash") << "https:/pay.example/" << false;
+    QTest::newRow("pasted HTML") << "<a href=\"https://pay.example/\">Buy</a>" << false;
+    QTest::newRow("mail link") << "mailto:a@b.example" << false;
+    QTest::newRow("script") << "javascript:alert(1)" << false;
+    QTest::newRow("ftp") << "ftp://pay.example/" << false;
+    QTest::newRow("relative path") << "/buy.html" << false;
+}
+
+void TestSalesPage::orderLinks()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, accepted);
+    const QString problem = orderLinkProblem(link);
+    QVERIFY2(problem.isEmpty() == accepted, qPrintable(problem));
+    if (!accepted)
+        QVERIFY2(problem.contains(QStringLiteral("http:// or https://")) && problem.contains(shownName(link)),
+                 qPrintable(problem));
+}
+
+void TestSalesPage::emailAddresses_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("plain") << "sales@shop.example" << true;
+    QTest::newRow("plus and dots") << "first.last+shop@mail.shop.example" << true;
+    QTest::newRow("non-ASCII") << QStringLiteral("caf\u00e9@\u0416.example") << true;
+    QTest::newRow("header after a line break") << "a@b.example\nBcc: x@evil.example" << false;
+    QTest::newRow("carriage return") << "a@b.example\r" << false;
+    QTest::newRow("blank inside") << "a b@c.example" << false;
+    QTest::newRow("blanks only") << "   " << false;
+    QTest::newRow("trailing blank") << "a@b.example " << false;
+    QTest::newRow("tab") << "a@b.example\t" << false;
+    QTest::newRow("no at sign") << "sales.shop.example" << false;
+    QTest::newRow("nothing before @") << "@shop.example" << false;
+    QTest::newRow("nothing after @") << "sales@" << false;
+    QTest::newRow("two addresses, comma") << "a@b.example,c@d.example" << false;
+    QTest::newRow("two addresses, semicolon") << "a@b.example;c@d.example" << false;
+    QTest::newRow("mail headers") << "a@b.example?bcc=c@d.example" << false;
+    QTest::newRow("encoded line break") << "a@b.example%0ABcc:x" << false;
+    QTest::newRow("bidirectional override") << QStringLiteral("a@b\u202e.example") << false;
+}
+
+void TestSalesPage::emailAddresses()
+{
+    QFETCH(QString, email);
+    QFETCH(bool, accepted);
+    const QString problem = emailProblem(email);
+    QVERIFY2(problem.isEmpty() == accepted, qPrintable(problem));
+    if (!accepted)
+        QVERIFY2(problem.contains(QStringLiteral("is not one address")), qPrintable(problem));
+}
+
+void TestSalesPage::controlCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("escape sequence") << "a\x1b[31mb" << "a\\x1B[31mb";
+    QTest::newRow("line break and tab") << "a\nb\tc" << "a\\x0Ab\\x09c";
+    QTest::newRow("delete and C1") << QStringLiteral("a\u007f\u009b") << "a\\x7F\\x9B";
+    QTest::newRow("bidirectional override") << QStringLiteral("abc\u202Etxt.exe") << "abc\\u202Etxt.exe";
+    QTest::newRow("printable kept") << QStringLiteral("caf\u00e9 \u0416 \\ \"") << QStringLiteral("caf\u00e9 \u0416 \\ \"");
+}
+
+void TestSalesPage::controlCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(escapeControls(text), shown);
+    QCOMPARE(shownName(text), shown);
+    // A message keeps its own line breaks.
+    QCOMPARE(escapeControls(QStringLiteral("a\nb\x1b"), QLatin1Char('\n')), QStringLiteral("a\nb\\x1B"));
 }
 
 // Line breaks pasted into one-line values leave the file CR LF throughout.
@@ -369,6 +479,149 @@ void TestSalesPage::writeIntoMissingFolder()
     const QString reason = writePage(path, "page");
     QVERIFY(!reason.isEmpty());
     QVERIFY(!QFile::exists(path));
+}
+
+// A folder without the site gets contents.html and every picture the page
+// names, each with its 2x twin where the page offers one.
+void TestSalesPage::siteFilesCopiedWhereMissing()
+{
+    QTemporaryDir dir;
+    const SiteCopy copy = copySiteFiles(dir.path(), QStringLiteral("index.html"));
+    QVERIFY2(copy.failedFile.isEmpty(), qPrintable(copy.reason));
+    QCOMPARE(copy.copied, filesBelow(dir.path()));
+    QVERIFY(copy.copied.contains(QStringLiteral("contents.html")));
+
+    const Fragments f = fragments(OrderKind::SingleUrl);
+    const QString page = QString::fromLatin1(f.text1 + f.text2 + f.text5 + f.text7);
+    const QRegularExpression picture(QStringLiteral("images/[\\w@.-]+\\.(gif|jpg|png)"));
+    QStringList named;
+    for (auto it = picture.globalMatch(page); it.hasNext();)
+        named << it.next().captured(0);
+    QVERIFY(named.size() > 20);
+    for (const QString &name : std::as_const(named))
+        QVERIFY2(copy.copied.contains(name), qPrintable(name));
+    QCOMPARE(describeCopied(copy.copied),
+             QStringLiteral("contents.html and %1 pictures in images/").arg(copy.copied.size() - 1));
+
+    // Once there, nothing more is copied.
+    const SiteCopy again = copySiteFiles(dir.path(), QStringLiteral("index.html"));
+    QCOMPARE(again.copied, QStringList());
+    QCOMPARE(describeCopied(again.copied), QString());
+}
+
+// The reseller's own files, and links with a site file's name, stay as they are.
+void TestSalesPage::siteFilesNeverReplaced()
+{
+    QTemporaryDir dir, outside;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("images")));
+    const QByteArray own = "the reseller's own header";
+    QFile header(dir.filePath(QStringLiteral("images/header-1.gif")));
+    QVERIFY(header.open(QIODevice::WriteOnly));
+    header.write(own);
+    header.close();
+    QFile contents(dir.filePath(QStringLiteral("contents.html")));
+    QVERIFY(contents.open(QIODevice::WriteOnly));
+    contents.write("my list");
+    contents.close();
+    const QString target = outside.filePath(QStringLiteral("bg.gif"));
+    QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("images/bg.gif")))); // dangling
+
+    const SiteCopy copy = copySiteFiles(dir.path(), QStringLiteral("index.html"));
+    QVERIFY2(copy.failedFile.isEmpty(), qPrintable(copy.reason));
+    for (const char *kept : {"contents.html", "images/header-1.gif", "images/bg.gif"})
+        QVERIFY2(!copy.copied.contains(QLatin1String(kept)), kept);
+    QVERIFY(copy.copied.contains(QStringLiteral("images/footer-1.gif")));
+    QVERIFY(header.open(QIODevice::ReadOnly));
+    QCOMPARE(header.readAll(), own);
+    QVERIFY(contents.open(QIODevice::ReadOnly));
+    QCOMPARE(contents.readAll(), QByteArray("my list"));
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(describeCopied(copy.copied), QStringLiteral("%1 pictures in images/").arg(copy.copied.size()));
+}
+
+void TestSalesPage::siteFilesNotIntoMissingFolder()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    const SiteCopy copy = copySiteFiles(missing, QStringLiteral("index.html"));
+    QCOMPARE(copy.copied, QStringList());
+    QVERIFY(copy.failedFile.isEmpty());
+    QVERIFY(!QFileInfo::exists(missing));
+
+    // "images" taken by a file: the copy stops and names what failed.
+    QFile blocker(dir.filePath(QStringLiteral("images")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const SiteCopy blocked = copySiteFiles(dir.path(), QStringLiteral("index.html"));
+    QVERIFY(blocked.failedFile.startsWith(dir.filePath(QStringLiteral("images/"))));
+    QVERIFY(!blocked.reason.isEmpty());
+}
+
+// The product list leads back to the page it was copied for.
+void TestSalesPage::contentsLinksBack_data()
+{
+    QTest::addColumn<QString>("pageFile");
+    QTest::addColumn<QByteArray>("href");
+    QTest::newRow("index") << "index.html" << QByteArray("href=\"index.html\"");
+    QTest::newRow("offer") << "offer.html" << QByteArray("href=\"offer.html\"");
+    QTest::newRow("blank and non-ASCII") << QStringLiteral("caf\u00e9 2.html") << QByteArray("href=\"caf%C3%A9%202.html\"");
+    QTest::newRow("ampersand and hash") << "a&b#c.html" << QByteArray("href=\"a%26b%23c.html\"");
+}
+
+void TestSalesPage::contentsLinksBack()
+{
+    QFETCH(QString, pageFile);
+    QFETCH(QByteArray, href);
+    const QByteArray page = contentsPage(pageFile);
+    QCOMPARE(page.count(href), 1);
+    if (pageFile != QLatin1String("index.html"))
+        QVERIFY(!page.contains("index.html"));
+    QVERIFY(page.contains("<meta charset=\"utf-8\">"));
+}
+
+void TestSalesPage::csv_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("lines");
+    QTest::addColumn<QList<QStringList>>("records");
+    QTest::addColumn<QString>("error");
+
+    using Records = QList<QStringList>;
+    QTest::newRow("plain, LF") << "a,b\n1,2\n" << QList<int>{1, 2} << Records{{"a", "b"}, {"1", "2"}} << QString();
+    QTest::newRow("CR LF, no final line end") << "a,b\r\n1,2" << QList<int>{1, 2} << Records{{"a", "b"}, {"1", "2"}}
+                                             << QString();
+    QTest::newRow("byte order mark") << QStringLiteral("\ufeffname\nx") << QList<int>{1, 2} << Records{{"name"}, {"x"}}
+                                     << QString();
+    QTest::newRow("empty lines skipped") << "a\n\n\r\nb\n" << QList<int>{1, 4} << Records{{"a"}, {"b"}} << QString();
+    QTest::newRow("empty fields kept") << "a,,\n" << QList<int>{1} << Records{{"a", "", ""}} << QString();
+    QTest::newRow("quoted comma, quote and line break")
+        << "\"x,y\",\"say \"\"hi\"\"\",\"two\nlines\"\nnext" << QList<int>{1, 3}
+        << Records{{"x,y", "say \"hi\"", "two\nlines"}, {"next"}} << QString();
+    QTest::newRow("quoted empty field is a record") << "\"\"\n" << QList<int>{1} << Records{{""}} << QString();
+    QTest::newRow("blanks kept") << " a , b \n" << QList<int>{1} << Records{{" a ", " b "}} << QString();
+    QTest::newRow("unclosed quote") << "a\n\"open,\nmore" << QList<int>() << Records() << "line 2: a field in quotes is not closed";
+    QTest::newRow("text after a quote") << "\"a\"b,c" << QList<int>() << Records() << "line 1: text follows the closing quote";
+}
+
+void TestSalesPage::csv()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, lines);
+    QFETCH(QList<QStringList>, records);
+    QFETCH(QString, error);
+
+    QList<CsvRecord> parsed;
+    QString reason;
+    QCOMPARE(parseCsv(text, parsed, reason), error.isEmpty());
+    QVERIFY2(reason.startsWith(error), qPrintable(reason));
+    if (!error.isEmpty())
+        return;
+    QList<int> parsedLines;
+    QList<QStringList> parsedFields;
+    for (const CsvRecord &record : std::as_const(parsed))
+        parsedLines << record.line, parsedFields << record.fields;
+    QCOMPARE(parsedLines, lines);
+    QCOMPARE(parsedFields, records);
 }
 
 QTEST_GUILESS_MAIN(TestSalesPage)

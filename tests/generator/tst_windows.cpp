@@ -1,20 +1,25 @@
 // The windows of pagewright driven as a user drives them: clicks, typing and
 // the modal windows and message boxes that follow.
+#include "TestFiles.h"
 #include "ModalHelper.h"
 #include "ProductAddresses.h"
-#include "ProgramFolder.h"
+#include "SalesPage.h"
+#include "SiteFiles.h"
 #include "Twips.h"
 #include "frmDir.h"
+#include "frmDir2.h"
 #include "frmML.h"
 #include "frmMain.h"
 #include "frmPaypal.h"
 #include "frmSL.h"
 
 #include <QClipboard>
+#include <QDirIterator>
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 
@@ -123,6 +128,9 @@ private slots:
     void links_data();
     void links();
     void pageWindowsStart();
+    void defaultFolderHoldsAWorkingPage();
+    void doubtfulValuesAsked_data();
+    void doubtfulValuesAsked();
     void generatedPage_data();
     void generatedPage();
     void fieldsAndFileNames_data();
@@ -139,8 +147,8 @@ private slots:
     void orderCodeAsTyped();
     void enterKey_data();
     void enterKey();
-    void chooserStartsAtProgramFolder();
-    void chooserOpensByDoubleClickOnly();
+    void chooserStartsAtPageFolder();
+    void chooserSaveToFollowsHighlight();
     void chooserDrives_data();
     void chooserDrives();
     void chooserCancel_data();
@@ -199,9 +207,9 @@ void TestWindows::layout_data()
     // x: where Label5's text ends (see sentenceEndsInLink)
     row("frmMain", "Label7", {-1, 4280, 2415, 255}, QStringLiteral("Getting Started Guide."));
     row("frmMain", "Label8", {240, 4680, 8175, 615},
-        QStringLiteral("The generated page has to be located in the same directory as the 'images' folder, in order "
-                       "for the images to be displayed correctly. If the page wasn't generated automatically in the "
-                       "directory that contains the 'images' folder, move the page manually to that folder."));
+        QStringLiteral("The page needs the sales site's 'images' folder and its product list (contents.html) beside "
+                       "it. Pagewright copies them into the folder you save the page in where they are missing; "
+                       "upload that folder's contents together."));
 
     const QString instruction = QStringLiteral("Enter all required information in the fields below and click on the "
                                                "Generate button to generate your personalised sales page.");
@@ -435,13 +443,103 @@ void TestWindows::pageWindowsStart()
         PageWindow page(ml);
         QCOMPARE(page.orderText(), QString());
         QCOMPARE(page.email->text(), QString());
-        QCOMPARE(page.folder->text(), QDir::toNativeSeparators(corvane::programFolder()));
+        // A folder the user can write, made when first used.
+        QCOMPARE(page.folder->text(), QDir::toNativeSeparators(pagewright::defaultFolder()));
+        QVERIFY(pagewright::defaultFolder().startsWith(QDir::homePath() + QLatin1Char('/')));
+        QVERIFY(pagewright::defaultFolder().endsWith(QLatin1String("/Sales Page")));
+        QVERIFY(QFileInfo(pagewright::defaultFolder()).isDir());
         QVERIFY(page.folder->isReadOnly());
         QCOMPARE(page.name->text(), QStringLiteral("index"));
         QVERIFY(page.generate->isDefault());
         QTest::keyClick(page.window.get(), Qt::Key_Escape); // "Close" is the cancel button
         QVERIFY(!page.window->isVisible());
     }
+}
+
+// As the windows open, a page is written into the default folder with the
+// site's files beside it, and the message says where it is.
+void TestWindows::defaultFolderHoldsAWorkingPage()
+{
+    const QString folder = pagewright::defaultFolder();
+    QDir(folder).removeRecursively();
+    PageWindow page(true);
+    page.setOrder(kMlOrder);
+    page.email->setText(kEmail);
+    MessageCatcher catcher;
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+    QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+    QVERIFY2(catcher.message.text.contains(QDir::toNativeSeparators(folder + QLatin1String("/index.html"))),
+             qPrintable(catcher.message.text));
+
+    // Every local picture and link of the page is there.
+    const QByteArray written = readAll(folder + QLatin1String("/index.html"));
+    const QRegularExpression local(QStringLiteral("(?:src|href)=\"((?:images/)?[\\w@.-]+\\.(?:gif|jpg|png|html))\""));
+    int checked = 0;
+    for (auto it = local.globalMatch(QString::fromUtf8(written)); it.hasNext(); ++checked) {
+        const QString target = it.next().captured(1);
+        QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + target), qPrintable(target));
+    }
+    QVERIFY(checked > 20);
+    QDir(folder).removeRecursively();
+}
+
+// An order link that is no web address, or an e-mail field that is not one
+// address, is asked about: Yes writes the page as given, No writes nothing.
+void TestWindows::doubtfulValuesAsked_data()
+{
+    QTest::addColumn<bool>("htmlCode");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("asked"); // what the question names
+    QTest::addColumn<bool>("yes");
+
+    const QString url = QStringLiteral("https://pay.example/buy");
+    for (const bool yes : {true, false}) {
+        const char *answer = yes ? "Yes" : "No";
+        QTest::addRow("no scheme, %s", answer) << false << "pay.example/buy" << kEmail << "\"pay.example/buy\"" << yes;
+        QTest::addRow("pasted HTML, %s", answer)
+            << false << "<a href=\"https://pay.example/\">Buy</a>" << kEmail << "not a complete web address" << yes;
+        QTest::addRow("two addresses, %s", answer) << false << url << "a@b.example, c@d.example" << "not one address" << yes;
+        QTest::addRow("code window, blank in the address, %s", answer)
+            << true << "<b>buy</b>" << "a@b.exampleBcc: x" << "\"a@b.exampleBcc: x\"" << yes;
+    }
+}
+
+void TestWindows::doubtfulValuesAsked()
+{
+    QFETCH(bool, htmlCode);
+    QFETCH(QString, order);
+    QFETCH(QString, email);
+    QFETCH(QString, asked);
+    QFETCH(bool, yes);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("index.html"));
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("the earlier page");
+    earlier.close();
+    PageWindow page(htmlCode);
+    page.fill(order, email, dir.path(), QStringLiteral("index"));
+    MessageCatcher catcher({}, yes ? QMessageBox::Yes : QMessageBox::No);
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+
+    QCOMPARE(catcher.messages.size(), yes ? 2 : 1);
+    const ShownMessage &question = catcher.messages.first();
+    QCOMPARE(question.title, QStringLiteral("Please check!"));
+    QCOMPARE(question.icon, QMessageBox::Warning);
+    QCOMPARE(question.shownAs, Qt::PlainText);
+    QVERIFY2(question.text.contains(asked) && question.text.endsWith(QLatin1String("Write the page anyway?")),
+             qPrintable(question.text));
+    if (yes) {
+        QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+        QVERIFY(readAll(path).contains(htmlCode ? order.toUtf8() : pagewright::escapeHtml(order).toUtf8()));
+    } else {
+        QCOMPARE(readAll(path), QByteArray("the earlier page"));
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("index.html")});
+    }
+    QCOMPARE(page.orderText(), order);
+    QCOMPARE(page.email->text(), email);
 }
 
 // The whole file, byte for byte, as the windows write it from fixed inputs.
@@ -477,8 +575,15 @@ void TestWindows::generatedPage()
     QTest::mouseClick(page.generate, Qt::LeftButton);
 
     QVERIFY(catcher.message.shown);
+    QCOMPARE(catcher.messages.size(), 1);
     QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
-    QCOMPARE(catcher.message.text, QStringLiteral("Sales Page Created Successfully!"));
+    // It names the file, and what it put beside it.
+    const QStringList copied = filesBelow(dir.path());
+    QCOMPARE(catcher.message.text,
+             QStringLiteral("Sales Page Created Successfully!\n\nThe page is the file\n%1\n\nCopied beside it from the "
+                            "sales site, where they were missing: contents.html and %2 pictures in images/.")
+                 .arg(QDir::toNativeSeparators(path))
+                 .arg(copied.size() - 2));
     QCOMPARE(catcher.message.icon, QMessageBox::Information);
 
     // The file was complete and closed before the message came up.
@@ -491,7 +596,7 @@ void TestWindows::generatedPage()
         qWarning("written page differs; it was saved as %s", qPrintable(actual.fileName()));
     }
     QCOMPARE(atMessage, expected);
-    QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("index.html")});
+    QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("contents.html"), QStringLiteral("index.html")}));
 
     QVERIFY(atMessage.endsWith("</html>\r\n\r\n"));
     QVERIFY(!atMessage.endsWith("\r\n\r\n\r\n"));
@@ -518,17 +623,18 @@ void TestWindows::fieldsAndFileNames_data()
     QTest::addColumn<QString>("email");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("file"); // empty: "Please complete all fields!", nothing written
+    QTest::addColumn<int>("questions"); // doubtful values asked about, each answered Yes
 
     const QString o = QStringLiteral("https://a.example/"), e = QStringLiteral("a@b.example");
-    QTest::newRow("all filled") << false << o << e << "index" << "index.html";
-    QTest::newRow("second ending") << false << o << e << "offer.html" << "offer.html.html";
-    QTest::newRow("blanks pass") << false << " " << " " << "index" << "index.html";
-    QTest::newRow("order empty") << false << "" << e << "index" << "";
-    QTest::newRow("email empty") << false << o << "" << "index" << "";
-    QTest::newRow("name empty") << false << o << e << "" << "";
-    QTest::newRow("all empty") << false << "" << "" << "" << "";
-    QTest::newRow("code empty") << true << "" << e << "index" << "";
-    QTest::newRow("code blanks pass") << true << "  " << e << "index" << "index.html";
+    QTest::newRow("all filled") << false << o << e << "index" << "index.html" << 0;
+    QTest::newRow("second ending") << false << o << e << "offer.html" << "offer.html.html" << 0;
+    QTest::newRow("blanks pass, asked about") << false << " " << " " << "index" << "index.html" << 2;
+    QTest::newRow("order empty") << false << "" << e << "index" << "" << 0;
+    QTest::newRow("email empty") << false << o << "" << "index" << "" << 0;
+    QTest::newRow("name empty") << false << o << e << "" << "" << 0;
+    QTest::newRow("all empty") << false << "" << "" << "" << "" << 0;
+    QTest::newRow("code empty") << true << "" << e << "index" << "" << 0;
+    QTest::newRow("code blanks pass") << true << "  " << e << "index" << "index.html" << 0;
 }
 
 void TestWindows::fieldsAndFileNames()
@@ -538,14 +644,18 @@ void TestWindows::fieldsAndFileNames()
     QFETCH(QString, email);
     QFETCH(QString, name);
     QFETCH(QString, file);
+    QFETCH(int, questions);
 
     QTemporaryDir dir;
     PageWindow page(htmlCode);
     page.fill(order, email, dir.path(), name);
-    MessageCatcher catcher;
+    MessageCatcher catcher({}, QMessageBox::Yes);
     QTest::mouseClick(page.generate, Qt::LeftButton);
 
     QVERIFY(catcher.message.shown);
+    QCOMPARE(catcher.messages.size(), questions + 1);
+    for (int i = 0; i < questions; ++i)
+        QCOMPARE(catcher.messages[i].title, QStringLiteral("Please check!"));
     if (file.isEmpty()) {
         QCOMPARE(catcher.message.title, QStringLiteral("Error!"));
         QCOMPARE(catcher.message.text, QStringLiteral("Please complete all fields!"));
@@ -553,7 +663,7 @@ void TestWindows::fieldsAndFileNames()
         QCOMPARE(filesIn(dir.path()), QStringList());
     } else {
         QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
-        QCOMPARE(filesIn(dir.path()), QStringList{file});
+        QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("contents.html"), file}));
     }
     QCOMPARE(page.orderText(), order);
     QCOMPARE(page.email->text(), email);
@@ -638,7 +748,7 @@ void TestWindows::overwrite()
     QTest::mouseClick(page.generate, Qt::LeftButton);
     QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
     QCOMPARE(readAll(path), first);
-    QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("index.html")});
+    QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("contents.html"), QStringLiteral("index.html")}));
 }
 
 // A folder that went away after it was chosen. A write that fails part-way
@@ -689,8 +799,13 @@ void TestWindows::longValues()
     QFETCH(int, length);
 
     // Every character of the value a letter that needs no escaping, with a
-    // marker at each end so a cut shows.
-    const QString value = QLatin1Char('[') + QString(length - 2, u'x') + QLatin1Char(']');
+    // marker at each end so a cut shows; a web address or an e-mail address
+    // where the field asks for one.
+    QString value = QLatin1Char('[') + QString(length - 2, u'x') + QLatin1Char(']');
+    if (field == QLatin1String("Text8"))
+        value = QStringLiteral("https://a.example/") + value.mid(18);
+    else if (field == QLatin1String("Text9"))
+        value = value.left(length - 10) + QStringLiteral("@a.example");
     QTemporaryDir dir;
     PageWindow page(htmlCode);
     page.fill(htmlCode ? QStringLiteral("<b>buy</b>") : QStringLiteral("https://a.example/"), QStringLiteral("m@a.example"),
@@ -725,16 +840,24 @@ void TestWindows::lineBreaksInOneLineFields_data()
 {
     QTest::addColumn<bool>("htmlCode");
     QTest::addColumn<QString>("field");
-    QTest::newRow("order link") << false << "Text8";
-    QTest::newRow("e-mail") << false << "Text9";
-    QTest::newRow("e-mail of the code window") << true << "Text9";
-    QTest::newRow("page name") << true << "Text11";
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("value");
+    const QString url = QStringLiteral("https://a.exa\r\nmple/b\nuy\u2029"), mail = QStringLiteral("sa\r\nles@sh\nop.exa\u2029");
+    const QString name = QStringLiteral("ab\r\ncd\nef\u2029");
+    QTest::newRow("order link") << false << "Text8" << url << "?g" << "https://a.example/buy?g";
+    QTest::newRow("e-mail") << false << "Text9" << mail << "mple" << "sales@shop.example";
+    QTest::newRow("e-mail of the code window") << true << "Text9" << mail << "mple" << "sales@shop.example";
+    QTest::newRow("page name") << true << "Text11" << name << "g" << "abcdefg";
 }
 
 void TestWindows::lineBreaksInOneLineFields()
 {
     QFETCH(bool, htmlCode);
     QFETCH(QString, field);
+    QFETCH(QString, pasted);
+    QFETCH(QString, typed);
+    QFETCH(QString, value);
 
     QTemporaryDir dir;
     PageWindow page(htmlCode);
@@ -743,33 +866,33 @@ void TestWindows::lineBreaksInOneLineFields()
     auto *edit = page.window->findChild<QLineEdit *>(field);
     edit->clear();
     edit->setFocus();
-    QGuiApplication::clipboard()->setText(QStringLiteral("ab\r\ncd\nef\u2029"));
+    QGuiApplication::clipboard()->setText(pasted);
     QTest::keySequence(edit, QKeySequence::Paste);
-    QTest::keyClicks(edit, QStringLiteral("g"));
-    QCOMPARE(edit->text(), QStringLiteral("abcdefg"));
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), value);
 
     MessageCatcher catcher;
     QTest::mouseClick(page.generate, Qt::LeftButton);
     QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
-    const QString file = field == QLatin1String("Text11") ? QStringLiteral("abcdefg.html") : QStringLiteral("index.html");
+    const QString file = field == QLatin1String("Text11") ? value + QLatin1String(".html") : QStringLiteral("index.html");
     const QByteArray written = readAll(dir.filePath(file));
     QVERIFY(!written.isEmpty());
     QCOMPARE(written.count('\n'), written.count("\r\n"));
     QCOMPARE(written.count('\r'), written.count("\r\n"));
     if (field != QLatin1String("Text11"))
-        QVERIFY(written.contains("abcdefg"));
+        QVERIFY(written.contains(value.toUtf8()));
 }
 
-// The order code box's text as typed: a non-breaking space is windows-1252's
-// byte A0, and text a script holds is written as the script reads it.
+// The order code box's text as typed, in UTF-8: a non-breaking space stays
+// one, and a script's text is written as it was typed.
 void TestWindows::orderCodeAsTyped_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("written");
-    QTest::newRow("non-breaking space") << QStringLiteral("Buy\u00a0now") << QByteArray("Buy\xa0now");
-    QTest::newRow("non-1252 in a script")
+    QTest::newRow("non-breaking space") << QStringLiteral("Buy\u00a0now") << QByteArray("Buy\xc2\xa0now");
+    QTest::newRow("Cyrillic in a script and in text")
         << QStringLiteral("<script>var t = '\u041a\u0443\u043f\u0438\u0442\u044c';</script>\u041a")
-        << QByteArray("<script>var t = '\\u041A\\u0443\\u043F\\u0438\\u0442\\u044C';</script>&#1050;");
+        << QStringLiteral("<script>var t = '\u041a\u0443\u043f\u0438\u0442\u044c';</script>\u041a").toUtf8();
 }
 
 void TestWindows::orderCodeAsTyped()
@@ -824,7 +947,7 @@ void TestWindows::enterKey()
     QTest::keyClick(typedIn, Qt::Key_Return);
     QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
     QCOMPARE(page.orderText(), before);
-    QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("index.html")});
+    QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("contents.html"), QStringLiteral("index.html")}));
 }
 
 // Runs the folder chooser of a page window; act gets the chooser while it is open.
@@ -842,66 +965,89 @@ static bool runChooser(PageWindow &page, Act act)
     return seen;
 }
 
-void TestWindows::chooserStartsAtProgramFolder()
+// The chooser opens at the page window's folder, highlighted, and "Save to"
+// shows it; OK at once keeps it. The process's current folder plays no part.
+void TestWindows::chooserStartsAtPageFolder()
 {
     QTemporaryDir current;
     QVERIFY(QDir::setCurrent(current.path()));
     PageWindow page(false);
-    page.folder->setText(QStringLiteral("elsewhere"));
+    const QString folder = page.folder->text();
+    QCOMPARE(folder, QDir::toNativeSeparators(pagewright::defaultFolder()));
 
     QVERIFY(runChooser(page, [&](FolderChooser *chooser) {
         QVERIFY(chooser);
         QCOMPARE(chooser->windowTitle(), QStringLiteral("Save to..."));
         QVERIFY(chooser->isModal());
-        QCOMPARE(chooser->Dir1->path(), QDir::currentPath());
-        QCOMPARE(chooser->Text1->text(), QDir::toNativeSeparators(corvane::programFolder()));
+        QCOMPARE(chooser->Dir1->path(), pagewright::defaultFolder());
+        QCOMPARE(chooser->Dir1->currentItem()->text(), QStringLiteral("Sales Page"));
+        QCOMPARE(chooser->Text1->text(), folder);
         QVERIFY(chooser->Text1->isReadOnly());
         QCOMPARE(chooser->Drive1->itemData(0).toString(), QStringLiteral("/"));
         QTest::mouseClick(chooser->Command1, Qt::LeftButton);
     }));
-    QCOMPARE(page.folder->text(), QDir::toNativeSeparators(corvane::programFolder()));
+    QCOMPARE(page.folder->text(), folder);
     QCOMPARE(QDir::currentPath(), QDir(current.path()).canonicalPath());
 }
 
-void TestWindows::chooserOpensByDoubleClickOnly()
+// "Save to" is always the highlighted folder: a click, the arrow keys or
+// typing the start of a name move the highlight, a double-click opens the
+// folder, and OK returns what "Save to" shows.
+void TestWindows::chooserSaveToFollowsHighlight()
 {
     QTemporaryDir current;
-    QVERIFY(QDir(current.path()).mkdir(QStringLiteral("alpha")));
-    QVERIFY(QDir(current.path()).mkdir(QStringLiteral("beta")));
-    QVERIFY(QDir::setCurrent(current.path()));
-    const QString here = QDir::currentPath();
+    for (const char *name : {"alpha", "beta", "gamma"})
+        QVERIFY(QDir(current.path()).mkdir(QLatin1String(name)));
+    const QString here = QDir(current.path()).canonicalPath();
     PageWindow page(false);
+    page.folder->setText(QDir::toNativeSeparators(here));
 
     QVERIFY(runChooser(page, [&](FolderChooser *chooser) {
+        FolderList *list = chooser->Dir1;
         auto item = [&](const QString &name) {
-            const auto found = chooser->Dir1->findItems(name, Qt::MatchEndsWith);
+            const auto found = list->findItems(name, Qt::MatchExactly);
             return found.isEmpty() ? nullptr : found.first();
+        };
+        const auto agree = [&](const QString &folder) {
+            QCOMPARE(list->highlightedPath(), folder);
+            QCOMPARE(list->currentItem()->data(Qt::UserRole).toString(), folder);
+            QCOMPARE(chooser->Text1->text(), QDir::toNativeSeparators(folder));
         };
         QListWidgetItem *alpha = item(QStringLiteral("alpha")), *beta = item(QStringLiteral("beta"));
         QVERIFY(alpha && beta);
-        QVERIFY(chooser->Dir1->row(alpha) < chooser->Dir1->row(beta));
+        QVERIFY(list->row(alpha) < list->row(beta));
+        agree(here);
 
-        QWidget *viewport = chooser->Dir1->viewport();
-        auto doubleClick = [&](QListWidgetItem *on) {
-            const QPoint at = chooser->Dir1->visualItemRect(on).center();
+        QWidget *viewport = list->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, list->visualItemRect(alpha).center());
+        agree(here + QLatin1String("/alpha"));
+        QCOMPARE(list->path(), here); // highlighted, not opened
+        QTest::keyClick(list, Qt::Key_Down);
+        agree(here + QLatin1String("/beta"));
+
+        // Typing a name jumps to it.
+        list->setFocus();
+        QTest::keyClicks(list, QStringLiteral("gam"));
+        agree(here + QLatin1String("/gamma"));
+
+        const auto doubleClick = [&](QListWidgetItem *on) {
+            const QPoint at = list->visualItemRect(on).center();
             QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
             QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
         };
-        QTest::mouseClick(viewport, Qt::LeftButton, {}, chooser->Dir1->visualItemRect(alpha).center());
-        QCOMPARE(chooser->Text1->text(), QDir::toNativeSeparators(corvane::programFolder()));
-
-        doubleClick(beta);
-        QCOMPARE(chooser->Dir1->path(), here + QLatin1String("/beta"));
-        QCOMPARE(chooser->Text1->text(), QDir::toNativeSeparators(here + QLatin1String("/beta")));
+        doubleClick(item(QStringLiteral("beta")));
+        QCOMPARE(list->path(), here + QLatin1String("/beta"));
+        agree(here + QLatin1String("/beta"));
 
         // Back up the ladder: the parent entry opens the parent.
-        QListWidgetItem *parent = chooser->Dir1->item(chooser->Dir1->currentRow() - 1);
-        doubleClick(parent);
-        QCOMPARE(chooser->Dir1->path(), here);
-        doubleClick(item(QStringLiteral("beta")));
+        doubleClick(list->item(list->currentRow() - 1));
+        QCOMPARE(list->path(), here);
+        agree(here);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, list->visualItemRect(item(QStringLiteral("alpha"))).center());
+        agree(here + QLatin1String("/alpha"));
         QTest::mouseClick(chooser->Command1, Qt::LeftButton);
     }));
-    QCOMPARE(page.folder->text(), QDir::toNativeSeparators(here + QLatin1String("/beta")));
+    QCOMPARE(page.folder->text(), QDir::toNativeSeparators(here + QLatin1String("/alpha")));
 }
 
 void TestWindows::chooserDrives_data()
@@ -934,7 +1080,7 @@ void TestWindows::chooserDrives()
         QTest::mouseClick(chooser->Command1, Qt::LeftButton);
     }));
     QCOMPARE(page.folder->text(),
-             ready ? QDir::toNativeSeparators(root) : QDir::toNativeSeparators(corvane::programFolder()));
+             ready ? QDir::toNativeSeparators(root) : QDir::toNativeSeparators(pagewright::defaultFolder()));
 }
 
 void TestWindows::chooserCancel_data()

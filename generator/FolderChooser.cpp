@@ -1,0 +1,90 @@
+#include "FolderChooser.h"
+
+#include <QDir>
+#include <QStorageInfo>
+
+#include <algorithm>
+
+namespace {
+
+// The folder a drive is entered at: the process's current folder when it lies
+// on that drive, else the drive's root.
+QString driveCurrentFolder(const QString &root)
+{
+    const QString current = QDir::currentPath();
+    return QStorageInfo(current).rootPath() == root ? current : root;
+}
+
+// The folder the chooser opens at: the page window's folder, or the nearest
+// folder above it that exists, or the home folder.
+QString startFolder(const QString &field)
+{
+    QString folder = QDir::cleanPath(QDir::fromNativeSeparators(field));
+    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).path();
+        if (up == folder)
+            break;
+        folder = up;
+    }
+    return QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+} // namespace
+
+FolderChooser::FolderChooser(QWidget *owner, QLineEdit *folderField)
+    : FormWindow(owner), m_folderField(folderField)
+{
+    setupUi(this);
+    finishForm();
+
+    const QString start = startFolder(folderField->text());
+    fillDrives(QStorageInfo(start).rootPath());
+    Dir1->setPath(start);
+    Text1->setText(QDir::toNativeSeparators(Dir1->highlightedPath()));
+
+    connect(Drive1, &QComboBox::currentIndexChanged, this, &FolderChooser::Drive1_Change);
+    connect(Dir1, &FolderList::highlightedPathChanged, this, &FolderChooser::Dir1_Change);
+    connect(Command1, &QPushButton::clicked, this, &FolderChooser::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &FolderChooser::Command2_Click);
+}
+
+void FolderChooser::fillDrives(const QString &currentDrive)
+{
+    QStringList roots;
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        const QString root = volume.rootPath();
+        if (!roots.contains(root) && QFileInfo(root).isDir())
+            roots << root;
+    }
+    std::sort(roots.begin(), roots.end(), [](const QString &a, const QString &b) {
+        const bool aTop = QDir(a).isRoot() && a.size() == 1, bTop = QDir(b).isRoot() && b.size() == 1;
+        if (aTop != bTop)
+            return aTop;
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    for (const QString &root : roots)
+        Drive1->addItem(QDir::toNativeSeparators(root), root);
+    Drive1->setCurrentIndex(std::max(0, Drive1->findData(currentDrive)));
+}
+
+void FolderChooser::Drive1_Change()
+{
+    // A drive that is not ready leaves the folder list where it was.
+    Dir1->setPath(driveCurrentFolder(Drive1->currentData().toString()));
+}
+
+void FolderChooser::Dir1_Change(const QString &highlighted)
+{
+    Text1->setText(QDir::toNativeSeparators(highlighted));
+}
+
+void FolderChooser::Command1_Click()
+{
+    m_folderField->setText(Text1->text());
+    close();
+}
+
+void FolderChooser::Command2_Click()
+{
+    close();
+}

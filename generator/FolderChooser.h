@@ -1,0 +1,28 @@
+#pragma once
+
+#include "FormWindow.h"
+#include "ui_frmDir.h"
+
+class QLineEdit;
+
+// "Save to...": picks the folder a page window saves its page in and writes
+// it into that window's folder field. It opens at that folder; "Save to"
+// always shows the folder highlighted in the list, which OK returns.
+// frmDir serves frmSL, frmDir2 frmML.
+class FolderChooser : public FormWindow, public Ui_frmDir
+{
+    Q_OBJECT
+protected:
+    FolderChooser(QWidget *owner, QLineEdit *folderField);
+
+private slots:
+    void Drive1_Change();
+    void Dir1_Change(const QString &highlighted);
+    void Command1_Click();
+    void Command2_Click();
+
+private:
+    void fillDrives(const QString &currentDrive);
+
+    QLineEdit *m_folderField;
+};

@@ -1,0 +1,9 @@
+#include "frmDir2.h"
+
+#include "frmML.h"
+
+frmDir2::frmDir2(frmML *owner)
+    : FolderChooser(owner, owner->Text10)
+{
+    setObjectName(QStringLiteral("frmDir2"));
+}
