@@ -32,7 +32,7 @@ QString startFolder(const QString &field)
 } // namespace
 
 FolderChooser::FolderChooser(QWidget *owner, QLineEdit *folderField)
-    : FormWindow(owner), m_folderField(folderField)
+    : FixedDialog(owner), m_folderField(folderField)
 {
     setupUi(this);
     finishForm();

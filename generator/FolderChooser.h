@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormWindow.h"
+#include "FixedDialog.h"
 #include "ui_frmDir.h"
 
 class QLineEdit;
@@ -9,7 +9,7 @@ class QLineEdit;
 // it into that window's folder field. It opens at that folder; "Save to"
 // always shows the folder highlighted in the list, which OK returns.
 // frmDir serves frmSL, frmDir2 frmML.
-class FolderChooser : public FormWindow, public Ui_frmDir
+class FolderChooser : public corvane::FixedDialog, public Ui_frmDir
 {
     Q_OBJECT
 protected:

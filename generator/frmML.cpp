@@ -13,7 +13,7 @@
 #include <QKeyEvent>
 
 frmML::frmML(QWidget *parent)
-    : FormWindow(parent, EscCancels)
+    : FixedDialog(parent, EscapeCloses)
 {
     setupUi(this);
     QFont ellipsis = Command2->font();
@@ -50,7 +50,7 @@ bool frmML::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return FormWindow::eventFilter(watched, event);
+    return FixedDialog::eventFilter(watched, event);
 }
 
 void frmML::Command1_Click()

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "FormWindow.h"
+#include "FixedDialog.h"
 #include "ui_frmML.h"
 
 // "Pagewright - Html Code Order Link": a payment service's order button code
 // stands where the order button would be.
-class frmML : public FormWindow, public Ui_frmML
+class frmML : public corvane::FixedDialog, public Ui_frmML
 {
     Q_OBJECT
 public:

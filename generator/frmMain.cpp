@@ -9,7 +9,7 @@
 #include "frmSL.h"
 
 frmMain::frmMain(QWidget *parent)
-    : FormWindow(parent, FormWindow::Options(MinimiseBox) | EscCancels)
+    : FixedDialog(parent, MinimiseBox | EscapeCloses)
 {
     setupUi(this);
     finishForm();
@@ -27,7 +27,7 @@ frmMain::frmMain(QWidget *parent)
 
 void frmMain::showEvent(QShowEvent *event)
 {
-    FormWindow::showEvent(event);
+    FixedDialog::showEvent(event);
     qCDebug(lcStart) << "chooser shown";
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "FormWindow.h"
+#include "FixedDialog.h"
 #include "ui_frmMain.h"
 
 // The chooser: the program's first window. Picks the kind of order link and
 // opens the page window for it; closing it ends the program.
-class frmMain : public FormWindow, public Ui_frmMain
+class frmMain : public corvane::FixedDialog, public Ui_frmMain
 {
     Q_OBJECT
 public:

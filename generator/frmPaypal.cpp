@@ -16,7 +16,7 @@ void setTextColour(QLabel *label, const QColor &colour)
 } // namespace
 
 frmPaypal::frmPaypal(QWidget *parent)
-    : FormWindow(parent)
+    : FixedDialog(parent)
 {
     setupUi(this);
     finishForm();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FormWindow.h"
+#include "FixedDialog.h"
 #include "ui_frmPaypal.h"
 
 // "About...": the program's name, version and the vendor's links.
-class frmPaypal : public FormWindow, public Ui_frmPaypal
+class frmPaypal : public corvane::FixedDialog, public Ui_frmPaypal
 {
     Q_OBJECT
 public:

@@ -8,7 +8,7 @@
 #include <QDir>
 
 frmSL::frmSL(QWidget *parent)
-    : FormWindow(parent, EscCancels)
+    : FixedDialog(parent, EscapeCloses)
 {
     setupUi(this);
     QFont ellipsis = Command2->font();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FormWindow.h"
+#include "FixedDialog.h"
 #include "ui_frmSL.h"
 
 // "Pagewright - Single URL Order Link": the order button links to one address.
-class frmSL : public FormWindow, public Ui_frmSL
+class frmSL : public corvane::FixedDialog, public Ui_frmSL
 {
     Q_OBJECT
 public:
