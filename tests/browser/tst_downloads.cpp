@@ -518,7 +518,12 @@ private slots:
                     for (int column = 0; column < header->count(); ++column) {
                         if (header->isSectionHidden(column))
                             continue;
-                        const int needed = std::max(header->sectionSizeHint(column), view->sizeHintForColumn(column));
+                        int needed = header->sectionSizeHint(column);
+                        const QModelIndex root = view->rootIndex();
+                        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                            const int indent = column == 0 && view->rootIsDecorated() ? view->indentation() : 0;
+                            needed = std::max(needed, view->sizeHintForIndex(view->model()->index(row, column, root)).width() + indent);
+                        }
                         if (header->sectionSize(column) < needed)
                             narrow << QStringLiteral("column %1: %2 < %3").arg(column).arg(header->sectionSize(column)).arg(needed);
                     }

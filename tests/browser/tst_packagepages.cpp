@@ -7,6 +7,7 @@
 #include "WebBrowserControl.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QSignalSpy>
@@ -209,8 +210,12 @@ private slots:
         QVERIFY(pdf.pageCount() >= 1);
         constexpr qreal scale = 2; // pixels per point
         const QSizeF points = pdf.pagePointSize(0);
-        const QImage image = pdf.render(0, (points * scale).toSize()).convertToFormat(QImage::Format_RGB32);
-        QVERIFY(!image.isNull());
+        const QImage rendered = pdf.render(0, (points * scale).toSize());
+        QVERIFY(!rendered.isNull());
+        // On white paper: what the renderer leaves transparent is no ink.
+        QImage image(rendered.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter(&image).drawImage(0, 0, rendered);
         // Where ink lies, left and right, across the whole first page.
         int left = image.width(), right = -1;
         for (int y = 0; y < image.height(); ++y) {
