@@ -138,6 +138,27 @@ bool makeRunnable(const QString &path, QString *reason)
     return true;
 }
 
+QStringList temporaryFiles(const QString &temporary)
+{
+    // The engine writes under a name of its own made from it (".download"
+    // added). The temporary name is unique, so whatever begins with it is
+    // the download's.
+    const QFileInfo info(temporary);
+    const QDir folder = info.dir();
+    QStringList found;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.startsWith(info.fileName()))
+            found << folder.filePath(name);
+    }
+    return found;
+}
+
+void removeTemporary(const QString &temporary)
+{
+    for (const QString &file : temporaryFiles(temporary))
+        QFile::remove(file);
+}
+
 bool isFileProblem(int reason)
 {
     switch (reason) {
@@ -162,12 +183,13 @@ QString folderProblem(const QString &folder, qint64 bytesNeeded)
         return QObject::tr("%1 is not a folder").arg(isolated(folder));
     // Write a little into the folder: the system names what stands in the way.
     QFile probe(QDir(folder).filePath(temporaryName(folder, QStringLiteral("packview-check"))));
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return QObject::tr("the folder %1 cannot be written to: %2").arg(isolated(folder), probe.errorString());
     const QByteArray block(4096, '\0');
-    const bool written = probe.write(block) == block.size() && probe.flush();
+    const bool written = probe.write(block) == block.size();
     const QString error = probe.errorString();
-    probe.remove();
+    probe.close();
+    QFile::remove(probe.fileName());
     if (!written)
         return QObject::tr("the folder %1 cannot be written to: %2").arg(isolated(folder), error);
     const QStorageInfo storage(folder);
@@ -187,9 +209,9 @@ QStringList nameFilters(const QString &fileName)
     if (suffix.isEmpty())
         return {allFiles};
     const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
-    const QString kind = type.isDefault() || type.comment().isEmpty()
-                             ? QObject::tr("%1 file").arg(suffix.toUpper())
-                             : type.comment();
+    QString kind = type.isDefault() || type.comment().isEmpty() ? QObject::tr("%1 file").arg(suffix.toUpper())
+                                                                : type.comment();
+    kind[0] = kind[0].toUpper(); // "plain text document" beside "All Files"
     return {QStringLiteral("%1 (*.%2)").arg(kind, suffix), allFiles};
 }
 
@@ -424,7 +446,8 @@ void DownloadHandler::offer(QWebEngineDownloadRequest *request)
     download.window = new frmDownload(target.fileName(), owner);
     const quint32 id = request->id();
     connect(download.window, &frmDownload::cancelRequested, this, [this, id] {
-        const Download &running = m_downloads[id];
+        Download &running = m_downloads[id];
+        running.cancelAsked = true;
         if (running.request)
             running.request->cancel();
     });
@@ -463,6 +486,35 @@ void DownloadHandler::follow(QWebEngineDownloadRequest *request)
     progress();
 }
 
+QString DownloadHandler::interruptionReason(const Download &download)
+{
+    const QWebEngineDownloadRequest *request = download.request;
+    const int code = int(request->interruptReason());
+    // For a file problem the engine's text is vague ("General file operation
+    // failure."): the target folder tells the real reason.
+    if (Downloads::isFileProblem(code)) {
+        const QString folder = QFileInfo(download.target).absolutePath();
+        qint64 kept = 0; // of what has arrived
+        for (const QString &file : Downloads::temporaryFiles(download.temporary))
+            kept += QFileInfo(file).size();
+        const qint64 total = request->totalBytes();
+        const QString reason = Downloads::folderProblem(folder, total > 0 ? total - kept : 0);
+        if (!reason.isEmpty())
+            return reason;
+        // The folder may be fine again, but what had arrived is gone.
+        if (kept < request->receivedBytes())
+            return tr("the part that had arrived was removed from the folder %1 before the rest came")
+                .arg(Downloads::isolated(folder));
+    }
+    return Downloads::interruptionText(code, request->interruptReasonString());
+}
+
+QString DownloadHandler::failedText(const Download &download, const QString &reason)
+{
+    return tr("The download of \u201C%1\u201D failed: %2. Nothing was saved.")
+        .arg(Downloads::isolated(QFileInfo(download.target).fileName()), reason);
+}
+
 void DownloadHandler::end(quint32 id)
 {
     Download &download = m_downloads[id];
@@ -485,27 +537,20 @@ void DownloadHandler::end(quint32 id)
         break;
     }
     case QWebEngineDownloadRequest::DownloadCancelled:
-        break;
-    default: {
-        // For a file problem the engine's text is vague ("General file
-        // operation failure."): the target folder tells the real reason.
-        QString reason;
-        if (Downloads::isFileProblem(int(request->interruptReason()))) {
-            const qint64 total = request->totalBytes();
-            const qint64 needed = total > 0 ? total - QFileInfo(download.temporary).size() : 0;
-            reason = Downloads::folderProblem(QFileInfo(download.target).absolutePath(), needed);
+        // The engine also cancels by itself, when it cannot make the folder.
+        if (!download.cancelAsked) {
+            const QString reason = Downloads::folderProblem(QFileInfo(download.target).absolutePath(), 0);
+            message = failedText(download, reason.isEmpty() ? tr("the download was stopped") : reason);
         }
-        if (reason.isEmpty())
-            reason = Downloads::interruptionText(int(request->interruptReason()), request->interruptReasonString());
-        message = tr("The download of \u201C%1\u201D failed: %2. Nothing was saved.")
-                      .arg(Downloads::isolated(QFileInfo(download.target).fileName()), reason);
+        break;
+    default:
+        message = failedText(download, interruptionReason(download));
         // No resuming later: the user has been told it failed.
         request->cancel();
         break;
     }
-    }
     if (!saved)
-        QFile::remove(download.temporary);
+        Downloads::removeTemporary(download.temporary);
     qCDebug(lcDownload) << request->url() << request->state() << download.target << message;
     if (download.window) {
         if (saved)

@@ -64,11 +64,15 @@ private:
         QPointer<frmDownload> window;
         QPointer<QWebEngineDownloadRequest> request;
         bool ended = false;
+        bool cancelAsked = false; // by the user, through the window
     };
 
     void offer(QWebEngineDownloadRequest *request);
     void follow(QWebEngineDownloadRequest *request);
     void end(quint32 id);
+    // Why an interrupted download failed, and the sentence that says so.
+    static QString interruptionReason(const Download &download);
+    static QString failedText(const Download &download, const QString &reason);
     QWidget *ownerFor(QWebEngineDownloadRequest *request) const;
 
     QHash<quint32, Download> m_downloads;
@@ -100,6 +104,12 @@ bool isProgram(const QString &path);
 // Gives a program its run bits: for each class that may read it, as far as the
 // process's file-creation mask allows. False with the reason when it fails.
 bool makeRunnable(const QString &path, QString *reason);
+
+// A download's temporary file and the files the engine made from it, as far
+// as they exist.
+QStringList temporaryFiles(const QString &temporary);
+// Removes them.
+void removeTemporary(const QString &temporary);
 
 // Whether an engine reason code is a problem with the file on disk.
 bool isFileProblem(int reason);

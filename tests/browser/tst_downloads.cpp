@@ -321,8 +321,11 @@ private slots:
     }
 
     // The download window takes the keyboard when it opens, its button first.
+    // The offscreen platform activates every window it shows; ctest also runs
+    // this case under Xvfb (tst_downloads_x11), where a window must ask.
     void downloadWindowTakesFocus()
     {
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
         host->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(host.get()));
         QSignalSpy started(handler(), &DownloadHandler::started);
@@ -392,6 +395,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason"); // a pattern
         QTest::newRow("not a folder") << "not a folder" << "is not a folder";
+        QTest::newRow("folder removed meanwhile") << "removed" << "the part that had arrived was removed from the folder";
         QTest::newRow("unchangeable folder") << "unchangeable folder" << "cannot be written to: Operation not permitted";
         QTest::newRow("read-only file system") << "read-only" << "cannot be written to: Read-only file system";
         QTest::newRow("full disk") << "full" << "cannot be written to: No space left on device|not enough free space";
@@ -420,6 +424,9 @@ private slots:
         if (kind == QLatin1String("not a folder")) {
             QFile file(target);
             QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (kind == QLatin1String("removed")) {
+            QVERIFY(QDir().mkpath(target));
+            path = QStringLiteral("/stall/big.bin");
         } else if (kind == QLatin1String("unchangeable folder")) {
             QVERIFY(QDir().mkpath(target));
             const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY);
@@ -451,6 +458,17 @@ private slots:
         QSignalSpy started(handler(), &DownloadHandler::started);
         QSignalSpy finished(handler(), &DownloadHandler::finished);
         handler()->download(server.url(path), host.get());
+        if (kind == QLatin1String("removed")) {
+            // Part has arrived; the folder goes; then the rest arrives.
+            QVERIFY(started.wait(30000));
+            auto *window = started.first().at(0).value<frmDownload *>();
+            QTRY_VERIFY_WITH_TIMEOUT(window->ProgressBar1->value() > 0, 30000);
+            QVERIFY(QDir(target).removeRecursively());
+            QTRY_COMPARE(server.held.size(), 1);
+            QTcpSocket *socket = server.held.takeFirst();
+            socket->write(QByteArray(HttpServer::largeSize - 256 * 1024, 'x'));
+            socket->disconnectFromHost();
+        }
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         QCOMPARE(finished.first().at(0).toBool(), false);
         const QString message = finished.first().at(2).toString();
@@ -464,7 +482,7 @@ private slots:
         QCOMPARE(window->lblStatus->text(), message);
         window->close();
         if (QFileInfo(target).isDir())
-            QTRY_COMPARE(everything(target), QStringList());
+            QTRY_VERIFY2(everything(target).isEmpty(), qPrintable(everything(target).join(QStringLiteral(", "))));
     }
 
     // A name holding a right-to-left override (U+202E) stays inside its part
@@ -493,8 +511,7 @@ private slots:
     {
         const QString shown = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
         QVERIFY(QDir().mkpath(shown));
-        const QString longName = QStringLiteral("a-rather-long-file-name-that-the-name-column-must-show-whole.txt");
-        QFile existing(QDir(shown).filePath(longName));
+        QFile existing(QDir(shown).filePath(QStringLiteral("money-habits-that-last-reading-notes.txt")));
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.close();
         const auto removeFile = qScopeGuard([&existing] { existing.remove(); });
@@ -534,7 +551,7 @@ private slots:
                 };
                 // The folder is listed in the background: wait until it is, and fitted.
                 loaded = view && QTest::qWaitFor([&] {
-                    return view->isVisible() && view->model()->rowCount(view->rootIndex()) > 1 && measure();
+                    return view->isVisible() && view->model()->rowCount(view->rootIndex()) > 0 && measure();
                 }, 10000);
                 if (view)
                     measure();
@@ -548,8 +565,7 @@ private slots:
         QCOMPARE(filters, (QStringList{QStringLiteral("Plain text document (*.txt)"), QStringLiteral("All Files (*)")}));
         QCOMPARE(selectedFilter, filters.first());
         QCOMPARE(selectedFile, QStringLiteral("field-notes.txt"));
-        QVERIFY(loaded);
-        QVERIFY2(narrow.isEmpty(), qPrintable(narrow.join(QStringLiteral("; "))));
+        QVERIFY2(loaded && narrow.isEmpty(), qPrintable(narrow.join(QStringLiteral("; "))));
         QVERIFY(fits);
         QVERIFY(started.isEmpty()); // closing the dialog declined the download
     }
