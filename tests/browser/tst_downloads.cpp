@@ -431,12 +431,14 @@ private slots:
             QVERIFY(QDir().mkpath(target));
             const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY);
             QVERIFY(fd >= 0);
-            int flags = 0;
-            const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
-                             && ::ioctl(fd, FS_IOC_SETFLAGS, (flags |= FS_IMMUTABLE_FL, &flags)) == 0;
+            // The immutable flag: not even root may add a file (EPERM).
+            int before = 0;
+            bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &before) == 0;
+            int immutable = before | FS_IMMUTABLE_FL;
+            set = set && ::ioctl(fd, FS_IOC_SETFLAGS, &immutable) == 0;
             if (set) {
-                undo << [fd, flags] {
-                    int cleared = flags & ~FS_IMMUTABLE_FL;
+                undo << [fd, before] {
+                    int cleared = before;
                     ::ioctl(fd, FS_IOC_SETFLAGS, &cleared);
                     ::close(fd);
                 };
