@@ -260,8 +260,13 @@ void fitSaveDialog(QFileDialog *dialog)
             total += header->sectionSize(column);
         }
         const int missing = total - view->viewport()->width();
-        if (missing > 0)
-            dialog->resize(std::min(dialog->width() + missing, available.width() * 9 / 10), dialog->height());
+        if (missing <= 0)
+            return;
+        dialog->resize(std::min(dialog->width() + missing, available.width() * 9 / 10), dialog->height());
+        // Grown to the right: back inside the screen.
+        const QRect frame = dialog->frameGeometry();
+        const int left = std::clamp(frame.left(), available.left(), available.right() + 1 - frame.width());
+        dialog->move(dialog->x() + left - frame.left(), dialog->y());
     };
     QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog,
                      [dialog, fit] { QTimer::singleShot(0, dialog, fit); });
