@@ -27,6 +27,8 @@ packages=(
   scdoc lintian man-db
   # pagewright's sales page in a real browser: headless Chromium, driven over its debugging port
   chromium
+  # packview's print test reads the printed PDF back
+  qt6-pdf-dev
 )
 
 missing=()

@@ -67,4 +67,9 @@ Outcome decide(const FetchedFile &version, const FetchedFile &detail)
     return decide(text(version));
 }
 
+Failure failure(const FetchedFile &version, const FetchedFile &detail)
+{
+    return version.failure != Failure::None ? version.failure : detail.failure;
+}
+
 } // namespace UpdateDecision

@@ -16,11 +16,20 @@ inline constexpr int ownVersion = PACKVIEW_VERSION_DIGITS;
 // A reply larger than this is cut off and counts as failed.
 inline constexpr qint64 maxReplySize = 64 * 1024;
 
+// Why a transfer did not complete, as far as the user is told.
+enum class Failure {
+    None,     // a reply arrived (good or bad), or no transfer was made
+    TimedOut, // the server took the connection but did not answer in time
+    Refused,  // nothing took the connection
+    Other,    // no reply for another reason (no network, unknown host...)
+};
+
 // One fetched file as the transfer left it.
 struct FetchedFile {
     bool complete = false; // the transfer finished without error, time-out or cut-off
     int httpStatus = 0;    // 0 when no HTTP status arrived
     QByteArray body;
+    Failure failure = Failure::None;
 };
 
 enum class Outcome { Error, UpdateAvailable, UpToDate };
@@ -42,5 +51,9 @@ Outcome decide(QStringView newVersion);
 
 // The whole decision over both replies: either one unusable is an error.
 Outcome decide(const FetchedFile &version, const FetchedFile &detail);
+
+// Why the check failed in transfer: the first file's failure, else the
+// second's; None when both transfers completed.
+Failure failure(const FetchedFile &version, const FetchedFile &detail);
 
 } // namespace UpdateDecision

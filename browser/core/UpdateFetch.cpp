@@ -45,6 +45,7 @@ void UpdateFetch::request(const QString &path)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     qCDebug(lcUpdate) << "fetching" << url.toString();
     m_cutOff = false;
+    m_timedOut = false;
     m_reply = m_network.get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &UpdateFetch::readSome);
     connect(m_reply, &QNetworkReply::finished, this, &UpdateFetch::replyDone);
@@ -64,6 +65,7 @@ void UpdateFetch::readSome()
 void UpdateFetch::timedOut()
 {
     qCDebug(lcUpdate) << "time-out after" << timeout.count() << "ms";
+    m_timedOut = true;
     if (m_reply)
         m_reply->abort();
 }
@@ -81,6 +83,12 @@ void UpdateFetch::replyDone()
     }
     file.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     file.complete = !m_cutOff && reply->error() == QNetworkReply::NoError;
+    if (m_timedOut)
+        file.failure = UpdateDecision::Failure::TimedOut;
+    else if (reply->error() == QNetworkReply::ConnectionRefusedError)
+        file.failure = UpdateDecision::Failure::Refused;
+    else if (!file.complete && file.httpStatus == 0)
+        file.failure = UpdateDecision::Failure::Other;
     qCDebug(lcUpdate) << "reply" << m_step << "status" << file.httpStatus << "error" << reply->error()
                       << "bytes" << file.body.size() << (m_cutOff ? "cut off" : "");
     m_reply = nullptr;

@@ -44,6 +44,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     QTimer m_timer;
     bool m_cutOff = false;
+    bool m_timedOut = false;
     int m_step = 0; // 0: version file, 1: detail file
     UpdateDecision::FetchedFile m_files[2];
 };

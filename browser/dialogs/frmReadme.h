@@ -3,7 +3,8 @@
 #include "FixedDialog.h"
 #include "ui_frmReadme.h"
 
-// The package's readme, read-only, centred over the window that opened it.
+// The package's readme, read-only, in a fixed-width face, centred over the
+// window that opened it.
 class frmReadme : public corvane::FixedDialog, public Ui::frmReadme
 {
     Q_OBJECT

@@ -7,12 +7,32 @@
 namespace {
 
 // The fetched name goes into one sentence: line breaks and runs of blanks
-// become single blanks, and a very long text is shortened.
+// become single blanks, a very long text is shortened, and the name is
+// isolated (U+2068 ... U+2069) so right-to-left characters in it cannot turn
+// the rest of the sentence around.
 QString shownDetail(const QString &detail)
 {
     constexpr qsizetype longest = 100;
     const QString simple = detail.simplified();
-    return simple.size() <= longest ? simple : simple.left(longest - 1) + QChar(0x2026);
+    if (simple.isEmpty())
+        return simple;
+    const QString shortened = simple.size() <= longest ? simple : simple.left(longest - 1) + QChar(0x2026);
+    return QChar(0x2068) + shortened + QChar(0x2069);
+}
+
+// What to try after a failed check: the connection only when it may be the cause.
+QString errorAdvice(UpdateDecision::Failure failure)
+{
+    switch (failure) {
+    case UpdateDecision::Failure::TimedOut:
+        return QStringLiteral("The update server did not answer in time. Try again later.");
+    case UpdateDecision::Failure::Refused:
+        return QStringLiteral("The update server refused the connection. Try again later.");
+    case UpdateDecision::Failure::None:
+    case UpdateDecision::Failure::Other:
+        break;
+    }
+    return QStringLiteral("Make sure you are connected to the internet and try again.");
 }
 
 } // namespace
@@ -58,7 +78,7 @@ void frmUpdate::Inet1_Finished(const UpdateDecision::FetchedFile &version, const
     txtNewVer->setText(UpdateDecision::text(version));
     txtNewVerDtl->setText(UpdateDecision::text(detail));
     switch (UpdateDecision::decide(version, detail)) {
-    case UpdateDecision::Outcome::Error: enterState(State::Error); break;
+    case UpdateDecision::Outcome::Error: enterState(State::Error, {}, UpdateDecision::failure(version, detail)); break;
     case UpdateDecision::Outcome::UpdateAvailable: enterState(State::UpdateAvailable, txtNewVerDtl->text()); break;
     case UpdateDecision::Outcome::UpToDate: enterState(State::UpToDate); break;
     }
@@ -91,9 +111,11 @@ void frmUpdate::showPicture(QLabel *picture)
         each->setVisible(each == picture);
 }
 
-void frmUpdate::enterState(State state, const QString &detail)
+void frmUpdate::enterState(State state, const QString &detail, UpdateDecision::Failure failure)
 {
     m_state = state;
+    // Moves while the check runs, so the wait is plainly work in progress.
+    ProgressBar1->setVisible(state == State::Checking);
     switch (state) {
     case State::Initial:
         lblStatus->setText(QStringLiteral("Click on the 'Check for Update' button below to check for updates."));
@@ -112,8 +134,9 @@ void frmUpdate::enterState(State state, const QString &detail)
         Command1->setEnabled(false);
         break;
     case State::Error:
-        lblStatus->setText(QStringLiteral("An error has occured while checking for updates."));
-        lblStatus2->setText(QStringLiteral("Make sure you are connected to the internet and try again."));
+        lblStatus->setText(QStringLiteral("An error has occurred while checking for updates."));
+        lblStatus2->setText(errorAdvice(failure));
+        growToFit(lblStatus2);
         showPicture(Image4);
         Command1->setVisible(true);
         Command1->setEnabled(true);

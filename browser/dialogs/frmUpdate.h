@@ -38,7 +38,10 @@ protected:
     void done(int result) override;
 
 private:
-    void enterState(State state, const QString &detail = {});
+    // `detail`: the new version's name (Update available); `failure`: for
+    // Error, the transfer failure that tells which advice fits.
+    void enterState(State state, const QString &detail = {},
+                    UpdateDecision::Failure failure = UpdateDecision::Failure::None);
     void showPicture(QLabel *picture);
 
     UpdateFetch m_fetch;

@@ -9,18 +9,32 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTimer>
+#include <QTreeView>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcDownload, "packview.download", QtWarningMsg)
 
@@ -38,18 +52,167 @@ QString temporaryName(const QString &folder, const QString &fileName)
     }
 }
 
+namespace {
+
+// Programs of this kind of system (scripts inherit from the first).
+constexpr const char *nativePrograms[] = {"application/x-executable", "application/x-pie-executable",
+                                          "application/x-sharedlib", "application/x-shellscript"};
+constexpr const char *windowsPrograms[] = {"application/x-msdownload", "application/x-ms-dos-executable",
+                                           "application/vnd.microsoft.portable-executable"};
+
+template<std::size_t N>
+bool inheritsAny(const QMimeType &type, const char *const (&names)[N])
+{
+    return std::any_of(std::begin(names), std::end(names),
+                       [&type](const char *name) { return type.inherits(QString::fromLatin1(name)); });
+}
+
+QString isolated(const QString &name)
+{
+    return QChar(0x2068) + name + QChar(0x2069);
+}
+
+#ifdef Q_OS_UNIX
+// The process's file-creation mask, read without changing it: umask() would
+// briefly change it for every thread, the web engine's included.
+mode_t fileCreationMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+#endif
+
+} // namespace
+
 bool isViewable(const QString &mimeType)
 {
     const QMimeType type = QMimeDatabase().mimeTypeForName(mimeType);
-    if (!type.isValid())
-        return false;
-    for (const char *program : {"application/x-executable", "application/x-sharedlib", "application/x-msdownload",
-                                "application/x-ms-dos-executable", "application/x-shellscript",
-                                "application/vnd.microsoft.portable-executable", "application/x-pie-executable"}) {
-        if (type.inherits(QString::fromLatin1(program)))
-            return false;
+    return type.isValid() && !inheritsAny(type, nativePrograms) && !inheritsAny(type, windowsPrograms);
+}
+
+bool isProgram(const QString &path)
+{
+    return inheritsAny(QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent), nativePrograms);
+}
+
+bool makeRunnable(const QString &path, QString *reason)
+{
+#ifdef Q_OS_UNIX
+    // Run bits where the file can be read, as far as the file-creation mask
+    // allows: what a program written here by the user's own tools gets.
+    const mode_t mask = fileCreationMask();
+    QFileDevice::Permissions permissions = QFile::permissions(path);
+    const struct {
+        QFileDevice::Permission read;
+        QFileDevice::Permissions run;
+        mode_t bit;
+    } classes[] = {{QFileDevice::ReadOwner, QFileDevice::ExeOwner | QFileDevice::ExeUser, S_IXUSR},
+                   {QFileDevice::ReadGroup, QFileDevice::ExeGroup, S_IXGRP},
+                   {QFileDevice::ReadOther, QFileDevice::ExeOther, S_IXOTH}};
+    for (const auto &each : classes) {
+        if ((permissions & each.read) && !(mask & each.bit))
+            permissions |= each.run;
     }
+    QFile file(path);
+    if (!file.setPermissions(permissions)) {
+        *reason = file.errorString();
+        return false;
+    }
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(reason);
+#endif
     return true;
+}
+
+QStringList temporaryFiles(const QString &temporary)
+{
+    // The engine writes under a name of its own made from it (".download"
+    // added). The temporary name is unique, so whatever begins with it is
+    // the download's.
+    const QFileInfo info(temporary);
+    const QDir folder = info.dir();
+    QStringList found;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.startsWith(info.fileName()))
+            found << folder.filePath(name);
+    }
+    return found;
+}
+
+void removeTemporary(const QString &temporary)
+{
+    for (const QString &file : temporaryFiles(temporary))
+        QFile::remove(file);
+}
+
+bool isFileProblem(int reason)
+{
+    switch (reason) {
+    case QWebEngineDownloadRequest::FileFailed:
+    case QWebEngineDownloadRequest::FileAccessDenied:
+    case QWebEngineDownloadRequest::FileNoSpace:
+    case QWebEngineDownloadRequest::FileNameTooLong:
+    case QWebEngineDownloadRequest::FileTooLarge:
+    case QWebEngineDownloadRequest::FileTransientError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString folderProblem(const QString &folder, qint64 bytesNeeded)
+{
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return QObject::tr("the folder %1 no longer exists").arg(isolated(folder));
+    if (!info.isDir())
+        return QObject::tr("%1 is not a folder").arg(isolated(folder));
+    // Write a little into the folder: the system names what stands in the way.
+    QFile probe(QDir(folder).filePath(temporaryName(folder, QStringLiteral("packview-check"))));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return QObject::tr("the folder %1 cannot be written to: %2").arg(isolated(folder), probe.errorString());
+    const QByteArray block(4096, '\0');
+    const bool written = probe.write(block) == block.size();
+    const QString error = probe.errorString();
+    probe.close();
+    QFile::remove(probe.fileName());
+    if (!written)
+        return QObject::tr("the folder %1 cannot be written to: %2").arg(isolated(folder), error);
+    const QStorageInfo storage(folder);
+    if (bytesNeeded > 0 && storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < bytesNeeded) {
+        const QLocale locale;
+        return QObject::tr("there is not enough free space in %1: %2 free, %3 needed")
+            .arg(isolated(folder), locale.formattedDataSize(storage.bytesAvailable(), 1, QLocale::DataSizeTraditionalFormat),
+                 locale.formattedDataSize(bytesNeeded, 1, QLocale::DataSizeTraditionalFormat));
+    }
+    return {};
+}
+
+QStringList nameFilters(const QString &fileName)
+{
+    const QString allFiles = QObject::tr("All Files (*)");
+    const QString suffix = QFileInfo(fileName).suffix();
+    if (suffix.isEmpty())
+        return {allFiles};
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    QString kind = type.isDefault() || type.comment().isEmpty() ? QObject::tr("%1 file").arg(suffix.toUpper())
+                                                                : type.comment();
+    kind[0] = kind[0].toUpper(); // "plain text document" beside "All Files"
+    return {QStringLiteral("%1 (*.%2)").arg(kind, suffix), allFiles};
 }
 
 QString interruptionText(int reason, const QString &engineText)
@@ -71,19 +234,66 @@ QString interruptionText(int reason, const QString &engineText)
     }
 }
 
+void fitSaveDialog(QFileDialog *dialog)
+{
+    QWidget *owner = dialog->parentWidget();
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    dialog->resize(QSize(760, 460).boundedTo(available.size() * 9 / 10));
+    auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    auto *model = dialog->findChild<QFileSystemModel *>();
+    if (!view || !model)
+        return;
+    // Once a folder is listed, each column as wide as its heading and widest
+    // entry, and the dialog wide enough for them all (as far as the screen
+    // allows). The user may still resize them.
+    const auto fit = [dialog, view, available] {
+        QHeaderView *header = view->header();
+        header->setStretchLastSection(false);
+        int total = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            view->resizeColumnToContents(column);
+            total += header->sectionSize(column);
+        }
+        const int missing = total - view->viewport()->width();
+        if (missing <= 0)
+            return;
+        dialog->resize(std::min(dialog->width() + missing, available.width() * 9 / 10), dialog->height());
+        // Grown to the right: back inside the screen.
+        const QRect frame = dialog->frameGeometry();
+        const int left = std::clamp(frame.left(), available.left(), available.right() + 1 - frame.width());
+        dialog->move(dialog->x() + left - frame.left(), dialog->y());
+    };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog,
+                     [dialog, fit] { QTimer::singleShot(0, dialog, fit); });
+}
+
 } // namespace Downloads
 
 namespace {
 
 QString askSaveWithDialog(QWidget *owner, const QString &suggestedPath)
 {
-    return QFileDialog::getSaveFileName(owner, QObject::tr(" Save As"), suggestedPath);
+    const QFileInfo suggested(suggestedPath);
+    QFileDialog dialog(owner, QObject::tr(" Save As"), suggested.absolutePath());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(Downloads::nameFilters(suggested.fileName()));
+    dialog.selectFile(suggested.fileName());
+    Downloads::fitSaveDialog(&dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 DownloadHandler::Choice askOpenOrSaveWithBox(QWidget *owner, const QString &fileName)
 {
     QMessageBox box(QMessageBox::Question, QObject::tr(" Download"),
-                    QObject::tr("Do you want to open \u201C%1\u201D or save a copy of it?").arg(fileName),
+                    QObject::tr("Do you want to open \u201C%1\u201D or save a copy of it?").arg(Downloads::isolated(fileName)),
                     QMessageBox::Cancel, owner);
     box.setTextFormat(Qt::PlainText);
     QPushButton *open = box.addButton(QObject::tr("&Open"), QMessageBox::AcceptRole);
@@ -241,12 +451,16 @@ void DownloadHandler::offer(QWebEngineDownloadRequest *request)
     download.window = new frmDownload(target.fileName(), owner);
     const quint32 id = request->id();
     connect(download.window, &frmDownload::cancelRequested, this, [this, id] {
-        const Download &running = m_downloads[id];
+        Download &running = m_downloads[id];
+        running.cancelAsked = true;
         if (running.request)
             running.request->cancel();
     });
     follow(request);
     download.window->show();
+    // The window the user just asked for gets the keyboard.
+    download.window->raise();
+    download.window->activateWindow();
     emit started(download.window);
 }
 
@@ -277,6 +491,35 @@ void DownloadHandler::follow(QWebEngineDownloadRequest *request)
     progress();
 }
 
+QString DownloadHandler::interruptionReason(const Download &download)
+{
+    const QWebEngineDownloadRequest *request = download.request;
+    const int code = int(request->interruptReason());
+    // For a file problem the engine's text is vague ("General file operation
+    // failure."): the target folder tells the real reason.
+    if (Downloads::isFileProblem(code)) {
+        const QString folder = QFileInfo(download.target).absolutePath();
+        qint64 kept = 0; // of what has arrived
+        for (const QString &file : Downloads::temporaryFiles(download.temporary))
+            kept += QFileInfo(file).size();
+        const qint64 total = request->totalBytes();
+        const QString reason = Downloads::folderProblem(folder, total > 0 ? total - kept : 0);
+        if (!reason.isEmpty())
+            return reason;
+        // The folder may be fine again, but what had arrived is gone.
+        if (kept < request->receivedBytes())
+            return tr("the part that had arrived was removed from the folder %1 before the rest came")
+                .arg(Downloads::isolated(folder));
+    }
+    return Downloads::interruptionText(code, request->interruptReasonString());
+}
+
+QString DownloadHandler::failedText(const Download &download, const QString &reason)
+{
+    return tr("The download of \u201C%1\u201D failed: %2. Nothing was saved.")
+        .arg(Downloads::isolated(QFileInfo(download.target).fileName()), reason);
+}
+
 void DownloadHandler::end(quint32 id)
 {
     Download &download = m_downloads[id];
@@ -285,36 +528,42 @@ void DownloadHandler::end(quint32 id)
     download.ended = true;
     QWebEngineDownloadRequest *request = download.request;
     QString message;
+    QString note; // said beside a saved file
     bool saved = false;
     switch (request->state()) {
     case QWebEngineDownloadRequest::DownloadCompleted: {
+        // A program can be started from where it was saved.
         QString reason;
+        if (Downloads::isProgram(download.temporary) && !Downloads::makeRunnable(download.temporary, &reason))
+            note = tr("It could not be marked as a program that can be started: %1.").arg(reason);
         saved = moveIntoPlace(download.temporary, download.target, &reason);
         if (!saved)
-            message = tr("\u201C%1\u201D arrived but could not be saved: %2.").arg(download.target, reason);
+            message = tr("\u201C%1\u201D arrived but could not be saved: %2.").arg(Downloads::isolated(download.target), reason);
         break;
     }
     case QWebEngineDownloadRequest::DownloadCancelled:
+        // The engine also cancels by itself, when it cannot make the folder.
+        if (!download.cancelAsked) {
+            const QString reason = Downloads::folderProblem(QFileInfo(download.target).absolutePath(), 0);
+            message = failedText(download, reason.isEmpty() ? tr("the download was stopped") : reason);
+        }
         break;
-    default: {
-        const QString reason = Downloads::interruptionText(int(request->interruptReason()), request->interruptReasonString());
-        message = tr("The download of \u201C%1\u201D failed: %2. Nothing was saved.")
-                      .arg(QFileInfo(download.target).fileName(), reason);
+    default:
+        message = failedText(download, interruptionReason(download));
         // No resuming later: the user has been told it failed.
         request->cancel();
         break;
     }
-    }
     if (!saved)
-        QFile::remove(download.temporary);
+        Downloads::removeTemporary(download.temporary);
     qCDebug(lcDownload) << request->url() << request->state() << download.target << message;
     if (download.window) {
         if (saved)
-            download.window->showSaved(download.target);
+            download.window->showSaved(download.target, note);
         else if (message.isEmpty())
             download.window->showCancelled();
         else
             download.window->showFailed(message);
     }
-    emit finished(saved, saved ? download.target : QString(), message);
+    emit finished(saved, saved ? download.target : QString(), saved ? note : message);
 }

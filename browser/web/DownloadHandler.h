@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QFileDialog;
 class QWebEngineDownloadRequest;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -49,7 +50,8 @@ signals:
     // A download was accepted and its progress window is shown.
     void started(frmDownload *window);
     // The download ended: saved under `path`, or not (message says why; empty
-    // when the user cancelled).
+    // when the user cancelled). A saved download's message is empty or a note
+    // on it (a program that could not be marked as one).
     void finished(bool saved, const QString &path, const QString &message);
 
 private:
@@ -62,11 +64,15 @@ private:
         QPointer<frmDownload> window;
         QPointer<QWebEngineDownloadRequest> request;
         bool ended = false;
+        bool cancelAsked = false; // by the user, through the window
     };
 
     void offer(QWebEngineDownloadRequest *request);
     void follow(QWebEngineDownloadRequest *request);
     void end(quint32 id);
+    // Why an interrupted download failed, and the sentence that says so.
+    static QString interruptionReason(const Download &download);
+    static QString failedText(const Download &download, const QString &reason);
     QWidget *ownerFor(QWebEngineDownloadRequest *request) const;
 
     QHash<quint32, Download> m_downloads;
@@ -90,6 +96,37 @@ QString temporaryName(const QString &folder, const QString &fileName);
 // Whether a file of this type may be handed to the system's viewer; programs
 // never are (packview starts no program).
 bool isViewable(const QString &mimeType);
+
+// Whether the file at `path` is, by its content, a program of this system
+// (an executable, a shared object or a script).
+bool isProgram(const QString &path);
+
+// Gives a program its run bits: for each class that may read it, as far as the
+// process's file-creation mask allows. False with the reason when it fails.
+bool makeRunnable(const QString &path, QString *reason);
+
+// A download's temporary file and the files the engine made from it, as far
+// as they exist.
+QStringList temporaryFiles(const QString &temporary);
+// Removes them.
+void removeTemporary(const QString &temporary);
+
+// Whether an engine reason code is a problem with the file on disk.
+bool isFileProblem(int reason);
+
+// What keeps `folder` from taking a file that still needs `bytesNeeded`
+// bytes (0: unknown): gone, not a folder, not writable (the system's reason:
+// permission, read-only file system, disk full) or too little free space.
+// Empty when nothing is found.
+QString folderProblem(const QString &folder, qint64 bytesNeeded);
+
+// The save dialog's filters: the type of `fileName` (by its suffix) first,
+// then all files.
+QStringList nameFilters(const QString &fileName);
+
+// Sizes Qt's own save dialog to its screen and widens its columns to what
+// they show. A native dialog sizes itself.
+void fitSaveDialog(QFileDialog *dialog);
 
 // What to tell the user about an interrupted download (an engine reason code
 // and the engine's text for it).

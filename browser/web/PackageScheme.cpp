@@ -1,5 +1,6 @@
 #include "PackageScheme.h"
 
+#include "Version.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -81,22 +82,46 @@ QString fileForUrl(const QString &root, const QUrl &url)
     return isInside(rootPath, canonical) ? canonical : QString();
 }
 
-QByteArray notFoundPage(const QUrl &url)
+QByteArray notFoundPage(const QString &root, const QUrl &url)
 {
     QString requested = url.path(QUrl::FullyDecoded);
     if (requested.startsWith(QLatin1Char('/')))
         requested.remove(0, 1);
     if (requested.isEmpty())
         requested = url.toDisplayString();
+    // A folder inside the package exists but is no page.
+    const QString rootPath = canonicalRoot(root);
+    const QString relative = QDir::cleanPath(url.path(QUrl::FullyDecoded));
+    const QFileInfo asked(rootPath + QLatin1Char('/') + relative);
+    const bool folder = url.scheme() == QLatin1String(name) && url.host().isEmpty() && !relative.contains(QChar(0))
+                        && asked.isDir()
+                        && (asked.canonicalFilePath() == rootPath || isInside(rootPath, asked.canonicalFilePath()));
+    // The name is isolated, so right-to-left characters in it cannot turn
+    // the rest of the sentence around. Links are from the package's root:
+    // this page is served at whatever address was asked for.
+    const QString shown = QStringLiteral("<code><bdi>%1</bdi></code>").arg(requested.toHtmlEscaped());
+    const QString sentence =
+        folder ? QStringLiteral("<p>The address %1 names a folder of the package, and a folder is not a page. "
+                                "Choose one of the pages above.</p>")
+                     .arg(shown)
+               : QStringLiteral("<p>The page %1 is not in the package's folder. It may have been moved or deleted; "
+                                "copying the package again restores it.</p>")
+                     .arg(shown);
+    QString nav;
+    for (const PackagePages::Page &page : PackagePages::pages)
+        nav += QStringLiteral("  <a href=\"/%1\">%2</a>\n").arg(page.file, page.name.toHtmlEscaped());
     const QString html = QStringLiteral(
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Page not found</title>\n"
-        "<style>body{font-family:Verdana,'DejaVu Sans',sans-serif;font-size:10pt;margin:24px;color:#222}"
-        "h1{font-size:14pt;color:#1c4f8c}code{font-size:10pt;background:#f2f2f2;padding:1px 4px}</style>"
-        "</head>\n<body>\n<h1>Page not found</h1>\n"
-        "<p>The page <code>%1</code> is not in the package's folder. It may have been moved or deleted; "
-        "copying the package again restores it.</p>\n"
-        "<p><a href=\"%2:/%3\">Go to the Main Page</a></p>\n</body></html>\n")
-        .arg(requested.toHtmlEscaped(), QString::fromLatin1(name), PackagePages::mainPageFile);
+        "<link rel=\"stylesheet\" href=\"/package.css\">\n"
+        "<style>code{background:#f2f2f2;padding:1px 4px}</style>\n"
+        "</head>\n<body>\n<div class=\"page\">\n"
+        "<img class=\"header\" src=\"/images/header.png\" width=\"540\" height=\"72\" alt=\"Corvane eBook Package\">\n"
+        "<div class=\"nav\">\n%1</div>\n"
+        "<h1>Page not found</h1>\n%2\n"
+        "<p><a href=\"/%3\">Go to the Main Page</a></p>\n"
+        "<div class=\"footer\">Corvane eBook Package v%4 &middot; Page not found</div>\n"
+        "</div>\n</body></html>\n")
+        .arg(nav, sentence, PackagePages::mainPageFile, QStringLiteral(PACKVIEW_VERSION));
     return html.toUtf8();
 }
 
@@ -124,7 +149,7 @@ void PackageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         // Our own page, naming what was asked for, instead of the engine's.
         qCDebug(lcScheme) << "not found:" << job->requestUrl();
         auto *page = new QBuffer(job);
-        page->setData(PackageScheme::notFoundPage(job->requestUrl()));
+        page->setData(PackageScheme::notFoundPage(m_root, job->requestUrl()));
         page->open(QIODevice::ReadOnly);
         job->reply(QByteArrayLiteral("text/html"), page);
         return;

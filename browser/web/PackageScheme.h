@@ -31,9 +31,10 @@ QUrl urlForFile(const QString &root, const QString &path);
 // nothing inside `root` (missing, a folder, or outside through ".." or a link).
 QString fileForUrl(const QString &root, const QUrl &url);
 
-// The page served in place of a file that is not in the package: it names
-// the file asked for and links to the Main Page.
-QByteArray notFoundPage(const QUrl &url);
+// The page served in place of a file that is not in the package below
+// `root`: the package's header, the name asked for (a folder is said to be
+// no page) and a link to the Main Page.
+QByteArray notFoundPage(const QString &root, const QUrl &url);
 
 // The MIME type a served file is given: page files are HTML.
 QByteArray mimeTypeFor(const QString &file);

@@ -14,6 +14,7 @@ frmDownload::frmDownload(const QString &fileName, QWidget *parent)
     lblFile->setText(fileName);
     ProgressBar1->setRange(0, 0); // busy until the size is known
     cmdCancel->setAccessibleName(tr("Cancel the download"));
+    cmdCancel->setFocus();
     connect(cmdCancel, &QPushButton::clicked, this, &frmDownload::cmdCancel_Click);
 }
 
@@ -31,11 +32,13 @@ void frmDownload::showProgress(qint64 received, qint64 total)
     }
 }
 
-void frmDownload::showSaved(const QString &path)
+void frmDownload::showSaved(const QString &path, const QString &note)
 {
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(1);
-    finish(tr("Saved as %1").arg(path));
+    // The path is isolated: right-to-left characters in it stay inside it.
+    const QString saved = tr("Saved as %1").arg(QChar(0x2068) + path + QChar(0x2069));
+    finish(note.isEmpty() ? saved : saved + QLatin1Char(' ') + note);
 }
 
 void frmDownload::showFailed(const QString &message)

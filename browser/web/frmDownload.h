@@ -13,7 +13,8 @@ public:
     explicit frmDownload(const QString &fileName, QWidget *parent = nullptr);
 
     void showProgress(qint64 received, qint64 total);
-    void showSaved(const QString &path);
+    // `note`, when there is one, follows the saved path.
+    void showSaved(const QString &path, const QString &note = {});
     void showFailed(const QString &message);
     void showCancelled();
     bool isRunning() const { return m_running; }

@@ -1,5 +1,6 @@
 // The download handler against a small HTTP server on 127.0.0.1.
 #include "AccessibilityWalk.h"
+#include "BidiCheck.h"
 #include "DownloadHandler.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
@@ -7,9 +8,18 @@
 #include "WebBrowserControl.h"
 #include "frmDownload.h"
 
+#include "../generator/ModalHelper.h"
+
 #include <QApplication>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTreeView>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,12 +27,19 @@
 #include <QTest>
 #include <QWebEngineProfile>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Answers GET requests by path:
 //   /files/...  the whole body, offered as an attachment named "field-notes.txt"
 //   /stall/...  announces a large body, sends part of it, then waits
 //   /drop/...   announces a large body, sends part of it, then hangs up
+//   /large/...  a large body, whole
 class HttpServer : public QTcpServer
 {
 public:
@@ -55,6 +72,10 @@ private:
                           "Content-Disposition: attachment; filename=\"field-notes.txt\"\r\n"
                           "Connection: close\r\nContent-Length: "
                           + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        } else if (path.startsWith("/large/")) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
+                          "Content-Length: " + QByteArray::number(largeSize) + "\r\n\r\n" + QByteArray(largeSize, 'x'));
             socket->disconnectFromHost();
         } else if (path.startsWith("/stall/") || path.startsWith("/drop/")) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
@@ -297,6 +318,258 @@ private slots:
         QCOMPARE(askedSecond.size(), 1);
         QVERIFY(suggested.isEmpty()); // the first handler's question was not asked
         QCOMPARE(everything(folder->path()), QStringList{QStringLiteral("second.txt")});
+    }
+
+    // The download window takes the keyboard when it opens, its button first.
+    // The offscreen platform activates every window it shows; ctest also runs
+    // this case under Xvfb (tst_downloads_x11), where a window must ask.
+    void downloadWindowTakesFocus()
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+        QSignalSpy started(handler(), &DownloadHandler::started);
+        handler()->download(server.url(QStringLiteral("/stall/big.bin")), host.get());
+        QVERIFY(started.wait(30000));
+        QPointer<frmDownload> window = started.first().at(0).value<frmDownload *>();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(QApplication::activeWindow(), window.data());
+        QCOMPARE(QApplication::focusWidget(), window->cmdCancel);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // cancels
+        QTRY_VERIFY(window.isNull());
+    }
+
+    // A program is saved ready to start: run bits where the file can be
+    // read, as the file-creation mask allows. Other files get none.
+    void programSavedRunnable_data()
+    {
+        QTest::addColumn<bool>("program");
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("program, umask 022") << true << 022 << 0755;
+        QTest::newRow("program, umask 027") << true << 027 << 0750;
+        QTest::newRow("program, umask 077") << true << 077 << 0700;
+        QTest::newRow("text, umask 022") << false << 022 << 0644;
+    }
+    void programSavedRunnable()
+    {
+        QFETCH(bool, program);
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        const mode_t before = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([before] { ::umask(before); });
+        QSignalSpy finished(handler(), &DownloadHandler::finished);
+        if (program) {
+            // The Software Downloads page's link, clicked.
+            QSignalSpy loaded(browser->view(), &QWebEngineView::loadFinished);
+            QVERIFY(browser->Navigate(corvane::programFile(QStringLiteral("d69923.dat"))));
+            QVERIFY(loaded.wait(20000));
+            bool clicked = false;
+            browser->view()->page()->runJavaScript(QStringLiteral("document.querySelector('a[href=\"pagewright\"]').click()"),
+                                                   [&](const QVariant &) { clicked = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(clicked, 10000);
+        } else {
+            browser->Navigate(server.url(QStringLiteral("/files/notes")).toString());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QCOMPARE(finished.first().at(0).toBool(), true);
+        QCOMPARE(finished.first().at(2).toString(), QString()); // no note
+        const QString saved = finished.first().at(1).toString();
+        QCOMPARE(QFileInfo(saved).fileName(), program ? QStringLiteral("pagewright") : QStringLiteral("field-notes.txt"));
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(saved).constData(), &status), 0);
+        QCOMPARE(int(status.st_mode & 07777), mode);
+        if (program) {
+            // And it does start.
+            QProcess run;
+            run.start(saved, {QStringLiteral("--version")});
+            QVERIFY(run.waitForFinished(30000));
+            QCOMPARE(run.exitCode(), 0);
+        }
+    }
+
+    // When the file cannot be written, the message names the real reason,
+    // found in the target folder, instead of the engine's vague text.
+    void fileProblemNamed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // a pattern
+        QTest::newRow("not a folder") << "not a folder" << "is not a folder";
+        QTest::newRow("folder removed meanwhile") << "removed" << "the part that had arrived was removed from the folder";
+        QTest::newRow("unchangeable folder") << "unchangeable folder" << "cannot be written to: Operation not permitted";
+        QTest::newRow("read-only file system") << "read-only" << "cannot be written to: Read-only file system";
+        QTest::newRow("full disk") << "full" << "cannot be written to: No space left on device|not enough free space";
+    }
+    void fileProblemNamed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString target = folder->filePath(QStringLiteral("target"));
+        QString path = QStringLiteral("/files/notes");
+        QList<std::function<void()>> undo;
+        const auto cleanUp = qScopeGuard([&undo] {
+            for (const auto &step : undo)
+                step();
+        });
+        const auto mount = [&](const QString &options) {
+            QProcess process;
+            process.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    options, QStringLiteral("tmpfs"), target});
+            const bool mounted = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+                                 && process.exitCode() == 0;
+            if (mounted)
+                undo << [target] { QProcess::execute(QStringLiteral("umount"), {target}); };
+            return mounted ? QString() : QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        };
+        if (kind == QLatin1String("not a folder")) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (kind == QLatin1String("removed")) {
+            QVERIFY(QDir().mkpath(target));
+            path = QStringLiteral("/stall/big.bin");
+        } else if (kind == QLatin1String("unchangeable folder")) {
+            QVERIFY(QDir().mkpath(target));
+            const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_DIRECTORY);
+            QVERIFY(fd >= 0);
+            // The immutable flag: not even root may add a file (EPERM).
+            int before = 0;
+            bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &before) == 0;
+            int immutable = before | FS_IMMUTABLE_FL;
+            set = set && ::ioctl(fd, FS_IOC_SETFLAGS, &immutable) == 0;
+            if (set) {
+                undo << [fd, before] {
+                    int cleared = before;
+                    ::ioctl(fd, FS_IOC_SETFLAGS, &cleared);
+                    ::close(fd);
+                };
+            } else {
+                ::close(fd);
+                QSKIP("cannot make a folder unchangeable here (needs root and a file system with the flag)");
+            }
+        } else {
+            QVERIFY(QDir().mkpath(target));
+            const QString failed = mount(kind == QLatin1String("full") ? QStringLiteral("size=256k") : QStringLiteral("ro,size=256k"));
+            if (!failed.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("cannot mount a file system here: ") + failed));
+            if (kind == QLatin1String("full"))
+                path = QStringLiteral("/large/big.bin");
+        }
+        handler()->setSaveAsker([&](QWidget *, const QString &suggestedPath) {
+            return target + QLatin1Char('/') + QFileInfo(suggestedPath).fileName();
+        });
+        QSignalSpy started(handler(), &DownloadHandler::started);
+        QSignalSpy finished(handler(), &DownloadHandler::finished);
+        handler()->download(server.url(path), host.get());
+        if (kind == QLatin1String("removed")) {
+            // Part has arrived; the folder goes; then the rest arrives.
+            QVERIFY(started.wait(30000));
+            auto *window = started.first().at(0).value<frmDownload *>();
+            QTRY_VERIFY_WITH_TIMEOUT(window->ProgressBar1->value() > 0, 30000);
+            QVERIFY(QDir(target).removeRecursively());
+            QTRY_COMPARE(server.held.size(), 1);
+            QTcpSocket *socket = server.held.takeFirst();
+            socket->write(QByteArray(HttpServer::largeSize - 256 * 1024, 'x'));
+            socket->disconnectFromHost();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QCOMPARE(finished.first().at(0).toBool(), false);
+        const QString message = finished.first().at(2).toString();
+        QVERIFY2(message.contains(QRegularExpression(reason)) && message.contains(target)
+                     && message.contains(QStringLiteral("Nothing was saved")),
+                 qPrintable(message));
+        for (const char *vague : {"General file operation failure", "access restrictions", "Insufficient"})
+            QVERIFY2(!message.contains(QLatin1String(vague)), qPrintable(message));
+        QCOMPARE(started.size(), 1);
+        auto *window = started.first().at(0).value<frmDownload *>();
+        QCOMPARE(window->lblStatus->text(), message);
+        window->close();
+        if (QFileInfo(target).isDir())
+            QTRY_VERIFY2(everything(target).isEmpty(), qPrintable(everything(target).join(QStringLiteral(", "))));
+    }
+
+    // A name holding a right-to-left override (U+202E) stays inside its part
+    // of the download window's sentence.
+    void nameCannotTurnTheSentence()
+    {
+        handler()->setSaveAsker([this](QWidget *, const QString &) {
+            return folder->filePath(QStringLiteral("report\u202Etxt.bin"));
+        });
+        QSignalSpy started(handler(), &DownloadHandler::started);
+        QSignalSpy finished(handler(), &DownloadHandler::finished);
+        handler()->download(server.url(QStringLiteral("/drop/big.bin")), host.get());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        auto *window = started.first().at(0).value<frmDownload *>();
+        const QString shown = window->lblStatus->text();
+        QVERIFY2(shown.contains(QChar(0x202E)), qPrintable(shown));
+        const QStringList words{"The", "download", "failed", "connection", "Nothing", "saved"};
+        QVERIFY2(readsLeftToRight(shown, window->lblStatus->font(), words), qPrintable(shown));
+        QVERIFY(!readsLeftToRight(withoutIsolates(shown), window->lblStatus->font(), words));
+        window->close();
+    }
+
+    // Qt's own save dialog offers the file's type first, then all files, and
+    // shows its columns whole, inside the screen.
+    void saveDialogOffersTypeAndFits()
+    {
+        const QString shown = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        QVERIFY(QDir().mkpath(shown));
+        QFile existing(QDir(shown).filePath(QStringLiteral("money-habits-that-last-reading-notes.txt")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        const auto removeFile = qScopeGuard([&existing] { existing.remove(); });
+
+        DownloadHandler real; // with its own questions: the real dialog
+        real.attach(browser->view()->page()->profile());
+        QStringList filters;
+        QString selectedFilter, selectedFile;
+        QStringList narrow; // columns narrower than what they show
+        bool loaded = false, fits = false;
+        ModalWatcher watcher([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (dialog) {
+                filters = dialog->nameFilters();
+                selectedFilter = dialog->selectedNameFilter();
+                selectedFile = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+                auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+                const auto measure = [&] {
+                    narrow.clear();
+                    QHeaderView *header = view->header();
+                    for (int column = 0; column < header->count(); ++column) {
+                        if (header->isSectionHidden(column))
+                            continue;
+                        int needed = header->sectionSizeHint(column);
+                        const QModelIndex root = view->rootIndex();
+                        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                            const int indent = column == 0 && view->rootIsDecorated() ? view->indentation() : 0;
+                            needed = std::max(needed, view->sizeHintForIndex(view->model()->index(row, column, root)).width() + indent);
+                        }
+                        if (header->sectionSize(column) < needed)
+                            narrow << QStringLiteral("column %1: %2 < %3").arg(column).arg(header->sectionSize(column)).arg(needed);
+                    }
+                    // Every column lies inside what the view shows.
+                    if (header->length() > view->viewport()->width())
+                        narrow << QStringLiteral("columns %1 wide in %2").arg(header->length()).arg(view->viewport()->width());
+                    return narrow.isEmpty();
+                };
+                // The folder is listed in the background: wait until it is, and fitted.
+                loaded = view && QTest::qWaitFor([&] {
+                    return view->isVisible() && view->model()->rowCount(view->rootIndex()) > 0 && measure();
+                }, 10000);
+                if (view)
+                    measure();
+                fits = dialog->screen()->availableGeometry().contains(dialog->frameGeometry());
+            }
+            modal->close();
+        });
+        QSignalSpy started(&real, &DownloadHandler::started);
+        real.download(server.url(QStringLiteral("/files/notes")), host.get());
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.seen(), 30000);
+        QCOMPARE(filters, (QStringList{QStringLiteral("Plain text document (*.txt)"), QStringLiteral("All Files (*)")}));
+        QCOMPARE(selectedFilter, filters.first());
+        QCOMPARE(selectedFile, QStringLiteral("field-notes.txt"));
+        QVERIFY2(loaded && narrow.isEmpty(), qPrintable(narrow.join(QStringLiteral("; "))));
+        QVERIFY(fits);
+        QVERIFY(started.isEmpty()); // closing the dialog declined the download
     }
 
     void declinedSaveQuestionLeavesNothing()

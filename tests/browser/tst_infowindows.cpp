@@ -11,6 +11,9 @@
 #include "../generator/ModalHelper.h"
 
 #include <QDesktopServices>
+#include <QPlainTextDocumentLayout>
+#include <QRegularExpression>
+#include <QTextBlock>
 #include <QScreen>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -323,6 +326,35 @@ private slots:
         close->setFocus();
         QTest::keyClick(form.get(), Qt::Key_Return);
         QVERIFY(!form->isVisible());
+    }
+
+    // The readme underlines its headings with "=" and "-": each underline is
+    // exactly as wide as its heading on screen, and no line of the readme
+    // is broken in two.
+    void readmeUnderlinesLineUp()
+    {
+        frmReadme form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTextDocument *document = form.Text1->document();
+        auto *layout = qobject_cast<QPlainTextDocumentLayout *>(document->documentLayout());
+        QVERIFY(layout);
+        static const QRegularExpression rule(QStringLiteral("^\\s*(=+|-+)\\s*$"));
+        int underlines = 0;
+        QTextBlock previous;
+        for (QTextBlock block = document->begin(); block.isValid(); previous = block, block = block.next()) {
+            layout->ensureBlockLayout(block);
+            QVERIFY2(block.layout()->lineCount() == 1, qPrintable(block.text()));
+            if (!previous.isValid() || previous.text().trimmed().isEmpty() || !rule.match(block.text()).hasMatch())
+                continue;
+            ++underlines;
+            QCOMPARE(block.text().size(), previous.text().size()); // as the readme is written
+            const qreal heading = previous.layout()->lineAt(0).naturalTextWidth();
+            const qreal underline = block.layout()->lineAt(0).naturalTextWidth();
+            QVERIFY2(qAbs(heading - underline) < 0.5,
+                     qPrintable(QStringLiteral("%1: %2 against %3").arg(previous.text()).arg(heading).arg(underline)));
+        }
+        QVERIFY(underlines >= 4);
     }
 };
 

@@ -1,8 +1,10 @@
+#include "BidiCheck.h"
 #include "LocalHttpServer.h"
 #include "ProductAddresses.h"
 #include "UpdateDecision.h"
 #include "frmUpdate.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -20,20 +22,25 @@ const QString curverdtl = corvane::addresses::pathUpdateDetail;
 
 const QString initialStatus = QStringLiteral("Click on the 'Check for Update' button below to check for updates.");
 const QString checkingStatus = QStringLiteral("Checking for Updates... Please Wait...");
-const QString errorStatus = QStringLiteral("An error has occured while checking for updates.");
+const QString errorStatus = QStringLiteral("An error has occurred while checking for updates.");
 const QString errorStatus2 = QStringLiteral("Make sure you are connected to the internet and try again.");
+const QString timedOutStatus2 = QStringLiteral("The update server did not answer in time. Try again later.");
+const QString refusedStatus2 = QStringLiteral("The update server refused the connection. Try again later.");
 const QString upToDateStatus = QStringLiteral("No update is available. You have the latest version.");
 const QString downloadStatus2 = QStringLiteral("Click on the download button below to download the new version.");
 
+// The version's name is isolated (U+2068 ... U+2069) inside the sentence.
 QString updateStatus(const QString &detail)
 {
-    return QStringLiteral("An update is available. Version ") + detail + QStringLiteral(" has been released!");
+    return QStringLiteral("An update is available. Version \u2068") + detail + QStringLiteral("\u2069 has been released!");
 }
 
 // The window shows `state` as the state table has it: status lines, the one
-// picture, the buttons, Cancel or Close, and where the focus is.
-void verifyShows(frmUpdate &form, State state)
+// picture, the buttons, Cancel or Close, and where the focus is; an error
+// gives `advice` on its second line. The busy bar shows only while checking.
+void verifyShows(frmUpdate &form, State state, const QString &advice = errorStatus2)
 {
+    QCOMPARE(form.ProgressBar1->isVisibleTo(&form), state == State::Checking);
     QLabel *picture = state == State::Error             ? form.Image4
                       : state == State::UpdateAvailable ? form.Image2
                       : state == State::UpToDate        ? form.Image3
@@ -55,7 +62,8 @@ void verifyShows(frmUpdate &form, State state)
         break;
     case State::Error:
         QCOMPARE(form.lblStatus->text(), errorStatus);
-        QCOMPARE(form.lblStatus2->text(), errorStatus2);
+        QCOMPARE(form.lblStatus2->text(), advice);
+        QVERIFY(form.lblStatus2->height() >= form.lblStatus2->heightForWidth(form.lblStatus2->width()));
         QVERIFY(form.Command1->isVisibleTo(&form) && form.Command1->isEnabled());
         QCOMPARE(form.focusWidget(), form.Command1);
         QVERIFY(!form.Command2->isVisibleTo(&form));
@@ -263,7 +271,7 @@ private slots:
         QTest::mouseClick(form->Command1, Qt::LeftButton);
         QTRY_COMPARE(form->state(), State::UpdateAvailable);
         const QString shown = form->lblStatus->text();
-        QVERIFY(shown.startsWith(QStringLiteral("An update is available. Version 5.0 xxx")));
+        QVERIFY(shown.startsWith(QStringLiteral("An update is available. Version \u20685.0 xxx")));
         QVERIFY(shown.endsWith(QStringLiteral(" has been released!")));
         QVERIFY(shown.size() < 200);
         QVERIFY(form->lblStatus->height() >= form->lblStatus->heightForWidth(form->lblStatus->width()));
@@ -274,12 +282,52 @@ private slots:
         QVERIFY(form->height() > heightBefore);
     }
 
+    // While the server has not answered, a busy bar moves under "Please
+    // Wait...", and a screen reader hears what it is.
+    void busyWhileChecking()
+    {
+        LocalHttpServer server;
+        server.replies[curver] = {200, {}, true};
+        auto form = openForm(server.base());
+        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTRY_COMPARE(server.openConnections, 1);
+        QProgressBar *bar = form->ProgressBar1;
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->minimum(), 0);
+        QCOMPARE(bar->maximum(), 0); // no end known: the busy animation
+        QVERIFY(form->Frame1->rect().contains(bar->geometry()));
+        QVERIFY(!bar->geometry().intersects(form->lblStatus->geometry()));
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(node);
+        QCOMPARE(node->role(), QAccessible::ProgressBar);
+        QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Checking for updates"));
+        const QImage first = bar->grab().toImage();
+        QTRY_VERIFY(bar->grab().toImage() != first); // it moves
+    }
+
+    // A version name holding a right-to-left override stays inside its own
+    // part of the sentence: the words after it still read left to right.
+    void versionNameCannotTurnTheSentence()
+    {
+        LocalHttpServer server;
+        server.replies[curver] = {200, "322", false};
+        server.replies[curverdtl] = {200, "3.2.2 \u202Eatem", false};
+        auto form = openForm(server.base());
+        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTRY_COMPARE(form->state(), State::UpdateAvailable);
+        const QString shown = form->lblStatus->text();
+        const QStringList words{"An", "Version", "has", "been", "released"};
+        QVERIFY2(readsLeftToRight(shown, form->lblStatus->font(), words), qPrintable(shown));
+        // Without the isolating marks the same text would turn round.
+        QVERIFY(!readsLeftToRight(withoutIsolates(shown), form->lblStatus->font(), words));
+    }
+
     void closedPortIsError()
     {
         auto form = openForm(LocalHttpServer::closedPort());
         QTest::mouseClick(form->Command1, Qt::LeftButton);
         QTRY_COMPARE(form->state(), State::Error);
-        verifyShows(*form, State::Error);
+        verifyShows(*form, State::Error, refusedStatus2);
     }
 
     void silentServerTimesOut()
@@ -292,7 +340,7 @@ private slots:
         QTest::mouseClick(form->Command1, Qt::LeftButton);
         QTRY_COMPARE(form->state(), State::Error);
         QVERIFY(clock.elapsed() >= 300);
-        verifyShows(*form, State::Error);
+        verifyShows(*form, State::Error, timedOutStatus2);
         QCOMPARE(server.requests, QStringList{curver}); // the detail file is never asked for
         QTRY_COMPARE(server.openConnections, 0);
     }
@@ -306,6 +354,7 @@ private slots:
         QTest::mouseClick(form->Command1, Qt::LeftButton);
         QTRY_COMPARE(form->state(), State::Error);
         QCOMPARE(server.requests, (QStringList{curver, curverdtl}));
+        verifyShows(*form, State::Error, timedOutStatus2);
     }
 
     void errorThenCheckAgainRunsAnew()
