@@ -23,6 +23,9 @@ packages=(
   clang-14 libclang-rt-14-dev libxml2-dev
   # the Debian package (dpkg-shlibdeps, file) and its desktop files' validators
   dpkg-dev file desktop-file-utils appstream
+  # packview's eBook reader and package search: Qt PDF, SQLite with FTS5, and
+  # pdftotext for the search benchmark's comparison
+  qt6-pdf-dev libsqlite3-dev poppler-utils
 )
 
 missing=()
