@@ -10,6 +10,7 @@
 
 class AddressRow;
 class FindBar;
+class PackageReading;
 class QLabel;
 class QTimer;
 
@@ -34,6 +35,7 @@ public:
     QTimer *FontTimer1 = nullptr; // text size Medium, once, 50 ms after load
     FindBar *findBar = nullptr;
     AddressRow *addressRow = nullptr;
+    PackageReading *packageReading = nullptr; // the reader and the package search
 
     // Window geometry in twips: designed width and heights, and the allowance
     // for title bar, borders and menu bar that outer heights include.
