@@ -10,7 +10,6 @@
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
-#include <QPdfSearchModel>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QToolButton>
@@ -39,8 +38,6 @@ frmReader::frmReader(const QString &programFolder, QWidget *parent)
     m_document = new QPdfDocument(this);
     m_contents = new QPdfBookmarkModel(this);
     m_contents->setDocument(m_document);
-    m_search = new QPdfSearchModel(this);
-    m_search->setDocument(m_document);
     PageView->setDocument(m_document);
     ContentsTree->setModel(m_contents);
     setupControls();
@@ -205,6 +202,7 @@ bool frmReader::openBook(const QString &file, int page)
 {
     m_opening = true;
     m_matches.clear();
+    m_pageTexts.clear();
     PageView->setMarks({}, -1);
     m_document->close();
     const QFileInfo info(file);
@@ -368,10 +366,19 @@ void frmReader::runFind()
         PageView->setMarks({}, -1);
         return;
     }
-    m_search->setSearchString(text);
-    for (int page = 0; page < pageCount(); ++page)
-        for (const QPdfLink &found : m_search->resultsOnPage(page))
-            m_matches.append({page, found.rectangles()});
+    // The book's text is read once, at the first find.
+    if (m_pageTexts.isEmpty())
+        for (int page = 0; page < pageCount(); ++page)
+            m_pageTexts.append(m_document->getAllText(page).text());
+    for (int page = 0; page < m_pageTexts.size(); ++page) {
+        for (qsizetype at = m_pageTexts.at(page).indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
+             at = m_pageTexts.at(page).indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
+            QList<QRectF> rectangles;
+            for (const QPolygonF &bounds : m_document->getSelectionAtIndex(page, int(at), int(text.size())).bounds())
+                rectangles.append(bounds.boundingRect());
+            m_matches.append({page, rectangles});
+        }
+    }
     if (m_matches.isEmpty()) {
         FindCount->setText(tr("No matches"));
         PageView->setMarks({}, -1);

@@ -8,7 +8,6 @@ class QComboBox;
 class QLabel;
 class QPdfBookmarkModel;
 class QPdfDocument;
-class QPdfSearchModel;
 class QSpinBox;
 
 // The reader of the package's eBooks: the pages of one PDF below each other,
@@ -69,7 +68,7 @@ private:
     bool m_opening = false;
     QPdfDocument *m_document = nullptr;
     QPdfBookmarkModel *m_contents = nullptr;
-    QPdfSearchModel *m_search = nullptr;
+    QStringList m_pageTexts; // read at the first find
     struct Match {
         int page = 0;
         QList<QRectF> rectangles;
