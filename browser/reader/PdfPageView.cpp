@@ -97,15 +97,17 @@ void PdfPageView::goToPage(int page, const QRectF &place)
             horizontalScrollBar()->setValue(left - viewport()->width() / 4);
     }
     verticalScrollBar()->setValue(top);
+    rememberPlace();
 }
 
 void PdfPageView::setZoom(ZoomMode mode, qreal factor)
 {
-    const int page = currentPage();
+    const Place place = m_place;
+    m_restoring = true;
     setZoomMode(mode);
     if (mode == ZoomMode::Custom)
         setZoomFactor(factor);
-    goToPage(page);
+    restorePlace(place);
 }
 
 void PdfPageView::setMarks(const QList<Mark> &marks, int current)
@@ -115,18 +117,44 @@ void PdfPageView::setMarks(const QList<Mark> &marks, int current)
     viewport()->update();
 }
 
+void PdfPageView::rememberPlace()
+{
+    const QList<QRect> pages = pageGeometries();
+    const int page = currentPage();
+    if (page < 0 || page >= pages.size() || pages.at(page).height() <= 0)
+        return;
+    m_place = {page, qreal(verticalScrollBar()->value() - pages.at(page).top()) / pages.at(page).height()};
+}
+
+void PdfPageView::restorePlace(const Place &place)
+{
+    const QList<QRect> pages = pageGeometries();
+    if (place.page < pages.size()) {
+        const QRect page = pages.at(place.page);
+        m_restoring = true;
+        if (currentPage() != place.page)
+            pageNavigator()->jump(place.page, {}, zoomFactor());
+        verticalScrollBar()->setValue(page.top() + qRound(place.within * page.height()));
+    }
+    m_restoring = false;
+    rememberPlace();
+}
+
+void PdfPageView::scrollContentsBy(int dx, int dy)
+{
+    QPdfView::scrollContentsBy(dx, dy);
+    if (!m_restoring)
+        rememberPlace();
+}
+
 void PdfPageView::resizeEvent(QResizeEvent *event)
 {
-    // The page read stays in view, at the same part of it.
-    const QList<QRect> before = pageGeometries();
-    const int page = currentPage();
-    qreal within = 0;
-    if (page >= 0 && page < before.size() && before.at(page).height() > 0)
-        within = qreal(verticalScrollBar()->value() - before.at(page).top()) / before.at(page).height();
+    // The page read stays in view, at the same part of it, whatever the
+    // layout did to the scroll position meanwhile.
+    const Place place = m_place;
+    m_restoring = true;
     QPdfView::resizeEvent(event);
-    const QList<QRect> after = pageGeometries();
-    if (page >= 0 && page < after.size())
-        verticalScrollBar()->setValue(after.at(page).top() + int(within * after.at(page).height()));
+    restorePlace(place);
 }
 
 void PdfPageView::paintEvent(QPaintEvent *event)

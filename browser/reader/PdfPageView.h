@@ -36,9 +36,21 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     qreal screenResolution() const;
+    // Where the reader is: a page and how far down it (0 to 1), taken at
+    // each scroll and put back after the layout changes.
+    struct Place {
+        int page = 0;
+        qreal within = 0;
+    };
+    void rememberPlace();
+    void restorePlace(const Place &place);
+
+    Place m_place;
+    bool m_restoring = false;
 
     QList<Mark> m_marks;
     int m_currentMark = -1;

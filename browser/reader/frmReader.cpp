@@ -80,6 +80,8 @@ void frmReader::setupControls()
     ReaderToolbar->insertSeparator(mnuZoomOut);
     if (auto *more = ReaderToolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
         more->setAccessibleName(tr("More toolbar buttons"));
+    for (QToolButton *clear : FindText->findChildren<QToolButton *>())
+        clear->setAccessibleName(tr("Clear the find text"));
 
     StatusText = new QLabel(ReaderStatus);
     StatusText->setObjectName(QStringLiteral("StatusText"));
