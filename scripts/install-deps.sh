@@ -27,8 +27,9 @@ packages=(
   scdoc lintian man-db
   # pagewright's sales page in a real browser: headless Chromium, driven over its debugging port
   chromium
-  # packview's print test reads the printed PDF back
-  qt6-pdf-dev
+  # packview's eBook reader and package search: Qt PDF, SQLite with FTS5, and
+  # pdftotext for the search benchmark's comparison
+  qt6-pdf-dev libsqlite3-dev poppler-utils
 )
 
 missing=()

@@ -167,6 +167,34 @@ std::optional<SaveFailure> SaveSetting(const Key &key, const QString &value)
     return SaveSetting(QString::fromLatin1(key.name), value);
 }
 
+namespace {
+
+const QString readingSection = QStringLiteral("LastPageRead");
+
+} // namespace
+
+int lastPageRead(const QString &book)
+{
+    const auto store = openStore();
+    if (!store || store->status() == QSettings::AccessError || book.isEmpty())
+        return 0;
+    store->beginGroup(readingSection);
+    bool isNumber = false;
+    const int page = store->value(book).toString().toInt(&isNumber);
+    return isNumber && page > 0 ? page : 0;
+}
+
+void saveLastPageRead(const QString &book, int page)
+{
+    const auto store = openStore();
+    if (!store || store->status() != QSettings::NoError || book.isEmpty())
+        return;
+    store->beginGroup(readingSection);
+    store->setValue(book, QString::number(page));
+    store->endGroup();
+    store->sync();
+}
+
 Switch readSwitch(const QString &text)
 {
     // A decimal number: digits with an optional sign and fraction ("01", "1.0").

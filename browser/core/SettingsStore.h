@@ -4,10 +4,11 @@
 
 #include <optional>
 
-// The six per-user switches of packview. Nothing is cached: every read goes to
-// the store, every write is stored at once. On Windows the store is the
-// registry key that VB-style program settings use; elsewhere an INI file
-// "<config folder>/Corvane eBook Package.ini" with a [Settings] section.
+// The per-user switches of packview and the last page read of each eBook.
+// Nothing is cached: every read goes to the store, every write is stored at
+// once. On Windows the store is the registry key that VB-style program
+// settings use; elsewhere an INI file "<config folder>/Corvane eBook
+// Package.ini" with a [Settings] section.
 namespace SettingsStore {
 
 inline const QString application = QStringLiteral("Corvane eBook Package");
@@ -24,7 +25,9 @@ inline constexpr Key CompactMode{"CompactMode", "0"};
 inline constexpr Key SplashScreen{"SplashScreen", "1"};
 inline constexpr Key FirstRun{"FirstRun", "1"};
 inline constexpr Key IntBrowser{"IntBrowser", "0"};
-inline constexpr Key allKeys[] = {UrlBox, NewSearchWin, CompactMode, SplashScreen, FirstRun, IntBrowser};
+// Where the search box looks: 0 the web, 1 this package.
+inline constexpr Key SearchScope{"SearchScope", "0"};
+inline constexpr Key allKeys[] = {UrlBox, NewSearchWin, CompactMode, SplashScreen, FirstRun, IntBrowser, SearchScope};
 
 // The stored text of `key`, or `defaultValue` when it is absent or the store
 // cannot be read. A store that is not a plain file (a folder, a pipe, a
@@ -43,6 +46,11 @@ struct SaveFailure {
 // is never lost; a file that cannot be read is left as it is.
 std::optional<SaveFailure> SaveSetting(const QString &key, const QString &value);
 std::optional<SaveFailure> SaveSetting(const Key &key, const QString &value);
+
+// The last page read of each eBook (1-based; 0 when none is stored), kept by
+// the book's file name in a section of its own.
+int lastPageRead(const QString &book);
+void saveLastPageRead(const QString &book, int page);
 
 // Readers compare the stored text as a decimal number with 0 and 1: "01" and
 // "1.0" are On, "00" and "0.0" are Off; any other number, and a text that is

@@ -3,10 +3,12 @@
 #include "BrowserControl.h"
 #include "MainWindowLogic.h"
 #include "OpenLink.h"
+#include "SettingsStore.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 using namespace MainWindowLogic;
@@ -46,6 +48,21 @@ AddressRow::AddressRow(const Controls &controls, BrowserControl *browser, QWidge
     });
     // A cancelled press on GO lets the refresh catch up.
     connect(c.UrlGo, &QPushButton::released, this, &AddressRow::refreshSoon);
+
+    const bool package = SettingsStore::readSwitch(SettingsStore::GetSetting(SettingsStore::SearchScope))
+                         == SettingsStore::Switch::On;
+    (package ? c.SearchPackage : c.SearchWeb)->setChecked(true);
+    showScope(package);
+    connect(c.SearchPackage, &QRadioButton::toggled, this, [this](bool chosen) {
+        SettingsStore::SaveSetting(SettingsStore::SearchScope, chosen ? QStringLiteral("1") : QStringLiteral("0"));
+        showScope(chosen);
+    });
+}
+
+void AddressRow::showScope(bool package)
+{
+    m_controls.SearchTerms->setAccessibleName(package ? tr("Words to find in this package") : tr("Web search terms"));
+    m_controls.SearchGo->setAccessibleName(package ? tr("Search this package") : tr("Search the web"));
 }
 
 bool AddressRow::boxHasFocus() const
@@ -115,6 +132,10 @@ void AddressRow::SearchGo_Click()
     const QString terms = m_controls.SearchTerms->text();
     if (terms.trimmed().isEmpty())
         return;
+    if (m_controls.SearchPackage->isChecked()) {
+        emit packageSearchRequested(terms);
+        return;
+    }
     const QString address = searchAddress(terms);
     switch (searchMode(m_controls.SNum->text())) {
     case SearchMode::NewWindow: corvane::OpenLink(m_window, address); break;

@@ -5,12 +5,14 @@
 class BrowserControl;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QTimer;
 class QWidget;
 
 // The address and search rows of the main window: the box shows the page's
 // name or address unless the user is typing in it, GO or Enter opens what was
-// typed, and the search box sends its words where SNum says. Which button
+// typed, and the search box sends its words to this package or where SNum
+// says; the scope chosen is kept. Which button
 // Enter presses follows the box that has the focus.
 class AddressRow : public QObject
 {
@@ -22,6 +24,8 @@ public:
         QLineEdit *SearchTerms;
         QPushButton *SearchGo;
         QLineEdit *SNum; // the search mode, as a stored number
+        QRadioButton *SearchPackage; // the scope: this package, or the web
+        QRadioButton *SearchWeb;
     };
     AddressRow(const Controls &controls, BrowserControl *browser, QWidget *window);
 
@@ -48,11 +52,16 @@ public slots:
     void SearchGo_Click();
     void Timer3_Timer();
 
+signals:
+    // Search with "This package" chosen: the words typed.
+    void packageSearchRequested(const QString &terms);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool boxHasFocus() const;
+    void showScope(bool package);
 
     Controls m_controls;
     BrowserControl *m_browser;

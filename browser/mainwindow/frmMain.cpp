@@ -7,6 +7,7 @@
 #include "FormLook.h"
 #include "LinkLook.h"
 #include "MainWindowLogic.h"
+#include "PackageReading.h"
 #include "ProductAddresses.h"
 #include "ProgramFolder.h"
 #include "ScreenFit.h"
@@ -95,7 +96,7 @@ void frmMain::setupControls()
     Ad2->raise();
     Ad3->raise();
 
-    // "Google Search" is captioned in grey text that stays legible: #696969
+    // The search scopes are captioned in grey text that stays legible: #696969
     // on the usual #efefef window colour is 4.8:1 (Windows' GrayText #6d6d6d
     // would fall just short of 4.5:1 there).
     QPalette greyCaption = Frame3->palette();
@@ -150,7 +151,9 @@ void frmMain::setupControls()
     mnuFind->setShortcut(QKeySequence::Find);
     // The address refresh runs once, 50 ms after the browser's address or the
     // box's text changes, instead of twenty times a second.
-    addressRow = new AddressRow({UrlBox, UrlGo, SearchTerms, SearchGo, SNum}, WebBrowser1, this);
+    addressRow = new AddressRow({UrlBox, UrlGo, SearchTerms, SearchGo, SNum, SearchPackage, SearchWeb}, WebBrowser1, this);
+    packageReading = new PackageReading(corvane::programFolder(), WebBrowser1, StatusBar1, this);
+    connect(addressRow, &AddressRow::packageSearchRequested, packageReading, &PackageReading::searchPackage);
     connect(addressRow, &AddressRow::statusMessage, this, [this](const QString &text) {
         StatusBar1->showMessage(text, statusMessageTime);
     });
@@ -206,7 +209,8 @@ void frmMain::setupKeyboardAndNames()
     // the find bar, the search box and the banner.
     QWidget *chain[] = {lblnav1, lblnav2, lblnav8, lblnav3, lblnav4, lblnav5, lblnav6, lblnav7, Image1,
                         UrlBox, UrlGo, WebBrowser1->widget(), findBar->findText, findBar->findPrevious,
-                        findBar->findNext, findBar->closeButton, SearchTerms, SearchGo, Ad1, Ad2, Ad3};
+                        findBar->findNext, findBar->closeButton, SearchPackage, SearchWeb, SearchTerms, SearchGo,
+                        Ad1, Ad2, Ad3};
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 

@@ -11,6 +11,7 @@
 class AddressRow;
 class ScreenFit;
 class FindBar;
+class PackageReading;
 class QLabel;
 class QTimer;
 
@@ -41,6 +42,7 @@ public:
     QAction *keyTextLarger = nullptr;
     QAction *keyTextSmaller = nullptr;
     QAction *keyTextMedium = nullptr;
+    PackageReading *packageReading = nullptr; // the reader and the package search
 
     // Window geometry in twips: designed width and heights, and the allowance
     // for title bar, borders and menu bar that outer heights include.

@@ -290,16 +290,21 @@ QString askSaveWithDialog(QWidget *owner, const QString &suggestedPath)
     return dialog.selectedFiles().value(0);
 }
 
-DownloadHandler::Choice askOpenOrSaveWithBox(QWidget *owner, const QString &fileName)
+DownloadHandler::Choice askOpenOrSaveWithBox(QWidget *owner, const QString &fileName, bool readable)
 {
     QMessageBox box(QMessageBox::Question, QObject::tr(" Download"),
-                    QObject::tr("Do you want to open \u201C%1\u201D or save a copy of it?").arg(Downloads::isolated(fileName)),
+                    readable ? QObject::tr("Do you want to read \u201C%1\u201D here, open it in your PDF viewer, "
+                                           "or save a copy of it?").arg(Downloads::isolated(fileName))
+                             : QObject::tr("Do you want to open \u201C%1\u201D or save a copy of it?").arg(Downloads::isolated(fileName)),
                     QMessageBox::Cancel, owner);
     box.setTextFormat(Qt::PlainText);
+    QPushButton *read = readable ? box.addButton(QObject::tr("&Read"), QMessageBox::AcceptRole) : nullptr;
     QPushButton *open = box.addButton(QObject::tr("&Open"), QMessageBox::AcceptRole);
     QPushButton *save = box.addButton(QObject::tr("&Save..."), QMessageBox::AcceptRole);
-    box.setDefaultButton(open);
+    box.setDefaultButton(read ? read : open);
     box.exec();
+    if (read && box.clickedButton() == read)
+        return DownloadHandler::Choice::Read;
     if (box.clickedButton() == open)
         return DownloadHandler::Choice::Open;
     if (box.clickedButton() == save)
@@ -322,7 +327,11 @@ DownloadHandler::DownloadHandler(QObject *parent)
     : QObject(parent)
     , m_packageFolder(corvane::programFolder())
     , m_askSave(askSaveWithDialog)
-    , m_askOpenOrSave(askOpenOrSaveWithBox)
+    , m_askOpenOrSave([this](QWidget *owner, const QString &fileName) {
+        const bool pdf = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension)
+                             .inherits(QStringLiteral("application/pdf"));
+        return askOpenOrSaveWithBox(owner, fileName, pdf && m_read);
+    })
 {
 }
 
@@ -415,6 +424,11 @@ void DownloadHandler::offer(QWebEngineDownloadRequest *request)
     if (!packaged.isEmpty() && !QFileInfo(packaged).isExecutable()
         && Downloads::isViewable(QMimeDatabase().mimeTypeForFile(packaged).name())) {
         switch (m_askOpenOrSave(owner, name)) {
+        case Choice::Read:
+            request->cancel();
+            if (m_read)
+                m_read(owner, packaged);
+            return;
         case Choice::Open:
             request->cancel();
             QDesktopServices::openUrl(QUrl::fromLocalFile(packaged));

@@ -40,11 +40,15 @@ public:
     // Seams for the two questions, so tests need no native dialogs.
     // Where to save: the suggested path in, the chosen path out (empty: cancel).
     using SaveAsker = std::function<QString(QWidget *owner, const QString &suggestedPath)>;
-    enum class Choice { Open, Save, Cancel };
-    // For a package document: open it with the system's viewer, or save a copy.
+    enum class Choice { Open, Save, Cancel, Read };
+    // For a package document: open it with the system's viewer, or save a copy
+    // (a PDF, with a reader set, may be read in packview first).
     using OpenOrSaveAsker = std::function<Choice(QWidget *owner, const QString &fileName)>;
     void setSaveAsker(SaveAsker asker) { m_askSave = std::move(asker); }
     void setOpenOrSaveAsker(OpenOrSaveAsker asker) { m_askOpenOrSave = std::move(asker); }
+    // Reads a PDF of the package inside packview (the file's path).
+    using Reader = std::function<void(QWidget *owner, const QString &file)>;
+    void setReader(Reader reader) { m_read = std::move(reader); }
 
 signals:
     // A download was accepted and its progress window is shown.
@@ -84,6 +88,7 @@ private:
     QString m_lastFolder;
     SaveAsker m_askSave;
     OpenOrSaveAsker m_askOpenOrSave;
+    Reader m_read;
 };
 
 // Plain helpers of the download flow.

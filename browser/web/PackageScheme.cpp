@@ -3,6 +3,8 @@
 #include "Version.h"
 
 #include <QBuffer>
+#include <QHash>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,6 +127,37 @@ QByteArray notFoundPage(const QString &root, const QUrl &url)
     return html.toUtf8();
 }
 
+namespace {
+
+struct OwnedAnswer {
+    QPointer<QObject> owner;
+    Answer answer;
+};
+
+QHash<QString, OwnedAnswer> &answers()
+{
+    static QHash<QString, OwnedAnswer> byPath;
+    return byPath;
+}
+
+// Whether the program answered `job` itself.
+bool answered(QWebEngineUrlRequestJob *job)
+{
+    const QUrl url = job->requestUrl();
+    const auto found = answers().constFind(url.path());
+    if (!url.host().isEmpty() || found == answers().cend() || !found->owner)
+        return false;
+    found->answer(job);
+    return true;
+}
+
+} // namespace
+
+void setAnswer(const QString &path, QObject *owner, Answer answer)
+{
+    answers().insert(path, {owner, std::move(answer)});
+}
+
 QByteArray mimeTypeFor(const QString &file)
 {
     if (file.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive))
@@ -143,6 +176,8 @@ PackageSchemeHandler::PackageSchemeHandler(const QString &root, QObject *parent)
 
 void PackageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
 {
+    if (PackageScheme::answered(job))
+        return;
     const QString file = PackageScheme::fileForUrl(m_root, job->requestUrl());
     auto *device = new QFile(file, job);
     if (file.isEmpty() || !device->open(QIODevice::ReadOnly)) {

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <functional>
+
 class QWebEngineProfile;
 
 // The package's own pages are served through the "pack" scheme, so a page
@@ -38,6 +40,12 @@ QByteArray notFoundPage(const QString &root, const QUrl &url);
 
 // The MIME type a served file is given: page files are HTML.
 QByteArray mimeTypeFor(const QString &file);
+
+// An address the program answers itself instead of a file ("pack:/search"):
+// `answer` replies to the job, at once or later, or fails it so the page
+// shown stays. The answer goes with `owner`.
+using Answer = std::function<void(QWebEngineUrlRequestJob *job)>;
+void setAnswer(const QString &path, QObject *owner, Answer answer);
 
 } // namespace PackageScheme
 

@@ -79,7 +79,7 @@ private slots:
 
         qInfo().noquote() << "windows reached:\n " << explorer.reached.join(QStringLiteral("\n  "));
         // The walk gets through to the windows that exist today.
-        for (const char *form : {"frmSplash", "frmMain", "frmOptions", "frmBookmarks"})
+        for (const char *form : {"frmSplash", "frmMain", "frmOptions", "frmBookmarks", "frmReader"})
             QVERIFY2(std::any_of(explorer.reached.cbegin(), explorer.reached.cend(),
                                  [form](const QString &key) { return key.startsWith(QLatin1String(form)); }),
                      form);
@@ -104,8 +104,8 @@ private slots:
             QTest::keyClick(focus, Qt::Key_Tab);
         }
         const QStringList round{"lblnav1", "lblnav2", "lblnav8", "lblnav3", "lblnav4", "lblnav5", "lblnav6",
-                                "lblnav7", "Image1", "UrlBox", "UrlGo", "WebBrowser1", "SearchTerms", "SearchGo",
-                                "Ad1"};
+                                "lblnav7", "Image1", "UrlBox", "UrlGo", "WebBrowser1", "SearchPackage",
+                                "SearchTerms", "SearchGo", "Ad1"};
         QCOMPARE(visited.mid(0, round.size()), round);
         QCOMPARE(visited.at(round.size()), round.first()); // and round again
 

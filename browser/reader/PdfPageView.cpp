@@ -1,0 +1,186 @@
+#include "PdfPageView.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+
+PdfPageView::PdfPageView(QWidget *parent)
+    : QPdfView(parent)
+{
+    setPageMode(PageMode::MultiPage);
+    setZoomMode(ZoomMode::FitToWidth);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+int PdfPageView::currentPage() const
+{
+    return pageNavigator()->currentPage();
+}
+
+qreal PdfPageView::screenResolution() const
+{
+    // As QPdfView measures pages: logical pixels per point.
+    return QGuiApplication::primaryScreen()->logicalDotsPerInch() / 72.0;
+}
+
+QList<QRect> PdfPageView::pageGeometries() const
+{
+    QList<QRect> pages;
+    const QPdfDocument *book = document();
+    if (!book || book->status() != QPdfDocument::Status::Ready)
+        return pages;
+    const qreal resolution = screenResolution();
+    const QMargins margins = documentMargins();
+    const QSize area = viewport()->size();
+    int widest = 0;
+    for (int page = 0; page < book->pageCount(); ++page) {
+        const QSizeF points = book->pagePointSize(page);
+        QSize size;
+        switch (zoomMode()) {
+        case ZoomMode::Custom:
+            size = QSizeF(points * resolution * zoomFactor()).toSize();
+            break;
+        case ZoomMode::FitToWidth:
+            size = QSizeF(points * resolution).toSize();
+            if (size.width() > 0)
+                size *= qreal(area.width() - margins.left() - margins.right()) / qreal(size.width());
+            break;
+        case ZoomMode::FitInView:
+            size = QSizeF(points * resolution).toSize();
+            size = size.scaled(area + QSize(-margins.left() - margins.right(), -pageSpacing()), Qt::KeepAspectRatio);
+            break;
+        }
+        widest = std::max(widest, size.width());
+        pages.append(QRect(QPoint(), size));
+    }
+    const int totalWidth = widest + margins.left() + margins.right();
+    int top = margins.top();
+    for (QRect &page : pages) {
+        page.moveTopLeft(QPoint((std::max(totalWidth, area.width()) - page.width()) / 2, top));
+        top += page.height() + pageSpacing();
+    }
+    return pages;
+}
+
+qreal PdfPageView::effectiveZoom() const
+{
+    const QList<QRect> pages = pageGeometries();
+    const int page = currentPage();
+    if (page < 0 || page >= pages.size())
+        return zoomFactor();
+    const qreal points = document()->pagePointSize(page).width();
+    return points > 0 ? pages.at(page).width() / (points * screenResolution()) : zoomFactor();
+}
+
+void PdfPageView::goToPage(int page, const QRectF &place)
+{
+    const QPdfDocument *book = document();
+    if (!book || page < 0 || page >= book->pageCount())
+        return;
+    pageNavigator()->jump(page, place.topLeft(), zoomFactor());
+    const QList<QRect> pages = pageGeometries();
+    if (page >= pages.size())
+        return;
+    const QRect geometry = pages.at(page);
+    int top = geometry.top();
+    if (place.isValid()) {
+        // The place a third of the way down, and across when zoomed in.
+        const qreal scale = geometry.width() / book->pagePointSize(page).width();
+        top += int(place.top() * scale) - viewport()->height() / 3;
+        top = std::max(top, geometry.top());
+        const int left = geometry.left() + int(place.left() * scale);
+        if (left < horizontalScrollBar()->value() || left > horizontalScrollBar()->value() + viewport()->width() * 2 / 3)
+            horizontalScrollBar()->setValue(left - viewport()->width() / 4);
+    }
+    verticalScrollBar()->setValue(top);
+    rememberPlace();
+}
+
+void PdfPageView::setZoom(ZoomMode mode, qreal factor)
+{
+    const Place place = m_place;
+    m_restoring = true;
+    setZoomMode(mode);
+    if (mode == ZoomMode::Custom)
+        setZoomFactor(factor);
+    restorePlace(place);
+}
+
+void PdfPageView::setMarks(const QList<Mark> &marks, int current)
+{
+    m_marks = marks;
+    m_currentMark = current;
+    viewport()->update();
+}
+
+void PdfPageView::rememberPlace()
+{
+    const QList<QRect> pages = pageGeometries();
+    const int page = currentPage();
+    if (page < 0 || page >= pages.size() || pages.at(page).height() <= 0)
+        return;
+    m_place = {page, qreal(verticalScrollBar()->value() - pages.at(page).top()) / pages.at(page).height()};
+}
+
+void PdfPageView::restorePlace(const Place &place)
+{
+    const QList<QRect> pages = pageGeometries();
+    if (place.page < pages.size()) {
+        const QRect page = pages.at(place.page);
+        m_restoring = true;
+        if (currentPage() != place.page)
+            pageNavigator()->jump(place.page, {}, zoomFactor());
+        verticalScrollBar()->setValue(page.top() + qRound(place.within * page.height()));
+    }
+    m_restoring = false;
+    rememberPlace();
+}
+
+void PdfPageView::scrollContentsBy(int dx, int dy)
+{
+    QPdfView::scrollContentsBy(dx, dy);
+    if (!m_restoring)
+        rememberPlace();
+}
+
+void PdfPageView::resizeEvent(QResizeEvent *event)
+{
+    // The page read stays in view, at the same part of it, whatever the
+    // layout did to the scroll position meanwhile.
+    const Place place = m_place;
+    m_restoring = true;
+    QPdfView::resizeEvent(event);
+    restorePlace(place);
+}
+
+void PdfPageView::paintEvent(QPaintEvent *event)
+{
+    QPdfView::paintEvent(event);
+    if (m_marks.isEmpty())
+        return;
+    const QList<QRect> pages = pageGeometries();
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    for (int i = 0; i < m_marks.size(); ++i) {
+        const Mark &mark = m_marks.at(i);
+        if (mark.page < 0 || mark.page >= pages.size())
+            continue;
+        const QRect page = pages.at(mark.page);
+        const qreal scale = page.width() / document()->pagePointSize(mark.page).width();
+        for (const QRectF &rectangle : mark.rectangles) {
+            const QRectF onScreen(page.left() + rectangle.left() * scale, page.top() + rectangle.top() * scale,
+                                  rectangle.width() * scale, rectangle.height() * scale);
+            painter.fillRect(onScreen, QColor(255, 200, 0, i == m_currentMark ? 120 : 70));
+            if (i == m_currentMark)
+                painter.setPen(QPen(QColor(200, 90, 0), 1.5));
+            else
+                painter.setPen(Qt::NoPen);
+            painter.drawRect(onScreen.adjusted(-1, -1, 1, 1));
+        }
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QPdfView>
+#include <QRectF>
+
+// The pages of a book, one below the other, rendered at the screen's pixel
+// ratio (sharp at 2x). On top of QPdfView it keeps the page in view when the
+// window or the zoom changes, shows a place on a page (a match of the find
+// bar), and marks the matches on the pages.
+class PdfPageView : public QPdfView
+{
+    Q_OBJECT
+public:
+    explicit PdfPageView(QWidget *parent = nullptr);
+
+    // 0-based, as QPdfPageNavigator counts.
+    int currentPage() const;
+    // Shows `page`; a `place` on it (in points) is brought into view.
+    void goToPage(int page, const QRectF &place = {});
+
+    void setZoom(ZoomMode mode, qreal factor = 1.0);
+    // Pixels per point in use, whatever the zoom mode.
+    qreal effectiveZoom() const;
+
+    // Matches to mark, in points on their page; `current` is framed.
+    struct Mark {
+        int page = 0;
+        QList<QRectF> rectangles;
+    };
+    void setMarks(const QList<Mark> &marks, int current);
+
+    // Where each page lies in the scrolled area, as QPdfView lays them out.
+    QList<QRect> pageGeometries() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    qreal screenResolution() const;
+    // Where the reader is: a page and how far down it (0 to 1), taken at
+    // each scroll and put back after the layout changes.
+    struct Place {
+        int page = 0;
+        qreal within = 0;
+    };
+    void rememberPlace();
+    void restorePlace(const Place &place);
+
+    Place m_place;
+    bool m_restoring = false;
+
+    QList<Mark> m_marks;
+    int m_currentMark = -1;
+};

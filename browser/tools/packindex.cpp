@@ -1,0 +1,81 @@
+// Development tool over packview's package index, for the search benchmark
+// and the test of two processes sharing one index. Not shipped.
+//   packindex build <folder> <index>            bring the index up to date; prints what it did
+//   packindex query <index> <word>...           one search per word; prints milliseconds and pages found
+//   packindex search <folder> <index> <words>   refresh, then one search; prints "file page" per hit
+#include "PackageIndex.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage: packindex build <folder> <index>\n"
+               "       packindex query <index> <word>...\n"
+               "       packindex search <folder> <index> <words>\n",
+               stderr);
+    return 2;
+}
+
+int report(const PackageIndex &index, const PackageIndex::Report &done, qint64 ms)
+{
+    std::printf("read %d removed %d damaged %lld ms %lld%s\n", done.read, done.removed,
+                static_cast<long long>(done.damaged.size()), static_cast<long long>(ms),
+                index.inMemory() ? " in-memory" : "");
+    if (!done.error.isEmpty())
+        std::fprintf(stderr, "packindex: %s\n", qPrintable(done.error));
+    return done.error.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Text extraction of page files needs fonts; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() < 4)
+        return usage();
+    const QString command = arguments.at(1);
+    if (command == QLatin1String("build") && arguments.size() == 4) {
+        QElapsedTimer timer;
+        timer.start();
+        PackageIndex index(arguments.at(3));
+        const PackageIndex::Report done = index.refresh(arguments.at(2));
+        return report(index, done, timer.elapsed());
+    }
+    if (command == QLatin1String("query")) {
+        PackageIndex index(arguments.at(2));
+        for (qsizetype i = 3; i < arguments.size(); ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const PackageIndex::Results results = index.search(arguments.at(i));
+            const double ms = timer.nsecsElapsed() / 1e6;
+            if (!results.error.isEmpty()) {
+                std::fprintf(stderr, "packindex: %s\n", qPrintable(results.error));
+                return 1;
+            }
+            std::printf("%.3f %d %s\n", ms, results.total, qPrintable(arguments.at(i)));
+        }
+        return 0;
+    }
+    if (command == QLatin1String("search") && arguments.size() == 5) {
+        PackageIndex index(arguments.at(3));
+        const PackageIndex::Report done = index.refresh(arguments.at(2));
+        const PackageIndex::Results results = index.search(arguments.at(4));
+        if (!done.error.isEmpty() || !results.error.isEmpty()) {
+            std::fprintf(stderr, "packindex: %s%s\n", qPrintable(done.error), qPrintable(results.error));
+            return 1;
+        }
+        for (const PackageIndex::Hit &hit : results.hits)
+            std::printf("%s %d\n", qPrintable(hit.file), hit.page);
+        return 0;
+    }
+    return usage();
+}

@@ -1,0 +1,291 @@
+// The eBook reader window: opening a book, turning pages from the keyboard,
+// finding words, zoom, the table of contents, the last page read, and books
+// that cannot be shown. Also the package's own eBooks against what their
+// page states.
+
+#include "ProgramFolder.h"
+#include "SettingsStore.h"
+#include "frmReader.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfBookmarkModel>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+// A program folder whose ebooks/ holds a book of numbered pages; `quasar` is
+// on pages 4 and 6 (twice on 6).
+struct Folder {
+    QTemporaryDir dir;
+    QString book() const { return dir.filePath(QStringLiteral("ebooks/stars.pdf")); }
+    Folder()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("ebooks"));
+        QPdfWriter pdf(book());
+        pdf.setTitle(QStringLiteral("Stars Tonight"));
+        pdf.setPageSize(QPageSize(QPageSize::A5));
+        pdf.setResolution(72);
+        QPainter painter(&pdf);
+        painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 12));
+        for (int page = 1; page <= 8; ++page) {
+            if (page > 1)
+                pdf.newPage();
+            QString text = QStringLiteral("Page %1 of the night sky.").arg(page);
+            if (page == 4)
+                text += QStringLiteral(" A quasar shines far away.");
+            if (page == 6)
+                text += QStringLiteral(" Quasar light, and another QUASAR further down.");
+            painter.drawText(QRect(40, 60, 320, 400), Qt::TextWordWrap, text);
+        }
+    }
+};
+
+void clearStore()
+{
+    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                  + QStringLiteral("/Corvane eBook Package.ini"));
+}
+
+std::unique_ptr<frmReader> shownReader(const QString &folder)
+{
+    auto reader = std::make_unique<frmReader>(folder);
+    reader->show();
+    if (!QTest::qWaitForWindowActive(reader.get()))
+        qFatal("the reader window did not become active");
+    return reader;
+}
+
+} // namespace
+
+class tst_Reader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { clearStore(); }
+
+    // Open, turn pages from the keyboard, find a word, and come back later
+    // to the page last read.
+    void readTurnFindReopen()
+    {
+        Folder folder;
+        {
+            auto reader = shownReader(folder.dir.path());
+            QCOMPARE(reader->BookList->count(), 1);
+            QVERIFY(reader->openBook(folder.book()));
+            QCOMPARE(reader->windowTitle(), QStringLiteral("Stars Tonight - Reader"));
+            QCOMPARE(reader->BookList->currentText(), QStringLiteral("Stars Tonight"));
+            QCOMPARE(reader->pageCount(), 8);
+            QCOMPARE(reader->currentPage(), 1);
+            QCOMPARE(reader->PageCount->text(), QStringLiteral("of 8"));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reader->PageView));
+
+            const auto key = [&](int code, Qt::KeyboardModifiers modifiers = {}) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(code), modifiers);
+            };
+            key(Qt::Key_PageDown);
+            QCOMPARE(reader->currentPage(), 2);
+            key(Qt::Key_PageDown);
+            key(Qt::Key_PageUp);
+            QCOMPARE(reader->currentPage(), 2);
+            key(Qt::Key_End);
+            QCOMPARE(reader->currentPage(), 8);
+            key(Qt::Key_PageDown); // stays on the last page
+            QCOMPARE(reader->currentPage(), 8);
+            key(Qt::Key_Home);
+            QCOMPARE(reader->currentPage(), 1);
+            QCOMPARE(reader->PageNumber->value(), 1);
+            // Go to page: Ctrl+G, the number, Enter
+            key(Qt::Key_G, Qt::ControlModifier);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reader->PageNumber));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+            key(Qt::Key_Return);
+            QCOMPARE(reader->currentPage(), 5);
+            QVERIFY(reader->StatusText->text().startsWith(QStringLiteral("Page 5 of 8")));
+
+            // Find: Ctrl+F, typing, Enter for the next match, Shift+Enter back
+            reader->PageView->setFocus();
+            key(Qt::Key_F, Qt::ControlModifier);
+            QVERIFY(reader->FindBar->isVisible());
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reader->FindText));
+            QTest::keyClicks(reader->FindText, QStringLiteral("quasar"));
+            // Matches count in page order; the first shown is the first from page 5 on.
+            QCOMPARE(reader->FindCount->text(), QStringLiteral("2 of 3"));
+            QCOMPARE(reader->currentPage(), 6);
+            key(Qt::Key_Return);
+            QCOMPARE(reader->FindCount->text(), QStringLiteral("3 of 3"));
+            QCOMPARE(reader->currentPage(), 6);
+            key(Qt::Key_Return);
+            QCOMPARE(reader->FindCount->text(), QStringLiteral("1 of 3"));
+            QCOMPARE(reader->currentPage(), 4);
+            key(Qt::Key_Return, Qt::ShiftModifier);
+            QCOMPARE(reader->FindCount->text(), QStringLiteral("3 of 3"));
+            QCOMPARE(reader->currentPage(), 6);
+            QTest::keyClicks(reader->FindText, QStringLiteral("x"));
+            QCOMPARE(reader->FindCount->text(), QStringLiteral("No matches"));
+            QCOMPARE(reader->currentPage(), 6);
+            // Escape closes the bar, then the window
+            key(Qt::Key_Escape);
+            QVERIFY(!reader->FindBar->isVisible());
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reader->PageView));
+            key(Qt::Key_PageUp);
+            QCOMPARE(reader->currentPage(), 5);
+            key(Qt::Key_Escape);
+            QVERIFY(!reader->isVisible());
+        }
+        QCOMPARE(SettingsStore::lastPageRead(QStringLiteral("stars.pdf")), 5);
+        auto again = shownReader(folder.dir.path());
+        QVERIFY(again->openBook(folder.book()));
+        QCOMPARE(again->currentPage(), 5);
+        // A page asked for wins over the page last read.
+        QVERIFY(again->openBook(folder.book(), 7));
+        QCOMPARE(again->currentPage(), 7);
+    }
+
+    // Zoom keeps the page in view; fit page shows the whole page, fit width
+    // the page's width.
+    void zoomKeepsThePage()
+    {
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(reader->openBook(folder.book(), 3));
+        QVERIFY(reader->mnuFitWidth->isChecked());
+        const QRect viewport = reader->PageView->viewport()->rect();
+        const QMargins margins = reader->PageView->documentMargins();
+        QCOMPARE(reader->PageView->pageGeometries().at(2).width(), viewport.width() - margins.left() - margins.right());
+        const qreal before = reader->PageView->effectiveZoom();
+        reader->mnuZoomIn->trigger();
+        QVERIFY(reader->PageView->effectiveZoom() > before);
+        QCOMPARE(reader->currentPage(), 3);
+        QVERIFY(!reader->mnuFitWidth->isChecked());
+        reader->mnuZoomOut->trigger();
+        reader->mnuZoomOut->trigger();
+        QVERIFY(reader->PageView->effectiveZoom() < before);
+        QCOMPARE(reader->currentPage(), 3);
+        reader->mnuFitPage->trigger();
+        QVERIFY(reader->mnuFitPage->isChecked());
+        QVERIFY(reader->PageView->pageGeometries().at(2).height() <= viewport.height());
+        QCOMPARE(reader->currentPage(), 3);
+        reader->resize(reader->width() + 120, reader->height() + 80);
+        QTRY_VERIFY(reader->PageView->viewport()->height() > viewport.height());
+        QCOMPARE(reader->currentPage(), 3);
+    }
+
+    // A book that cannot be shown gets a message in the window; another
+    // book opens afterwards as usual.
+    void unreadableBookGetsAMessage_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: no file at all
+        QTest::addColumn<QString>("says");
+        QTest::newRow("not a PDF") << QByteArray("<html>a page</html>") << "damaged or is not a PDF file";
+        QTest::newRow("damaged") << QByteArray("%PDF-1.4\n1 0 obj\n<< /Type /Catalog") << "damaged or is not a PDF file";
+        QTest::newRow("empty") << QByteArray("") << "damaged or is not a PDF file";
+        QTest::newRow("missing") << QByteArray() << "cannot be found";
+    }
+    void unreadableBookGetsAMessage()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, says);
+        Folder folder;
+        const QString bad = folder.dir.filePath(QStringLiteral("ebooks/bad.pdf"));
+        if (!content.isNull()) {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(!reader->openBook(bad));
+        QCOMPARE(reader->PageStack->currentWidget(), static_cast<QWidget *>(reader->BookMessage));
+        QVERIFY2(reader->BookMessage->text().contains(QStringLiteral("\u201Cbad.pdf\u201D"))
+                     && reader->BookMessage->text().contains(says),
+                 qPrintable(reader->BookMessage->text()));
+        QCOMPARE(reader->pageCount(), 0);
+        for (QAction *action : {reader->mnuNextPage, reader->mnuZoomIn, reader->mnuFindInBook})
+            QVERIFY(!action->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown); // nothing to turn, nothing breaks
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(!reader->FindBar->isVisible());
+        QVERIFY(reader->openBook(folder.book()));
+        QCOMPARE(reader->PageStack->currentWidget(), static_cast<QWidget *>(reader->PageView));
+        QVERIFY(reader->mnuNextPage->isEnabled());
+        QCOMPARE(reader->currentPage(), 1);
+    }
+
+    // The package's eBooks: real books, with the page counts that the
+    // eBook Downloads page states, and a table of contents of their chapters.
+    void packageBooksAsStated()
+    {
+        QFile page(corvane::programFile(QStringLiteral("d73251.dat")));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        static const QRegularExpression item(
+            QStringLiteral("(\\d+) pages[^<]*</p>\\s*<p class=\"download\"><a href=\"ebooks/([^\"]+)\""));
+        const QStringList books = QDir(corvane::programFile(QStringLiteral("ebooks")))
+                                      .entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        QStringList stated;
+        for (const QRegularExpressionMatch &match : item.globalMatch(html)) {
+            stated << match.captured(2);
+            QPdfDocument book;
+            QCOMPARE(book.load(corvane::programFile(QStringLiteral("ebooks/") + match.captured(2))),
+                     QPdfDocument::Error::None);
+            QCOMPARE(book.pageCount(), match.captured(1).toInt());
+            qsizetype words = 0;
+            for (int i = 0; i < book.pageCount(); ++i)
+                words += book.getAllText(i).text().split(QRegularExpression(QStringLiteral("\\s+")),
+                                                         Qt::SkipEmptyParts).size();
+            QVERIFY2(words >= 2500, qPrintable(QStringLiteral("%1: %2 words").arg(match.captured(2)).arg(words)));
+
+            // The contents list the chapters as the source names them.
+            QFile source(QStringLiteral(EBOOK_SOURCES "/") + QFileInfo(match.captured(2)).completeBaseName()
+                         + QStringLiteral(".md"));
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            QStringList chapters;
+            for (const QString &line : QString::fromUtf8(source.readAll()).split(QLatin1Char('\n')))
+                if (line.startsWith(QLatin1String("## ")))
+                    chapters << line.mid(3).trimmed().remove(QLatin1Char('*'));
+            QPdfBookmarkModel contents;
+            contents.setDocument(&book);
+            QStringList listed;
+            for (int row = 0; row < contents.rowCount(); ++row)
+                listed << contents.index(row, 0).data(int(QPdfBookmarkModel::Role::Title)).toString();
+            QCOMPARE(listed, chapters);
+        }
+        stated.sort();
+        QCOMPARE(stated, books);
+    }
+
+    // The table of contents opens a chapter at its page.
+    void contentsOpenChapters()
+    {
+        auto reader = shownReader(corvane::programFolder());
+        QVERIFY(reader->openBook(corvane::programFile(QStringLiteral("ebooks/money-habits-that-last.pdf"))));
+        QVERIFY(reader->ContentsTree->isVisible());
+        QVERIFY(reader->mnuContents->isChecked());
+        QAbstractItemModel *contents = reader->ContentsTree->model();
+        QVERIFY(contents->rowCount() >= 5);
+        const QModelIndex last = contents->index(contents->rowCount() - 1, 0);
+        const int page = last.data(int(QPdfBookmarkModel::Role::Page)).toInt() + 1;
+        QVERIFY(page > 1);
+        reader->ContentsTree->setFocus();
+        reader->ContentsTree->setCurrentIndex(last);
+        QTest::keyClick(reader->ContentsTree, Qt::Key_Return);
+        QCOMPARE(reader->currentPage(), page);
+        reader->mnuContents->trigger();
+        QVERIFY(!reader->ContentsTree->isVisible());
+    }
+};
+
+QTEST_MAIN(tst_Reader)
+#include "tst_reader.moc"
