@@ -1,11 +1,13 @@
 // The registry that the reader installer walks for browser plug-in folders,
 // generated from the input: deep and wide trees, long names, every value
 // type, denied keys, link keys and cycles, under HKLM and HKCU.
-// Invariants: the walk ends within its budget of key enumerations; every key
-// and handle it opened is closed; every file it copies or moves lands in the
-// Windows folder or in an absolute folder that a plug-in value names, never
-// in the installer's current folder (unless a value names it) or anywhere
-// else.
+// Invariants: the walk (checking, then placing) ends within its budget of
+// key enumerations; every key and handle it opened is closed; every file it
+// copies or moves lands in the Windows folder or in an absolute folder that a
+// plug-in value names (read as the installer reads it: blanks and one pair
+// of quotes around it removed, variables expanded, '/' as '\'), never in
+// the installer's current folder (unless a value names it) or anywhere else;
+// and since no other process holds a file, no plug-in is "in use".
 #include "FakePlatform.h"
 #include "Installer.h"
 
@@ -44,7 +46,9 @@ const char *const kValueNames[] = {"Plugins", "Plugins Directory", "Install Dire
 const char *const kFolders[] = {"C:\\Program Files\\Browser\\plugins", "D:\\plugins\\", "\\\\server\\share\\plugins",
                                 "rel", "plugins\\sub", "C:plugins", "\\rooted", "C:\\WINDOWS", "c:\\windows\\",
                                 "%windir%", "%ProgramFiles%\\B\\plugins", "%undefined%\\x", "", "C:\\Downloads",
-                                "C:\\a\\..\\..\\b"};
+                                "C:\\a\\..\\..\\b", " \"C:\\Program Files\\Browser\\plugins\" ", "D:/plugins/",
+                                "\"%ProgramFiles%\\B\\plugins", "C:\\a file", "\\\\nohost\\x\\plugins", "C:\\?\\plugins",
+                                "D:\\plugins    "};
 
 std::string name(FuzzedDataProvider &in)
 {
@@ -87,6 +91,27 @@ std::string trimmed(std::string path)
     return upper(path);
 }
 
+std::string without_blanks(std::string text)
+{
+    text.erase(0, text.find_first_not_of(" \t"));
+    text.erase(text.find_last_not_of(" \t") + 1);
+    return text;
+}
+
+// The folder that a value's text names.
+std::string named_folder(FakePlatform &machine, std::string text)
+{
+    text = without_blanks(text);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = without_blanks(text.substr(1, text.size() - 2));
+    char expanded[4096];
+    const Dword n = machine.ExpandEnvironmentStringsA(text.c_str(), expanded, sizeof expanded);
+    if (n > 0 && n <= sizeof expanded)
+        text = expanded;
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -97,6 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     machine.set_resource("NSXPT", "typelib");
     machine.put_file("C:\\WINDOWS\\nptsplug.dll", "plugin");
     machine.put_file("C:\\WINDOWS\\nptsplug.xpt", "typelib");
+    machine.add_folder("C:\\Program Files\\Browser\\plugins");
+    machine.add_folder("D:\\plugins");
+    machine.add_folder("\\\\server\\share\\plugins");
+    machine.put_file("C:\\a file", "not a folder");
 
     std::set<std::string> allowed{trimmed("C:\\WINDOWS")};
     std::vector<std::pair<Key, std::string>> keys; // every key made so far, for links and values
@@ -134,10 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             machine.reg_set_value(root, path, value, type, bytes);
             keys.emplace_back(root, path);
             const std::string text = bytes.substr(0, bytes.find('\0'));
-            allowed.insert(trimmed(text));
-            char expanded[MAX_PATH_ * 2];
-            if (machine.ExpandEnvironmentStringsA(text.c_str(), expanded, sizeof expanded) > 0)
-                allowed.insert(trimmed(expanded));
+            allowed.insert(trimmed(named_folder(machine, text)));
             break;
         }
         case 3: { // a link key, often to an ancestor
@@ -156,12 +182,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     Installer installer(machine);
+    installer.browser_plugins_current();
+    const int checkingEnumerations = machine.key_enumerations;
+    check(machine.open_keys() == 0, "the checking walk left a registry key open");
+    check(machine.open_installer_handles() == 0, "the checking walk left a handle open");
+    check(machine.copies.empty() && machine.moves.empty(), "the checking walk wrote a file");
+    machine.key_enumerations = 0;
     installer.place_browser_plugins();
 
     // Each family enumerates at most its budget of subkeys, plus one ending
     // call for every key it opened.
-    check(machine.key_enumerations <= 2 * (2 * kMaxKeysVisited + 1), "the walk exceeded its budget:",
-          std::to_string(machine.key_enumerations));
+    for (const int enumerations : {checkingEnumerations, machine.key_enumerations})
+        check(enumerations <= 2 * (2 * kMaxKeysVisited + 1), "the walk exceeded its budget:",
+              std::to_string(enumerations));
+    check(!installer.flags().plugin_in_use, "a plug-in taken as in use although no process holds one");
     check(machine.open_keys() == 0, "a registry key was left open");
     check(machine.open_installer_handles() == 0, "a handle was left open");
     for (const auto *records : {&machine.copies, &machine.moves}) {

@@ -26,7 +26,7 @@ for arch in x86_64 i686; do
   while IFS='=' read -r _ file; do payload=$((payload + $(stat -c %s "$file"))); done < "$dir/payload.txt"
   text=$($arch-w64-mingw32-size -A "$tmp" | awk '$1 == ".text" {print $2}')
   awk -v a="$arch" -v t="$total" -v p="$payload" -v x="$text" 'BEGIN {
-    printf "%-7s file %6d B, payload %6d B, beyond payload %6d B (%.1f KiB), .text %6d B\n", a, t, p, t - p, (t - p) / 1024, x }'
+    printf "%-7s file %6d B, payload %6d B, beyond payload %6d B (%.1f KiB; limit 32 KiB), .text %6d B\n", a, t, p, t - p, (t - p) / 1024, x }'
 done
 
 echo "== run time under warm Wine (median of $runs)"
@@ -57,9 +57,16 @@ export WINEPREFIX=$prefix
 wineserver -p
 wine "$baseline" >/dev/null 2>&1  # warm up
 base=$(time_runs "$prefix" "$baseline" | median)
-# An up-to-date machine: the installer shows M2 only.
+# An up-to-date machine (Version 5613, the files carried in the Windows
+# folder, the reader installed): the installer compares them and shows M2 only.
 wine reg add 'HKLM\Software\Classes\.qvx' /v Version /t REG_DWORD /d 5613 /f >/dev/null 2>&1
-for f in nptsplug.dll tsplugin.ocx tsplugin.exe; do echo old > "$prefix/drive_c/windows/$f"; done
+while IFS='=' read -r resource file; do
+  case $resource in
+    IEINST) name=tsplugin.ocx ;; NETSCAPE) name=nptsplug.dll ;; NSXPT) name=nptsplug.xpt ;; *) name=ktbreader.exe ;;
+  esac
+  cp "$file" "$prefix/drive_c/windows/$name"
+done < "$(dirname "$exe")/payload.txt"
+echo reader > "$prefix/drive_c/windows/tsplugin.exe"
 uptodate=$(time_runs "$prefix" "$exe" | median)
 wineserver -k || true
 wineserver -w || true
@@ -78,4 +85,4 @@ rm -rf "$prefix"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 echo "MessageBoxA-only program:        $base s"
 echo "installer, up to date (M2 only): $uptodate s ($(ratio "$uptodate" "$base")x the MessageBoxA-only program; target 1.5x)"
-echo "installer, full install:         $full s (the standalone reader is waited for; the registration is not)"
+echo "installer, full install:         $full s (the standalone reader is waited for, then the registration started before it)"

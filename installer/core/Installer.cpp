@@ -145,6 +145,8 @@ Installer::Installer(Platform& platform) : p_(platform) {
     if (s == 0 || s >= MAX_PATH_) system_folder_[0] = '\0';
 }
 
+Installer::~Installer() { finish_registration(0); }
+
 // One installer at a time: a second one started meanwhile says so and ends.
 // Another user's installer has the mutex when it cannot even be opened.
 void Installer::run() {
@@ -159,6 +161,7 @@ void Installer::run() {
             reader_control();
         }
         standalone_reader();
+        finish_registration(kRegistrationWaitMs);
     }
     if (instance != Handle{}) p_.CloseHandle(instance);
 }
@@ -382,12 +385,26 @@ void Installer::run_regsvr32(const char* options, const char* path, bool wait) {
         start_and_maybe_wait(application, commandLine, wait);
 }
 
+// A process not waited for (the registration) is kept until the run ends.
 void Installer::start_and_maybe_wait(const char* application, char* commandLine, bool wait) {
     ProcessInformation info;
     if (!p_.CreateProcessA(application, commandLine, &info)) return;
-    if (wait) p_.WaitForSingleObject(info.process, INFINITE_);
     p_.CloseHandle(info.thread);
-    p_.CloseHandle(info.process);
+    if (wait) {
+        p_.WaitForSingleObject(info.process, INFINITE_);
+        p_.CloseHandle(info.process);
+    } else {
+        finish_registration(0);
+        registration_ = info.process;
+    }
+}
+
+// Waits up to milliseconds for the registration to end, and lets it go.
+void Installer::finish_registration(Dword milliseconds) {
+    if (registration_ == Handle{}) return;
+    if (milliseconds != 0) p_.WaitForSingleObject(registration_, milliseconds);
+    p_.CloseHandle(registration_);
+    registration_ = Handle{};
 }
 
 const void* Installer::resource_data(const char* resource, Dword* size) {

@@ -28,8 +28,11 @@ inline constexpr Dword kFolderValueBytes = 1024;  // longer folder values are un
 inline constexpr int kShapeDepth = 3;
 inline constexpr int kMaxKeysVisited = 65536;  // subkeys enumerated per browser family, at most
 
-// The named mutex that keeps a second installer from running at once.
+// The named mutex that keeps a second installer from running at once. It is
+// held until the registration started without waiting has ended too (at
+// most kRegistrationWaitMs after the rest of the run).
 inline constexpr const char* kInstanceMutex = "Global\\KTBReaderInstaller.QVXReader";
+inline constexpr Dword kRegistrationWaitMs = 60000;
 
 // What could not be done, for the closing message; more than
 // kMaxReportedFailures are counted, not named.
@@ -48,6 +51,9 @@ enum class WriteResult { Written, NotCreated, NoResource };
 class Installer {
 public:
     explicit Installer(Platform& platform);
+    ~Installer();
+    Installer(const Installer&) = delete;
+    Installer& operator=(const Installer&) = delete;
 
     // Steps 1 to 5 in order, with their skips, unless another installer is
     // running; the exit code is always 0.
@@ -101,6 +107,7 @@ private:
     void delete_control_files();
     void run_regsvr32(const char* options, const char* path, bool wait);
     void start_and_maybe_wait(const char* application, char* commandLine, bool wait);
+    void finish_registration(Dword milliseconds);
     void record_failure(const char* path, Dword error, const char* reason = nullptr, bool folder = false);
     void record_pair_failures(const char* folder, const Dword (&error)[2]);
     void report_failures();
@@ -114,6 +121,7 @@ private:
     bool checking_ = false;         // the walk only checks the placed copies
     bool plugins_current_ = true;   // what the checking walk found
     bool installed_something_ = false;  // a step after the gate ran
+    Handle registration_{};             // the registration run, while it may still run
     WriteFailure failures_[kMaxReportedFailures] = {};
     int failure_count_ = 0;
     int more_files_ = 0;    // failures past kMaxReportedFailures

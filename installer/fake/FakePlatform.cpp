@@ -624,11 +624,12 @@ Bool FakePlatform::CreateProcessA(const char* applicationName, char* commandLine
     return 1;
 }
 
-Dword FakePlatform::WaitForSingleObject(Handle object, Dword /*milliseconds*/) {
+Dword FakePlatform::WaitForSingleObject(Handle object, Dword milliseconds) {
     const auto it = handles_.find(static_cast<std::uintptr_t>(object));
     if (it == handles_.end() || it->second.kind != HandleKind::Process) return fail(ERROR_INVALID_HANDLE_, WAIT_FAILED_);
     ProcessRecord& record = processes.at(it->second.process);
     record.waited = true;
+    record.wait_milliseconds = milliseconds;
     record.ended_wait_at = ++event_counter_;
     return WAIT_OBJECT_0_;
 }

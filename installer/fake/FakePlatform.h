@@ -86,7 +86,8 @@ public:
         std::string application;
         std::string command_line;
         bool waited = false;
-        int started_at = 0;  // position in the common event order
+        Dword wait_milliseconds = 0;  // the time-out of the last wait
+        int started_at = 0;           // position in the common event order
         int ended_wait_at = 0;
     };
     std::function<void(FakePlatform&, const ProcessRecord&)> on_process_start;

@@ -75,6 +75,16 @@ class PE:
         count, names = struct.unpack_from("<I", self.data, o + 24)[0], struct.unpack_from("<I", self.data, o + 32)[0]
         return [self.cstring(struct.unpack_from("<I", self.data, self.offset(names) + 4 * i)[0]) for i in range(count)]
 
+    def imports(self):
+        """The names of the DLLs the file imports from, upper case."""
+        rva, size = self.dirs[1]
+        names = []
+        o = self.offset(rva) if size else None
+        while o is not None and struct.unpack_from("<I", self.data, o + 12)[0]:
+            names.append(self.cstring(struct.unpack_from("<I", self.data, o + 12)[0]).upper())
+            o += 20
+        return names
+
     def resources(self):
         """{(type, name): bytes} of the first language of each resource;
         names are numbers or upper-case strings."""
@@ -161,10 +171,16 @@ def carries_standins(payload_list):
     return any(os.path.dirname(os.path.abspath(p)) == here for p in read_payload_list(payload_list).values())
 
 
+KNOWN_DLLS = {"KERNEL32.DLL", "USER32.DLL", "ADVAPI32.DLL", "MSVCRT.DLL"}
+
+
 def check_installer(exe, payload_list, arch):
     pe = PE(exe)
     check(pe.machine == MACHINES[arch], "machine is " + arch)
     check(pe.subsystem == 2, "a GUI-subsystem program")
+    # Imports are loaded before the program can restrict the DLL search path:
+    # only libraries that Windows always takes from the system folder.
+    check(set(pe.imports()) <= KNOWN_DLLS, "imports only known system libraries: %s" % pe.imports())
     res = pe.resources()
 
     manifest = res.get((RT_MANIFEST, 1))

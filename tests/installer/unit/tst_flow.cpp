@@ -95,10 +95,15 @@ TEST(Run, FreshInstallWritesRegistersAndStartsTheReader) {
     ASSERT_EQ(m.processes.size(), 2u);
     EXPECT_EQ(m.processes[0].application, kRegsvr32);
     EXPECT_EQ(m.processes[0].command_line, register_line(win("tsplugin.ocx")));
-    EXPECT_FALSE(m.processes[0].waited);
     EXPECT_EQ(m.processes[1].application, win("ktbreader.exe"));
     EXPECT_EQ(m.processes[1].command_line, reader_line());
     EXPECT_TRUE(m.processes[1].waited);
+    EXPECT_EQ(m.processes[1].wait_milliseconds, INFINITE_);
+    // The registration runs beside the reader: the run waits for it (a
+    // bounded time) only at its end, so that the next run finds it done.
+    EXPECT_GT(m.processes[1].started_at, m.processes[0].started_at);
+    EXPECT_GT(m.processes[0].ended_wait_at, m.processes[1].ended_wait_at);
+    EXPECT_EQ(m.processes[0].wait_milliseconds, kRegistrationWaitMs);
     EXPECT_THAT(m.messages, IsEmpty());
 }
 

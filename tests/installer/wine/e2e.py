@@ -7,9 +7,11 @@
       copies the template to DIR/NAME, sets the registry and files up, runs
       the installer, and checks files, registry, started processes and
       message boxes. The prefix is removed again when the scenario passes.
-      NAME is a scenario below, or plugin_folder.ROW for a row of the table
-      of plug-in folder values (PLUGIN_FOLDER_ROWS). Exit code 77: the
-      scenario cannot run here (it needs to mount a file system).
+      NAME is a scenario below, plugin_folder.ROW for a row of the table of
+      plug-in folder values (PLUGIN_FOLDER_ROWS), or retry.CASE for a case
+      of an install that could not replace one file (RETRY_CASES). Exit
+      code 77: the scenario cannot run here (it needs to mount a file
+      system, or to make a file immutable).
 
 Message boxes and process starts are read from Wine's relay log
 (HKCU\\Software\\Wine\\Debug "RelayInclude"), not from the program."""
@@ -21,7 +23,8 @@ import subprocess
 import sys
 import time
 
-RELAYED = "MessageBoxA;MessageBoxW;CreateProcessA;WaitForSingleObject;LoadLibraryA"
+RELAYED = ("MessageBoxA;MessageBoxW;CreateProcessA;WaitForSingleObject;LoadLibraryA;LoadLibraryExA;"
+           "SetDefaultDllDirectories")
 CAPTION = "KTB Reader Installer"
 M2 = "Your QVX Reader is already up-to-date"
 M3 = ("The Internet Explorer plugin is currently in use.\n"
@@ -30,9 +33,13 @@ M3 = ("The Internet Explorer plugin is currently in use.\n"
 M4 = ("The Mozilla plugin is currently in use.\n"
       "The new plugin will not be available until you close all\n"
       "Mozilla (Netscape or Firefox) sessions")
+ALREADY_RUNNING = "The KTB Reader Installer is already running.\nPlease wait until it has finished."
+INSTANCE_MUTEX = "Global\\KTBReaderInstaller.QVXReader"
+LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
 REGSVR32 = r"C:\windows\system32\regsvr32.exe"
 READER = r"C:\windows\ktbreader.exe"
 CONTROL_CLASS = r"HKLM\Software\Classes\CLSID\{6F1D3A52-8C4E-4B27-9E61-2A7D5C0B9F34}\InprocServer32"
+FIREFOX = r"C:\Program Files\Mozilla Firefox\plugins"
 SKIP = 77
 
 
@@ -40,12 +47,21 @@ class Skip(Exception):
     pass
 
 
+def incomplete(files=(), folders=()):
+    """The message for files that could not be written and plug-in folders
+    that got no copy."""
+    text = "The QVX Reader could not be installed completely.\n"
+    if files:
+        text += "These files could not be written:\n\n" + "".join(line + "\n" for line in files) + "\n"
+    if folders:
+        text += ("The browser plug-in was not placed in these folders:\n\n"
+                 + "".join(line + "\n" for line in folders) + "\n")
+    return text + ("The files that were there before have been kept.\n"
+                   "Please correct the cause and run the installer again.")
+
+
 def not_written(lines):
-    """The message for files that could not be written."""
-    return ("The QVX Reader could not be installed completely.\nThese files could not be written:\n\n"
-            + "".join(line + "\n" for line in lines)
-            + "\nThe files that were there before have been kept.\n"
-            "Please correct the cause and run the installer again.")
+    return incomplete(files=lines)
 
 
 class Failure(Exception):
@@ -125,9 +141,10 @@ def strings(args):
 
 def relay_events(log):
     """The installer's calls in order: ('process', app, command line),
-    ('wait', timeout), ('load', library) and ('message', owner, text, caption,
-    flags, text cut). The installer has one thread: the one that shows its
-    message boxes and starts its processes."""
+    ('wait', timeout), ('load', library, LoadLibraryExA flags or 0),
+    ('dll_directories', flags) and ('message', owner, text, caption, flags,
+    text cut). The installer has one thread: the one that shows its message
+    boxes and starts its processes."""
     with open(log, errors="replace") as f:
         calls = [m.groups() for m in map(CALL.match, f) if m]
     threads = [tid for tid, name, _ in calls if name in ("user32.MessageBoxA", "KERNEL32.CreateProcessA")]
@@ -141,7 +158,11 @@ def relay_events(log):
         elif name == "KERNEL32.WaitForSingleObject":
             events.append(("wait", args.split(",")[1]))
         elif name == "KERNEL32.LoadLibraryA":
-            events.append(("load", strings(args)[0][0]))
+            events.append(("load", strings(args)[0][0], 0))
+        elif name == "KERNEL32.LoadLibraryExA":
+            events.append(("load", strings(args)[0][0], int(args.rsplit(",", 1)[1], 16)))
+        elif name == "KERNEL32.SetDefaultDllDirectories":
+            events.append(("dll_directories", int(args, 16)))
         elif name == "user32.MessageBoxA":
             owner = args.split(",")[0]
             (text, cut), (caption, _) = strings(args)[:2]
@@ -219,19 +240,32 @@ class Prefix:
         check(wine(self.path, "regedit", "/S", dos(reg)) == 0, "registry set up with regedit")
 
     def reg_value(self, key, name=None):
-        """(type, data) of a value as "reg query" shows it; name None: the default value."""
-        query = ["/v", name] if name else ["/ve"]
-        out = subprocess.run(["wine", "reg", "query", key, *query], env=wine_env(self.path),
-                             capture_output=True, text=True, timeout=120)
-        for line in out.stdout.splitlines():
-            parts = line.strip().split(None, 2)
-            if len(parts) == 3 and parts[0] == (name or "(Default)"):
-                return parts[1], parts[2]
+        """(type, data) of an HKLM value as "reg query" shows it (REG_SZ text,
+        REG_DWORD as 0x...); name None: the default value. Read from the
+        prefix's system.reg, which wineserver writes as it ends (each scenario
+        waits for that), not with "wine reg query": a Wine process started
+        just then may meet the ending server and print nothing (1 run in 113
+        of fresh_install under load)."""
+        assert key.upper().startswith("HKLM\\")
+        section = "[" + key[5:].replace("\\", "\\\\").lower() + "]"
+        wanted = ("@=" if name is None else '"%s"=' % name).lower()
+        current = False
+        with open(os.path.join(self.path, "system.reg"), encoding="utf-8", errors="replace") as f:
+            for line in f:
+                if line.startswith("["):
+                    current = line.split("] ", 1)[0].lower() + "]" == section  # "[key] time"
+                elif current and line.lower().startswith(wanted):
+                    value = line[len(wanted):].rstrip("\n")
+                    if value.startswith("dword:"):
+                        return "REG_DWORD", "0x%x" % int(value[6:], 16)
+                    if value.startswith('"') and value.endswith('"'):
+                        return "REG_SZ", re.sub(r"\\(.)", r"\1", value[1:-1])
+                    return "other", value
         return None
 
 
 def reg_string(text):
-    return '"%s"' % text.replace("\\", "\\\\")
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
 
 
 def expand_sz(text):
@@ -257,14 +291,18 @@ class Context:
         self.files = {resource: data for resource, (_, data) in self.components.items()}
         self.helpers = args.helpers
 
+    def helper_file(self, name):
+        return os.path.join(self.helpers, name)
+
     def helper(self, name):
         return os.path.join(self.helpers, name + ".exe")
 
 
-def run_installer(prefix, ctx, held=(), hold_mode="open", windir=None, cwd=None, timeout=300):
+def run_installer(prefix, ctx, held=(), hold_mode="open", windir=None, cwd=None, timeout=300, exe=None):
     """Runs the installer, with the files in held kept by another process
-    meanwhile (opened without sharing, or loaded); windir: the Windows folder
-    it is given. Returns the relay events."""
+    meanwhile (opened without sharing, loaded, or the mutexes named made);
+    windir: the Windows folder it is given; exe: the Windows path of a copy
+    of the installer to run instead. Returns the relay events."""
     holder = None
     ready = os.path.join(prefix.path, "held.ready")
     release = os.path.join(prefix.path, "held.release")
@@ -276,9 +314,9 @@ def run_installer(prefix, ctx, held=(), hold_mode="open", windir=None, cwd=None,
             check(time.monotonic() < deadline and holder.poll() is None, "holder started")
             time.sleep(0.05)
     log = os.path.join(prefix.path, "relay.log")
-    command = [dos(ctx.exe)]
+    command = [exe or dos(ctx.exe)]
     if windir:  # Wine sets windir for a process started from Linux; a child inherits it
-        command = ["cmd", "/c", "set windir=%s&& %s" % (windir, dos(ctx.exe))]
+        command = ["cmd", "/c", "set windir=%s&& %s" % (windir, command[0])]
     started = time.monotonic()
     try:
         code = wine(prefix.path, *command, relay_log=log, timeout=timeout, cwd=cwd)
@@ -315,25 +353,38 @@ def fresh_install(prefix, ctx):
     full_install_checks(prefix, ctx, events)
     check(prefix.read(r"C:\windows\tsplugin.exe") is not None, "standalone reader left tsplugin.exe")
     check(shown(events, []), "no message")
-    check([e[1] for e in events if e[0] == "load" and "wininet" in e[1].lower()]
-          == [r"C:\windows\system32\wininet.dll"], "wininet.dll loaded by its path in the system folder")
+    libraries = [e for e in events if e[0] in ("load", "dll_directories")]
+    check(libraries == [("dll_directories", LOAD_LIBRARY_SEARCH_SYSTEM32),
+                        ("load", "wininet.dll", LOAD_LIBRARY_SEARCH_SYSTEM32)],
+          "libraries from the system folder only, set before any is loaded; wininet.dll from there: %s" % libraries)
     check(prefix.reg_value(r"HKLM\Software\Classes\.qvx", "Version") == ("REG_DWORD", "0x15ed"),
           "the control registered itself: Version 5613")
     check(prefix.reg_value(CONTROL_CLASS) == ("REG_SZ", r"C:\windows\tsplugin.ocx"),
           "registered server is tsplugin.ocx")
 
 
+INSTALLED = {"nptsplug.dll": "NETSCAPE", "nptsplug.xpt": "NSXPT", "tsplugin.ocx": "IEINST",
+             "ktbreader.exe": "STANDALONE"}
+
+
 def up_to_date(prefix, ctx):
-    prefix.regedit([r"[HKEY_LOCAL_MACHINE\Software\Classes\.qvx]", '"Version"=dword:000015ed'])
-    for name in ("nptsplug.dll", "tsplugin.ocx", "tsplugin.exe"):
-        prefix.put("C:\\windows\\" + name, b"old " + name.encode())
+    """Version 5613 and the files carried, in the Windows folder and in a
+    browser's plug-in folder: only M2, nothing written or started."""
+    prefix.regedit([r"[HKEY_LOCAL_MACHINE\Software\Classes\.qvx]", '"Version"=dword:000015ed',
+                    r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Mozilla Firefox\2.0\Extensions]",
+                    '"Plugins"=' + reg_string(FIREFOX)])
+    files = {"C:\\windows\\" + name: ctx.files[resource] for name, resource in INSTALLED.items()}
+    files[r"C:\windows\tsplugin.exe"] = b"installed reader"
+    files[FIREFOX + r"\nptsplug.dll"] = ctx.files["NETSCAPE"]
+    files[FIREFOX + r"\nptsplug.xpt"] = ctx.files["NSXPT"]
+    for path, data in files.items():
+        prefix.put(path, data)
+        os.utime(prefix.host(path), ns=(10**18, 10**18))  # a time that no write leaves
     events = run_installer(prefix, ctx)
     check(shown(events, [(CAPTION, M2)]), "only M2")
     check(processes(events) == [], "nothing started")
-    for name in ("nptsplug.dll", "tsplugin.ocx", "tsplugin.exe"):
-        check(prefix.read("C:\\windows\\" + name) == b"old " + name.encode(), name + " untouched")
-    for name in ("nptsplug.xpt", "ktbreader.exe"):
-        check(prefix.read("C:\\windows\\" + name) is None, name + " not written")
+    for path, data in files.items():
+        check(prefix.read(path) == data and os.stat(prefix.host(path)).st_mtime_ns == 10**18, path + " untouched")
 
 
 def plugin_folder_hklm(prefix, ctx):
@@ -381,7 +432,8 @@ def in_use_checks(prefix, ctx, events, plugins, earlier_plugin):
     check(not [n for n in prefix.names(plugins) if n.lower().endswith(".tmp")], "no temporary file left")
     kinds = [e[0] for e in events]
     check(shown(events, [(CAPTION, M3), (CAPTION, M4)]), "M3 then M4")
-    check(kinds.index("message") > max(i for i, k in enumerate(kinds) if k == "wait"),
+    reader_waited = 1 + next(i for i, e in enumerate(events) if e[0] == "process" and e[1] == READER)
+    check(kinds[reader_waited] == "wait" and kinds.index("message") > reader_waited,
           "messages come after the reader has ended")
 
 
@@ -452,6 +504,199 @@ def disk_full(prefix, ctx):
         subprocess.run(["umount", full], check=False)
 
 
+def windir_missing(prefix, ctx):
+    """A Windows folder that does not exist: GetTempFileNameA fails there
+    with 267 (ERROR_DIRECTORY), which the message names in words."""
+    events = run_installer(prefix, ctx, windir=r"C:\nowhere")
+    check(processes(events) == [], "nothing registered or started")
+    check(shown(events, [(CAPTION, not_written([r"C:\nowhere\%s (the folder does not exist)" % name for name in
+                                               ("nptsplug.dll", "nptsplug.xpt", "tsplugin.ocx", "ktbreader.exe")]))]),
+          "one message says that the folder does not exist")
+    check(not os.path.exists(prefix.host(r"C:\nowhere")), r"C:\nowhere not created")
+
+
+def already_running(prefix, ctx):
+    """Another installer holds the installer's mutex: this one says that it
+    is already running, and ends without writing or starting anything."""
+    prefix.regedit([r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Mozilla Firefox\2.0\Extensions]",
+                    '"Plugins"=' + reg_string(FIREFOX)])
+    os.makedirs(prefix.host(FIREFOX))
+    windows_before = prefix.names(r"C:\windows")
+    events = run_installer(prefix, ctx, held=[INSTANCE_MUTEX], hold_mode="mutex")
+    check(shown(events, [(CAPTION, ALREADY_RUNNING)]), "only: the installer is already running")
+    check(processes(events) == [], "nothing started")
+    check(prefix.names(r"C:\windows") == windows_before, "nothing written to the Windows folder")
+    check(prefix.names(FIREFOX) == [], "nothing written to the plug-in folder")
+    check(not [e for e in events if e[0] == "load"], "no library loaded")
+
+
+def three_at_once(prefix, ctx):
+    """Three installers started together over an earlier reader with a
+    browser plug-in folder: one installs, each other one either says that
+    an installer is already running or, started after it, finds the reader
+    up to date. No other message, no fallback pair, no stray file."""
+    earlier_install(prefix, ctx, "15ec")
+    processes_ = []
+    for i in range(3):
+        log = open(os.path.join(prefix.path, "relay-%d.log" % i), "w")
+        processes_.append((subprocess.Popen(["wine", dos(ctx.exe)], env=wine_env(prefix.path, True),
+                                            stdout=subprocess.DEVNULL, stderr=log), log))
+    for process, log in processes_:
+        check(process.wait(timeout=300) == 0, "installer exit code 0")
+        log.close()
+    wait_server(prefix.path)
+    runs = [relay_events(os.path.join(prefix.path, "relay-%d.log" % i)) for i in range(3)]
+    boxes = [[(e[3], e[2]) for e in events if e[0] == "message"] for events in runs]
+    print("messages:", boxes)
+    installed = [events for events in runs if any(e[0] == "process" for e in events)]
+    check(len(installed) >= 1, "one installer installed")
+    check(all(b in ([], [(CAPTION, ALREADY_RUNNING)], [(CAPTION, M2)]) for b in boxes),
+          "no message but 'already running' or 'up to date'")
+    check(sum(b == [] for b in boxes) == 1, "exactly one installed and said nothing")
+    complete_install_checks(prefix, ctx)
+
+
+def planted_dll(prefix, ctx):
+    """The installer started from a download folder that holds DLLs named
+    like libraries Windows loads for it: none of them is loaded."""
+    downloads = r"C:\users\Public\Downloads"
+    planted = ["shcore.dll", "shlwapi.dll", "shell32.dll", "mpr.dll", "ws2_32.dll", "zlib1.dll", "version.dll",
+               "secur32.dll", "crypt32.dll", "iphlpapi.dll", "userenv.dll", "wininet.dll"]
+    with open(ctx.helper_file("planted.dll"), "rb") as f:
+        dll = f.read()
+    with open(ctx.exe, "rb") as f:
+        prefix.put(downloads + r"\readerinstaller.exe", f.read())
+    for name in planted:
+        prefix.put(downloads + "\\" + name, dll)
+    # The planted DLL works: loaded on purpose, it leaves its mark.
+    check(wine(prefix.path, ctx.helper("holdfile"), dos(os.path.join(prefix.path, "r")),
+               dos(os.path.join(prefix.path, "r")), "load", downloads + r"\shcore.dll") == 0, "planted DLL loads")
+    check(prefix.read(downloads + r"\shcore.dll.ran") is not None, "a loaded planted DLL leaves its mark")
+    os.remove(prefix.host(downloads + r"\shcore.dll.ran"))
+    events = run_installer(prefix, ctx, exe=downloads + r"\readerinstaller.exe", cwd=prefix.host(downloads))
+    full_install_checks(prefix, ctx, events)
+    ran = [n for n in prefix.names(downloads) if n.endswith(".ran")]
+    check(ran == [], "no planted DLL ran inside the installer: %s" % ran)
+
+
+def many_decoys(prefix, ctx):
+    """A browser sorted after 10,000 decoy keys in the browsers' shape and a
+    deep decoy tree still gets the plug-in."""
+    lines = []
+    for product in range(100):
+        for version in range(100):
+            lines.append(r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Decoy %02d\%02d.0]" % (product, version))
+    lines.append(r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Decoy 00\00.0" + r"\deeper" * 200 + "]")
+    lines += [r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Zeta Browser\2.0\Extensions]", '"Plugins"=' + reg_string(FIREFOX)]
+    prefix.regedit(lines)
+    os.makedirs(prefix.host(FIREFOX))
+    events = run_installer(prefix, ctx)
+    full_install_checks(prefix, ctx, events)
+    check(prefix.read(FIREFOX + r"\nptsplug.dll") == ctx.files["NETSCAPE"], "plug-in copied into " + FIREFOX)
+    check(prefix.read(FIREFOX + r"\nptsplug.xpt") == ctx.files["NSXPT"], "type library copied into " + FIREFOX)
+    check(shown(events, []), "no message")
+
+
+# ---- an install that could not replace one file, and the retry ----------
+
+def earlier_install(prefix, ctx, version):
+    """An earlier reader (Version given in hex) and a browser's plug-in folder
+    with its earlier pair."""
+    prefix.regedit([r"[HKEY_LOCAL_MACHINE\Software\Classes\.qvx]", '"Version"=dword:0000%s' % version,
+                    r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Mozilla Firefox\2.0 (en-US)\Extensions]",
+                    '"Plugins"=' + reg_string(FIREFOX)])
+    for path, data in EARLIER.items():
+        prefix.put(path, data)
+
+
+EARLIER = {r"C:\windows\nptsplug.dll": b"earlier plugin", r"C:\windows\nptsplug.xpt": b"earlier typelib",
+           r"C:\windows\tsplugin.ocx": b"earlier control", r"C:\windows\ktbreader.exe": b"earlier setup",
+           r"C:\windows\tsplugin.exe": b"earlier reader", FIREFOX + r"\nptsplug.dll": b"earlier plugin",
+           FIREFOX + r"\nptsplug.xpt": b"earlier typelib"}
+
+
+def pair(prefix, folder):
+    return prefix.read(folder + r"\nptsplug.dll"), prefix.read(folder + r"\nptsplug.xpt")
+
+
+def complete_install_checks(prefix, ctx):
+    """The state after a complete install: every file the one carried, the
+    control registered under its main name, no fallback or stray file."""
+    for name, resource in INSTALLED.items():
+        check(prefix.read("C:\\windows\\" + name) == ctx.files[resource], name + " is the one carried")
+    check(prefix.read(r"C:\windows\tsplugin.exe") == ctx.files["STANDALONE"], "the reader installed tsplugin.exe")
+    check(pair(prefix, FIREFOX) == (ctx.files["NETSCAPE"], ctx.files["NSXPT"]), "the plug-in folder has the pair")
+    check(prefix.names(FIREFOX) == ["nptsplug.dll", "nptsplug.xpt"], "no fallback pair or stray file in " + FIREFOX)
+    stray = [n for n in prefix.names(r"C:\windows") if re.fullmatch(r"(?i)tsplugin\d\.ocx|nptsplug1\..*|.*\.tmp", n)]
+    check(stray == [], "no fallback control or stray file in the Windows folder: %s" % stray)
+    check(prefix.reg_value(r"HKLM\Software\Classes\.qvx", "Version") == ("REG_DWORD", "0x15ed"), "Version 5613")
+    check(prefix.reg_value(CONTROL_CLASS) == ("REG_SZ", r"C:\windows\tsplugin.ocx"), "registered server is tsplugin.ocx")
+
+
+class Immutable:
+    """chattr +i on a file while the block runs (as root, Wine writes over
+    files that chmod protects)."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def __enter__(self):
+        made = subprocess.run(["chattr", "+i", self.path], stderr=subprocess.PIPE, text=True)
+        if made.returncode != 0:
+            raise Skip("cannot make a file immutable here: " + made.stderr.strip())
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run(["chattr", "-i", self.path], check=True)
+
+
+# Each case: the file that cannot be replaced in the first run, and the
+# lines of the message that run ends with.
+WIN = "C:\\windows\\"
+RETRY_CASES = {
+    "plugin": dict(blocked=WIN + "nptsplug.dll", report=[WIN + "nptsplug.dll (access denied)"]),
+    "typelib": dict(blocked=WIN + "nptsplug.xpt", report=[WIN + "nptsplug.xpt (access denied)"]),
+    "control": dict(blocked=WIN + "tsplugin.ocx", report=[]),
+    "reader": dict(blocked=WIN + "ktbreader.exe", report=[WIN + "ktbreader.exe (access denied)"]),
+    "browser_plugin": dict(blocked=FIREFOX + r"\nptsplug.dll", report=[FIREFOX + r"\nptsplug.dll (access denied)"]),
+    "browser_typelib": dict(blocked=FIREFOX + r"\nptsplug.xpt", report=[FIREFOX + r"\nptsplug.xpt (access denied)"]),
+}
+
+
+def retry(prefix, ctx, case):
+    """An earlier reader (Version 5612) with one file that cannot be
+    replaced: the run keeps it, keeps each plug-in pair whole and says which
+    file failed. With the cause gone, the next run completes the install;
+    the one after that finds it up to date."""
+    earlier_install(prefix, ctx, "15ec")
+    blocked = case["blocked"]
+    new_pair = (ctx.files["NETSCAPE"], ctx.files["NSXPT"])
+    old_pair = (b"earlier plugin", b"earlier typelib")
+    with Immutable(prefix.host(blocked)):
+        events = run_installer(prefix, ctx)
+    check(prefix.read(blocked) == EARLIER[blocked], blocked + " kept")
+    check(shown(events, [(CAPTION, not_written(case["report"]))] if case["report"] else []),
+          "the message names the file: %s" % case["report"])
+    for folder in (r"C:\windows", FIREFOX):
+        check(pair(prefix, folder) in (new_pair, old_pair), "the pair in %s is whole" % folder)
+        check(not [n for n in prefix.names(folder) if n.lower().endswith(".tmp")], "no temporary file in " + folder)
+    if blocked.startswith(WIN + "nptsplug"):
+        check(pair(prefix, FIREFOX) == old_pair, "the earlier pair is not spread to the browser")
+    if blocked == WIN + "ktbreader.exe":
+        check(prefix.read(WIN + "tsplugin.exe") == EARLIER[WIN + "tsplugin.exe"], "the installed reader kept")
+        check([p for p in processes(events) if p[0] == READER] == [], "the earlier reader is not started")
+    check(prefix.reg_value(r"HKLM\Software\Classes\.qvx", "Version") == ("REG_DWORD", "0x15ed"),
+          "the control registered itself (Version 5613)")
+
+    events = run_installer(prefix, ctx)
+    check(shown(events, []), "the retry completes the install and says nothing")
+    complete_install_checks(prefix, ctx)
+
+    events = run_installer(prefix, ctx)
+    check(shown(events, [(CAPTION, M2)]), "the run after that finds it up to date: only M2")
+    check(processes(events) == [], "nothing started")
+
+
 # ---- plug-in folder values: one row each ----------------------------------
 
 # Each row: the value below a Mozilla "Extensions" key (and more registry
@@ -461,22 +706,52 @@ def disk_full(prefix, ctx):
 # files made first must stay as they were.
 PLUGINS_FOLDER = r"C:\Program Files\Firefox\plugins"
 PLUGIN_FOLDER_ROWS = {
+    # A folder that no longer exists (a removed browser): passed over silently.
     "missing": dict(
-        registry=['"Plugins"=' + reg_string(r"C:\gone\plugins")],
-        messages=[(CAPTION, M4)], absent=[r"C:\gone"]),
+        registry=['"Plugins"=' + reg_string(r"C:\gone\plugins")], messages=[], absent=[r"C:\gone"]),
+    # Folders that cannot take the pair: named in the closing message, never "in use".
     "a_file": dict(
         registry=['"Plugins"=' + reg_string(r"C:\notafolder")], files={r"C:\notafolder": b"a file"},
-        messages=[(CAPTION, M4)]),
-    "empty": dict(registry=['"Plugins"=""'], messages=[]),
+        messages=[(CAPTION, incomplete(folders=[r"C:\notafolder (not a folder)"]))]),
+    "unreachable_network_path": dict(
+        registry=['"Plugins"=' + reg_string(r"\\nohost\share\plugins")],
+        messages=[(CAPTION, incomplete(folders=[r"\\nohost\share\plugins (the network location cannot be reached)"]))]),
+    "outside_the_code_page": dict(
+        registry=['"Plugins"=' + reg_string("C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins")],
+        folders=["C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins"],
+        messages=[(CAPTION, incomplete(folders=[r"C:\Program Files\???????\plugins (a character in it cannot be used)"]))]),
     "relative": dict(
-        registry=['"Plugins"="rel"'], folders=[r"C:\cwd\rel"], cwd=r"C:\cwd", messages=[],
+        registry=['"Plugins"="rel"'], folders=[r"C:\cwd\rel"], cwd=r"C:\cwd",
+        messages=[(CAPTION, incomplete(folders=["rel (not a full path)"]))],
         contents={r"C:\cwd": ["rel"], r"C:\cwd\rel": []}),
+    "too_long": dict(
+        registry=['"Plugins"=' + reg_string("C:\\" + "p" * 150 + "\\" + "q" * 150)],
+        folders=["C:\\" + "p" * 150 + "\\" + "q" * 150],
+        messages=[(CAPTION, incomplete(folders=["C:\\" + "p" * 150 + "\\" + "q" * 105 + " (the path is too long)"]))]),
+    # Values that name no folder: passed over silently.
+    "empty": dict(registry=['"Plugins"=""'], messages=[]),
     "number": dict(registry=['"Plugins"=dword:00000005'], folders=[r"C:\cwd"], cwd=r"C:\cwd", messages=[],
                    contents={r"C:\cwd": []}),
     "windows_folder": dict(registry=['"Plugins"=' + reg_string("C:\\windows\\")], messages=[]),
+    # Values written as people write paths: the folder gets the pair.
     "expand_sz": dict(
         root="HKEY_CURRENT_USER", registry=['"Plugins"=' + expand_sz(r"%ProgramFiles%\Firefox\plugins")],
         folders=[PLUGINS_FOLDER], pair=PLUGINS_FOLDER, messages=[]),
+    "variable_in_plain_string": dict(
+        registry=['"Plugins"=' + reg_string(r"%ProgramFiles%\Firefox\plugins")],
+        folders=[PLUGINS_FOLDER], pair=PLUGINS_FOLDER, messages=[]),
+    "quoted": dict(
+        registry=['"Plugins"=' + reg_string('"%s"' % PLUGINS_FOLDER)], folders=[PLUGINS_FOLDER],
+        pair=PLUGINS_FOLDER, messages=[]),
+    "trailing_blanks": dict(
+        registry=['"Plugins"=' + reg_string(PLUGINS_FOLDER + "   ")], folders=[PLUGINS_FOLDER],
+        pair=PLUGINS_FOLDER, messages=[]),
+    "forward_slashes": dict(
+        registry=['"Plugins"=' + reg_string(PLUGINS_FOLDER.replace("\\", "/"))], folders=[PLUGINS_FOLDER],
+        pair=PLUGINS_FOLDER, messages=[]),
+    "over_300_characters": dict(
+        registry=['"Plugins"=' + reg_string('"%s"' % PLUGINS_FOLDER + " " * 300)], folders=[PLUGINS_FOLDER],
+        pair=PLUGINS_FOLDER, messages=[]),
     "link_cycle": dict(
         registry=['"Plugins"=' + reg_string(PLUGINS_FOLDER)], folders=[PLUGINS_FOLDER, r"C:\elsewhere"],
         pair=PLUGINS_FOLDER, messages=[], contents={r"C:\elsewhere": []},
@@ -520,7 +795,8 @@ def plugin_folder(prefix, ctx, row):
 
 
 SCENARIOS = {f.__name__: f for f in (fresh_install, up_to_date, plugin_folder_hklm, files_in_use, loaded_dlls,
-                                     disk_full)}
+                                     disk_full, windir_missing, already_running, three_at_once, planted_dll,
+                                     many_decoys)}
 
 
 def main():
@@ -533,7 +809,8 @@ def main():
     parser.add_argument("--helpers")
     a = parser.parse_args()
     if a.command == "list":  # the scenario names, for CMake
-        print(";".join([*SCENARIOS, *("plugin_folder." + row for row in PLUGIN_FOLDER_ROWS)]))
+        print(";".join([*SCENARIOS, *("plugin_folder." + row for row in PLUGIN_FOLDER_ROWS),
+                        *("retry." + case for case in RETRY_CASES)]))
         return 0
     try:
         if a.command == "template":
@@ -543,6 +820,8 @@ def main():
             ctx = Context(a)
             if a.name.startswith("plugin_folder."):
                 plugin_folder(prefix, ctx, PLUGIN_FOLDER_ROWS[a.name.split(".", 1)[1]])
+            elif a.name.startswith("retry."):
+                retry(prefix, ctx, RETRY_CASES[a.name.split(".", 1)[1]])
             else:
                 SCENARIOS[a.name](prefix, ctx)
             shutil.rmtree(prefix.path, ignore_errors=True)
