@@ -1,5 +1,7 @@
 #include "PackageIndex.h"
 
+#include "PackageFiles.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -7,9 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QPdfDocument>
 #include <QSet>
-#include <QTextDocument>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -23,7 +23,6 @@ constexpr int layoutVersion = 1;
 constexpr int pageBits = 16;
 constexpr int maxPages = (1 << pageBits) - 1;
 constexpr int busyWait = 10000; // ms another process may hold the write lock
-constexpr qint64 maxPageFileSize = 4 << 20;
 constexpr int maxTextLength = 4000; // characters of the user's text looked at
 
 QString tr(const char *text)
@@ -62,91 +61,6 @@ private:
     int m_rc = SQLITE_OK;
 };
 
-struct FileOnDisk {
-    QString relative;
-    QString absolute;
-    qint64 size = 0;
-    qint64 time = 0; // ms since the epoch
-    bool book = false;
-};
-
-// The files the index holds: page files in the folder, PDFs in ebooks/,
-// each by a path that stays inside the folder (no link leads out).
-QList<FileOnDisk> filesOf(const QString &folder)
-{
-    QList<FileOnDisk> files;
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    if (root.isEmpty())
-        return files;
-    const auto add = [&](const QString &subfolder, const QString &pattern, bool book) {
-        const QDir dir(root + subfolder);
-        for (const QFileInfo &info : dir.entryInfoList({pattern}, QDir::Files, QDir::Name)) {
-            if (!info.canonicalFilePath().startsWith(root + QLatin1Char('/')))
-                continue;
-            files.append({QDir(root).relativeFilePath(info.absoluteFilePath()), info.absoluteFilePath(), info.size(),
-                          info.lastModified().toMSecsSinceEpoch(), book});
-        }
-    };
-    add(QString(), QStringLiteral("*.dat"), false);
-    add(QStringLiteral("/ebooks"), QStringLiteral("*.pdf"), true);
-    return files;
-}
-
-// Text as the index keeps it: no control characters (the snippet marks
-// among them), one kind of line end.
-QString cleaned(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    for (QChar &c : text) {
-        if (c.unicode() < 0x20 && c != QLatin1Char('\n'))
-            c = QLatin1Char(' ');
-        else if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-            c = QLatin1Char('\n');
-    }
-    return text;
-}
-
-struct Extracted {
-    bool readable = false;
-    QString title;
-    QStringList pages; // a page file is one page
-};
-
-Extracted readBook(const QFileInfo &file)
-{
-    Extracted book;
-    QPdfDocument document;
-    if (document.load(file.absoluteFilePath()) != QPdfDocument::Error::None
-        || document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
-        return book;
-    book.readable = true;
-    book.title = document.metaData(QPdfDocument::MetaDataField::Title).toString().simplified();
-    if (book.title.isEmpty())
-        book.title = file.completeBaseName();
-    const int pages = std::min(document.pageCount(), maxPages);
-    book.pages.reserve(pages);
-    for (int page = 0; page < pages; ++page)
-        book.pages.append(cleaned(document.getAllText(page).text()));
-    return book;
-}
-
-Extracted readPageFile(const QFileInfo &file)
-{
-    Extracted page;
-    QFile source(file.absoluteFilePath());
-    if (!source.open(QIODevice::ReadOnly))
-        return page;
-    QTextDocument document;
-    document.setMetaInformation(QTextDocument::DocumentUrl, QUrl::fromLocalFile(file.absoluteFilePath()).toString());
-    document.setHtml(QString::fromUtf8(source.read(maxPageFileSize)));
-    page.readable = true;
-    page.title = document.metaInformation(QTextDocument::DocumentTitle).simplified();
-    if (page.title.isEmpty())
-        page.title = file.fileName();
-    page.pages.append(cleaned(document.toPlainText()));
-    return page;
-}
-
 bool isDamage(int rc)
 {
     const int primary = rc & 0xff;
@@ -154,6 +68,8 @@ bool isDamage(int rc)
 }
 
 } // namespace
+
+using namespace PackageFiles;
 
 PackageIndex::PackageIndex(const QString &path)
 {
@@ -337,7 +253,7 @@ PackageIndex::Report PackageIndex::refresh(const QString &folder, const std::fun
             break;
         }
         const QFileInfo info(file->absolute);
-        const Extracted text = file->book ? readBook(info) : readPageFile(info);
+        const Extracted text = file->book ? readBook(info, maxPages) : readPageFile(info);
 
         // Another process may have read the same file meanwhile.
         if (!exec("BEGIN IMMEDIATE")) {

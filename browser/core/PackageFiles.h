@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The files the package index holds and the text read from them.
+namespace PackageFiles {
+
+struct FileOnDisk {
+    QString relative;
+    QString absolute;
+    qint64 size = 0;
+    qint64 time = 0; // ms since the epoch
+    bool book = false;
+};
+
+// The files the index holds: page files in the folder, PDFs in ebooks/,
+// each by a path that stays inside the folder (no link leads out).
+QList<FileOnDisk> filesOf(const QString &folder);
+
+// Text as the index keeps it: no control characters (the snippet marks
+// among them), one kind of line end.
+QString cleaned(QString text);
+
+struct Extracted {
+    bool readable = false;
+    QString title;
+    QStringList pages; // a page file is one page
+};
+
+// The text of each page of a PDF book (at most `maxPages`), or unreadable.
+Extracted readBook(const QFileInfo &file, int maxPages);
+// The text of a page file, read as HTML.
+Extracted readPageFile(const QFileInfo &file);
+
+} // namespace PackageFiles
