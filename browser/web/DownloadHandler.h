@@ -94,6 +94,10 @@ private:
 // Plain helpers of the download flow.
 namespace Downloads {
 
+// A name to show inside a sentence: isolated, so right-to-left characters in
+// it cannot turn the rest of the sentence.
+QString isolated(const QString &name);
+
 // A file name in `folder` that does not exist yet, for the file arriving as
 // `fileName`: hidden, and ending in ".part".
 QString temporaryName(const QString &folder, const QString &fileName);

@@ -33,6 +33,12 @@
 
 namespace Downloads {
 
+QString isolated(const QString &name)
+{
+    return QChar(0x2068) + name + QChar(0x2069);
+}
+
+
 QString temporaryName(const QString &folder, const QString &fileName)
 {
     const QDir dir(folder);
@@ -58,11 +64,6 @@ bool inheritsAny(const QMimeType &type, const char *const (&names)[N])
 {
     return std::any_of(std::begin(names), std::end(names),
                        [&type](const char *name) { return type.inherits(QString::fromLatin1(name)); });
-}
-
-QString isolated(const QString &name)
-{
-    return QChar(0x2068) + name + QChar(0x2069);
 }
 
 #ifdef Q_OS_UNIX
