@@ -65,6 +65,11 @@ public:
         };
     }
     std::string registered;  // the control file registered last (components_act)
+    bool installed_version_is_outdated() {
+        Installer probe(*this);
+        probe.version_gate();
+        return probe.flags().update_needed;
+    }
     std::vector<std::string> message_texts() const {
         std::vector<std::string> texts;
         for (const auto& m : messages) texts.push_back(m.text);

@@ -100,3 +100,74 @@ TEST(FakeEnvironment, ExpandsKnownVariablesAndReportsTheSizeNeeded) {
     EXPECT_EQ(f.GetEnvironmentVariableA("WinDir", out, 4), 11u);
     EXPECT_EQ(f.GetEnvironmentVariableA("WinDir", out, sizeof out), 10u);
 }
+
+// Windows answers GetTempFileNameA in a folder that does not exist (or is a
+// file) with ERROR_DIRECTORY, not ERROR_PATH_NOT_FOUND.
+TEST(FakeFiles, TempFileInAMissingFolderFailsWithErrorDirectory) {
+    FakePlatform f;
+    f.put_file("C:\\A\\file", "x");
+    char name[MAX_PATH_];
+    for (const char* folder : {"C:\\Nowhere", "C:\\A\\file"}) {
+        EXPECT_EQ(f.GetTempFileNameA(folder, "ri", 0, name), 0u) << folder;
+        EXPECT_EQ(f.GetLastError(), ERROR_DIRECTORY_) << folder;
+    }
+    EXPECT_NE(f.GetTempFileNameA("C:\\A", "ri", 0, name), 0u);
+}
+
+TEST(FakeFiles, AttributesTellFoldersFilesAndWhyAPathFails) {
+    FakePlatform f;
+    f.put_file("C:\\A\\x.dll", "x");
+    f.add_folder("\\\\server\\share\\plugins");
+    EXPECT_EQ(f.GetFileAttributesA("C:\\A"), FILE_ATTRIBUTE_DIRECTORY_);
+    EXPECT_EQ(f.GetFileAttributesA("\\\\server\\share\\plugins"), FILE_ATTRIBUTE_DIRECTORY_);
+    EXPECT_EQ(f.GetFileAttributesA("C:\\A\\x.dll") & FILE_ATTRIBUTE_DIRECTORY_, 0u);
+    const std::pair<const char*, Dword> failing[] = {
+        {"C:\\A\\none", ERROR_FILE_NOT_FOUND_},        {"C:\\B\\none", ERROR_PATH_NOT_FOUND_},
+        {"\\\\nohost\\share\\x", ERROR_BAD_NETPATH_}, {"C:\\A?\\x", ERROR_INVALID_NAME_},
+        {"C:\\A\\x|y", ERROR_INVALID_NAME_},
+    };
+    for (const auto& [path, error] : failing) {
+        EXPECT_EQ(f.GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES_) << path;
+        EXPECT_EQ(f.GetLastError(), error) << path;
+    }
+}
+
+TEST(FakeFiles, ReadFileReadsOnFromWhereItStopped) {
+    FakePlatform f;
+    f.put_file("C:\\A\\x.bin", "abcdef");
+    const Handle h = f.CreateFileA("C:\\A\\x.bin", GENERIC_READ_, FILE_SHARE_READ_, OPEN_EXISTING_, 0);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE_);
+    char buffer[4];
+    Dword got = 0;
+    EXPECT_TRUE(f.ReadFile(h, buffer, 4, &got));
+    EXPECT_EQ(std::string(buffer, got), "abcd");
+    EXPECT_TRUE(f.ReadFile(h, buffer, 4, &got));
+    EXPECT_EQ(std::string(buffer, got), "ef");
+    EXPECT_TRUE(f.ReadFile(h, buffer, 4, &got));
+    EXPECT_EQ(got, 0u) << "at the end: success with nothing read";
+    EXPECT_TRUE(f.CloseHandle(h));
+}
+
+TEST(FakeMutex, ASecondCreationFindsTheFirstUntilItIsClosed) {
+    FakePlatform f;
+    const Handle first = f.CreateMutexA("Global\\M");
+    EXPECT_EQ(f.GetLastError(), ERROR_SUCCESS_);
+    const Handle second = f.CreateMutexA("Global\\M");
+    EXPECT_EQ(f.GetLastError(), ERROR_ALREADY_EXISTS_);
+    EXPECT_TRUE(f.CloseHandle(first));
+    EXPECT_TRUE(f.CloseHandle(second));
+    EXPECT_FALSE(f.has_mutex("Global\\M"));
+    f.CloseHandle(f.CreateMutexA("Global\\M"));
+    EXPECT_EQ(f.GetLastError(), ERROR_SUCCESS_);
+}
+
+TEST(FakeLibraries, SearchSystem32LooksOnlyThereAndOldSystemsRefuseTheFlag) {
+    FakePlatform f;
+    f.put_file("C:\\Downloads\\only_here.dll", "planted");
+    EXPECT_NE(f.LoadLibraryA("only_here.dll"), Module{}) << "the plain search starts in the program's folder";
+    EXPECT_EQ(f.LoadLibraryExA("only_here.dll", LOAD_LIBRARY_SEARCH_SYSTEM32_), Module{});
+    EXPECT_NE(f.LoadLibraryExA("wininet.dll", LOAD_LIBRARY_SEARCH_SYSTEM32_), Module{});
+    f.set_search_flags_supported(false);
+    EXPECT_EQ(f.LoadLibraryExA("wininet.dll", LOAD_LIBRARY_SEARCH_SYSTEM32_), Module{});
+    EXPECT_EQ(f.GetLastError(), ERROR_INVALID_PARAMETER_);
+}

@@ -146,6 +146,42 @@ TEST(FullDisk, PluginFoldersOnAFullDiskAreReportedNotTakenAsInUse) {
     EXPECT_THAT(m.message_texts(), ElementsAre(not_written(lines)));
 }
 
+// GetTempFileNameA says 267 (ERROR_DIRECTORY) for a folder that does not
+// exist; the message says so in words.
+TEST(FailedWrite, WindowsFolderThatDoesNotExistIsNamedInWords) {
+    Machine m;
+    m.set_env("windir", "C:\\nowhere");
+    const RunFlags flags = run_installer(m);
+    EXPECT_FALSE(flags.plugin_in_use);
+    EXPECT_THAT(m.processes, IsEmpty());
+    EXPECT_THAT(m.message_texts(), ElementsAre(not_written({
+                                       "C:\\nowhere\\nptsplug.dll (the folder does not exist)",
+                                       "C:\\nowhere\\nptsplug.xpt (the folder does not exist)",
+                                       "C:\\nowhere\\tsplugin.ocx (the folder does not exist)",
+                                       "C:\\nowhere\\ktbreader.exe (the folder does not exist)",
+                                   })));
+}
+
+// The pair in the Windows folder goes in whole or not at all, and a pair
+// that could not be written is not copied on to the browsers.
+TEST(FailedWrite, PluginPairThatCannotBeWrittenStaysWholeAndIsNotSpread) {
+    for (const char* blocked : {"nptsplug.dll", "nptsplug.xpt"}) {
+        Machine m;
+        m.earlier_install(5612);
+        m.put_file("C:\\FF\\nptsplug.dll", "old plugin");
+        m.put_file("C:\\FF\\nptsplug.xpt", "old typelib");
+        m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\Firefox\\2.0\\Extensions", "Plugins", "C:\\FF");
+        m.set_read_only(win(blocked));
+        run_installer(m);
+        for (const std::string& folder : {kWin, std::string("C:\\FF")}) {
+            EXPECT_EQ(m.file_bytes(folder + "\\nptsplug.dll"), "old plugin") << blocked << " " << folder;
+            EXPECT_EQ(m.file_bytes(folder + "\\nptsplug.xpt"), "old typelib") << blocked << " " << folder;
+            EXPECT_THAT(m.temporary_files(folder), IsEmpty()) << blocked;
+        }
+        EXPECT_THAT(m.message_texts(), ElementsAre(not_written({win(blocked) + " (access denied)"})));
+    }
+}
+
 TEST(FailedWrite, ReaderThatCannotBeReplacedIsNotStarted) {
     Machine m;
     m.put_file(win("ktbreader.exe"), "old");
