@@ -42,11 +42,19 @@ QCursor loadCursorFile(const QString &path)
 
 void StyleLinkLabel(QLabel *label)
 {
-    QFont font = label->font();
-    font.setUnderline(true);
-    label->setFont(font);
-    ColourLinkLabel(label);
-    label->setCursor(loadCursorFile(programFile(QStringLiteral("Hand.cur"))));
+    StyleLinkLabels({label});
+}
+
+void StyleLinkLabels(std::initializer_list<QLabel *> labels)
+{
+    const QCursor hand = loadCursorFile(programFile(QStringLiteral("Hand.cur")));
+    for (QLabel *label : labels) {
+        QFont font = label->font();
+        font.setUnderline(true);
+        label->setFont(font);
+        ColourLinkLabel(label);
+        label->setCursor(hand);
+    }
 }
 
 } // namespace corvane

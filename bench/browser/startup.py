@@ -96,11 +96,15 @@ def run(command, env, idle):
     proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     loaded = threading.Event()
     lines = []
+    loaded_at = []
 
+    # The time is taken as the line arrives: the sampling loop below wakes
+    # only every 50 ms, which would round every start up to its grid.
     def reader():
         for line in proc.stderr:
             lines.append(line)
-            if "loaded pack:/d11314.dat" in line:
+            if "loaded pack:/d11314.dat" in line and not loaded.is_set():
+                loaded_at.append(time.monotonic())
                 loaded.set()
 
     threading.Thread(target=reader, daemon=True).start()
@@ -111,7 +115,7 @@ def run(command, env, idle):
     while time.monotonic() < deadline:
         peak = max(peak, pss_kib(tree(proc.pid)))
         if elapsed is None and loaded.is_set():
-            elapsed = time.monotonic() - start
+            elapsed = loaded_at[0] - start
             settle_until = time.monotonic() + 2.0
         if settle_until and time.monotonic() >= settle_until:
             break
@@ -141,7 +145,7 @@ def run(command, env, idle):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
-    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--idle", type=float, default=20.0)
     parser.add_argument("--idle-runs", type=int, default=3)
     args = parser.parse_args()
@@ -179,9 +183,12 @@ def main():
     # packview idles with its four timers running: the clock (wakes when its
     # minute changes), the banner rotation, the address refresh (wakes on an
     # address change) and the text-size alignment (once, at start).
+    start_ratio = p[0] / b[0]
     idle_ratio = (p[2] / b[2]) if b[2] else float("inf")
+    print(f"start: {start_ratio:.2f}x the bare view (target at most 1.05x: "
+          f"{'met' if start_ratio <= 1.05 else 'NOT met'})")
     print(f"idle CPU, all four timers running: {idle_ratio:.2f}x the bare view "
-          f"(target at most 1.20x: {'met' if idle_ratio <= 1.2 else 'NOT met'})")
+          f"(target at most 1.10x: {'met' if idle_ratio <= 1.10 else 'NOT met'})")
 
 
 if __name__ == "__main__":

@@ -2,13 +2,12 @@
 
 #include "BrowserControl.h"
 #include "EngineWarmUp.h"
+#include "StartupMarks.h"
 #include "frmMain.h"
+#include "SplashLogic.h"
 #include "frmSplash.h"
 
-#include <QLoggingCategory>
 #include <QTimer>
-
-Q_LOGGING_CATEGORY(lcStartUp, "packview.startup", QtWarningMsg)
 
 StartUp::StartUp(MainWindowFactory makeMainWindow, WarmUpFactory makeWarmUp, QObject *parent)
     : QObject(parent)
@@ -31,8 +30,14 @@ void StartUp::run()
 {
     if (m_splash || m_main)
         return;
+    const SplashLogic::Start decision = SplashLogic::firstRunStep();
+    if (decision == SplashLogic::Start::Skip) {
+        // Switched off: the splash window is never made.
+        handOver();
+        return;
+    }
     m_splash = new frmSplash([this] { handOver(); });
-    m_splash->Form_Load();
+    m_splash->Form_Load(decision);
     if (m_splash && m_splash->isVisible()) {
         qCDebug(lcStartUp) << "splash shown";
         if (m_makeWarmUp)
@@ -54,7 +59,9 @@ void StartUp::handOver()
     std::unique_ptr<BrowserControl> browser = m_warmUp ? m_warmUp->takeBrowser() : nullptr;
     m_warmUp.reset();
     m_main = m_makeMainWindow(std::move(browser));
+    StartupMarks::mark("main window made");
     m_main->show();
+    StartupMarks::mark("main window shown");
     // The splash is inside its own handler now; it goes when that returns.
     if (m_splash)
         m_splash->deleteLater();

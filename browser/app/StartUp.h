@@ -25,7 +25,8 @@ public:
     explicit StartUp(MainWindowFactory makeMainWindow, WarmUpFactory makeWarmUp = {}, QObject *parent = nullptr);
     ~StartUp() override;
 
-    // Loads the splash; it shows itself or hands over at once.
+    // Takes the first-run step, then shows the splash, or hands over at once
+    // without making it when it is switched off.
     void run();
 
     frmSplash *splash() const; // null once discarded

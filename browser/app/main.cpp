@@ -5,6 +5,7 @@
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
 #include "StartUp.h"
+#include "StartupMarks.h"
 #include "Version.h"
 #include "frmMain.h"
 
@@ -31,6 +32,7 @@ static void ensureHome()
 
 int main(int argc, char *argv[])
 {
+    StartupMarks::begin();
     ensureHome();
     // Qt and the web engine read their switches from the arguments they are
     // given: they get only the program's name.
@@ -50,6 +52,7 @@ int main(int argc, char *argv[])
 
     PackageScheme::registerScheme(); // before the application object exists
     QApplication app(qtArgc, qtArgv);
+    StartupMarks::mark("application made");
     // No application display name: on X11 Qt would append it to every title.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.corvane_ebooks.packview"));
 
@@ -68,5 +71,6 @@ int main(int argc, char *argv[])
         },
         [] { return std::make_unique<EngineWarmUp>(corvane::programFolder()); });
     startUp.run();
+    StartupMarks::mark("event loop");
     return app.exec();
 }

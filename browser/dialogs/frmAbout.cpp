@@ -38,8 +38,7 @@ frmAbout::frmAbout(QWidget *opener)
 
 void frmAbout::Form_Load()
 {
-    for (QLabel *link : {Label1, Label8, Label12})
-        corvane::StyleLinkLabel(link);
+    corvane::StyleLinkLabels({Label1, Label8, Label12});
     Command1->setFocus();
 }
 

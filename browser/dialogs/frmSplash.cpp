@@ -72,15 +72,19 @@ QTimer *frmSplash::makeTimer(const char *name, int interval)
 
 void frmSplash::Form_Load()
 {
-    switch (SplashLogic::firstRunStep()) {
+    Form_Load(SplashLogic::firstRunStep());
+}
+
+void frmSplash::Form_Load(SplashLogic::Start decision)
+{
+    switch (decision) {
     case SplashLogic::Start::Skip:
         m_handedOver = true;
         m_showMain();
         close();
         return;
     case SplashLogic::Start::ShowStyled:
-        for (QLabel *link : {Label2, Label7, Label14})
-            corvane::StyleLinkLabel(link);
+        corvane::StyleLinkLabels({Label2, Label7, Label14});
         break;
     case SplashLogic::Start::ShowPlain:
         break;

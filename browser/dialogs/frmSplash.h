@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SplashLogic.h"
 #include "ui_frmSplash.h"
 
 #include <QWidget>
@@ -21,6 +22,8 @@ public:
     // The first-run step and the decision: shows the window and starts the
     // countdown, or hands over at once without ever showing.
     void Form_Load();
+    // The same, with the first-run step taken already.
+    void Form_Load(SplashLogic::Start decision);
 
     // One-shot countdown timers, armed together at load.
     QTimer *Timer1 = nullptr; // 5 s: hand over

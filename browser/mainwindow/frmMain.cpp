@@ -13,6 +13,7 @@
 #include "ScreenFit.h"
 #include "SettingsStore.h"
 #include "SharpPicture.h"
+#include "StartupMarks.h"
 #include "Twips.h"
 #include "Version.h"
 #include "WebBrowserControl.h"
@@ -64,14 +65,24 @@ frmMain::frmMain(std::unique_ptr<BrowserControl> browser, QWidget *parent)
     , m_browser(std::move(browser))
 {
     initResources();
-    setupUi(this);
-    if (!m_browser)
-        m_browser = std::make_unique<WebBrowserControl>(corvane::programFolder(), centralwidget);
+    if (!m_browser) {
+        // A browser of the window's own is asked for the Main Page before the
+        // form is made: the engine loads it while the window is built.
+        m_browser = std::make_unique<WebBrowserControl>(corvane::programFolder());
+        StartupMarks::mark("web view made");
+        m_mainPageAsked = m_browser->Navigate(corvane::programFile(mainPageFile));
+        StartupMarks::mark("Main Page asked for");
+    }
     WebBrowser1 = m_browser.get();
+    setupUi(this);
+    StartupMarks::mark("main form built");
     setupControls();
+    StartupMarks::mark("controls set up");
     setupKeyboardAndNames();
     Commands::connectAll(*this);
+    StartupMarks::mark("keys and commands");
     Form_Load();
+    StartupMarks::mark("Form_Load");
 }
 
 frmMain::~frmMain() = default;
@@ -252,11 +263,11 @@ void frmMain::Form_Load()
     case SettingsStore::Switch::Other: break; // designed state
     }
 
-    WebBrowser1->Navigate(corvane::programFile(mainPageFile));
+    if (!m_mainPageAsked)
+        WebBrowser1->Navigate(corvane::programFile(mainPageFile));
     Timer1_Timer();
     Panel1->setText(copyrightLine);
-    for (QLabel *label : {lblnav1, lblnav2, lblnav3, lblnav4, lblnav5, lblnav6, lblnav7, lblnav8})
-        corvane::StyleLinkLabel(label);
+    corvane::StyleLinkLabels({lblnav1, lblnav2, lblnav3, lblnav4, lblnav5, lblnav6, lblnav7, lblnav8});
     // Start on the invisible focus target, so no text box holds the focus.
     Command1->setFocus();
     FontTimer1->start();

@@ -95,4 +95,5 @@ private:
 
     std::unique_ptr<BrowserControl> m_browser;
     std::unique_ptr<ScreenFit> m_fit;
+    bool m_mainPageAsked = false;
 };

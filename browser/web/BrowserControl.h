@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -46,7 +47,8 @@ public:
     // Called whenever the address of the page shown changes.
     void setAddressChangedHandler(std::function<void()> handler) { m_addressChanged = std::move(handler); }
 
-    // What Back, Forward and Stop can do now; told whenever it changes.
+    // What Back, Forward and Stop can do now; told whenever it changes. A
+    // handler set after the browser started loading is told the state at once.
     struct NavigationState {
         bool back = true;
         bool forward = true;
@@ -55,6 +57,8 @@ public:
     void setNavigationStateHandler(std::function<void(NavigationState)> handler)
     {
         m_navigationState = std::move(handler);
+        if (m_navigationState && m_lastNavigationState)
+            m_navigationState(*m_lastNavigationState);
     }
 
 protected:
@@ -65,6 +69,7 @@ protected:
     }
     void navigationStateChanged(NavigationState state)
     {
+        m_lastNavigationState = state;
         if (m_navigationState)
             m_navigationState(state);
     }
@@ -72,4 +77,5 @@ protected:
 private:
     std::function<void()> m_addressChanged;
     std::function<void(NavigationState)> m_navigationState;
+    std::optional<NavigationState> m_lastNavigationState;
 };

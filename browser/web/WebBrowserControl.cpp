@@ -2,6 +2,7 @@
 
 #include "DownloadHandler.h"
 #include "PackageScheme.h"
+#include "StartupMarks.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -58,6 +59,7 @@ WebBrowserControl::WebBrowserControl(const QString &programFolder, QWidget *pare
                          menu->popup(view->mapToGlobal(position));
                      });
     QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [view = m_view.data()](bool ok) {
+        StartupMarks::mark("page loaded");
         qCDebug(lcPage).noquote() << (ok ? "loaded" : "failed") << view->url().toString();
     });
 }

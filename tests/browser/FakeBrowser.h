@@ -58,6 +58,8 @@ public:
                            : WebBrowserControl::addressFor(corvane::programFolder(), history.at(current)).toString();
     }
     void SetFocus() override { m_widget.setFocus(); }
+    // What the real control reports as the engine's page actions change.
+    void tellNavigationState(NavigationState state) { navigationStateChanged(state); }
     QWidget *widget() override { return &m_widget; }
     void Find(const QString &text, bool backward, std::function<void(FindResult)> done) override
     {

@@ -279,6 +279,8 @@ private slots:
         case DownloadHandler::Choice::Cancel:
             QVERIFY(suggested.isEmpty() && recorder.opened.isEmpty());
             break;
+        case DownloadHandler::Choice::Read: // the reader's own test covers Read
+            QFAIL("not a row of this table");
         }
         if (answer != DownloadHandler::Choice::Save)
             QCOMPARE(everything(folder->path()), QStringList());
@@ -332,9 +334,12 @@ private slots:
         handler()->download(server.url(QStringLiteral("/stall/big.bin")), host.get());
         QVERIFY(started.wait(30000));
         QPointer<frmDownload> window = started.first().at(0).value<frmDownload *>();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        QCOMPARE(QApplication::activeWindow(), window.data());
-        QCOMPARE(QApplication::focusWidget(), window->cmdCancel);
+        // qWaitForWindowActive is no use here: Qt counts a tool window as
+        // active while its opener is, before the window system has moved
+        // the focus. Wait for the application's own active window instead.
+        QVERIFY(window);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), window.data(), 10000);
+        QTRY_COMPARE(QApplication::focusWidget(), window->cmdCancel);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); // cancels
         QTRY_VERIFY(window.isNull());
     }

@@ -172,6 +172,34 @@ private slots:
                     < w->height() - w->menuBar()->sizeHint().height() - w->StatusBar1->height());
     }
 
+    // A browser that started loading before its window was made (warmed up
+    // during the splash, or asked for the Main Page before the form was
+    // built) has reported its state already: the window shows that state.
+    void lateWindowShowsNavigationState_data()
+    {
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<bool>("loading");
+        QTest::newRow("loading the first page") << false << false << true;
+        QTest::newRow("loaded, history behind") << true << false << false;
+        QTest::newRow("history ahead") << false << true << false;
+    }
+    void lateWindowShowsNavigationState()
+    {
+        QFETCH(bool, back);
+        QFETCH(bool, forward);
+        QFETCH(bool, loading);
+        auto browser = std::make_unique<FakeBrowser>();
+        browser->tellNavigationState({back, forward, loading});
+        frmMain w(std::move(browser));
+        for (QAction *item : {w.tbBack, w.mnuBack})
+            QCOMPARE(item->isEnabled(), back);
+        for (QAction *item : {w.tbForward, w.mnuForward})
+            QCOMPARE(item->isEnabled(), forward);
+        for (QAction *item : {w.tbStop, w.mnuStop})
+            QCOMPARE(item->isEnabled(), loading);
+    }
+
     void loadFillsWindow()
     {
         SettingsStore::SaveSetting(QStringLiteral("NewSearchWin"), QStringLiteral("0"));

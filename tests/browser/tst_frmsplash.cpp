@@ -119,24 +119,26 @@ private slots:
 
         auto startUp = makeStartUp();
         startUp->run();
+        // A splash that is switched off is never made.
         frmSplash *splash = startUp->splash();
-        QVERIFY(splash);
+        QCOMPARE(splash != nullptr, shown);
 
         QCOMPARE(fixture::stored("FirstRun"), firstRunAfter);
         QCOMPARE(fixture::stored("SplashScreen"), splashScreenAfter);
-        QCOMPARE(splash->isVisible(), shown);
         QCOMPARE(watch.splashShows, shown ? 1 : 0);
         QCOMPARE(mainWindowsMade, shown ? 0 : 1);
         QCOMPARE(startUp->mainWindow() != nullptr, !shown);
-        if (!shown)
+        if (shown) {
+            QVERIFY(splash->isVisible());
+            for (QTimer *timer : timers(splash))
+                QVERIFY(timer->isActive());
+            for (QLabel *link : {splash->Label2, splash->Label7, splash->Label14}) {
+                QCOMPARE(textColour(link), styled ? QColor(0, 0, 255) : QColor(0, 0, 192));
+                QVERIFY(link->font().underline());
+                QCOMPARE(link->cursor().shape() != Qt::ArrowCursor, styled);
+            }
+        } else {
             QVERIFY(startUp->mainWindow()->isVisible());
-        for (QTimer *timer : timers(splash))
-            QCOMPARE(timer->isActive(), shown);
-
-        for (QLabel *link : {splash->Label2, splash->Label7, splash->Label14}) {
-            QCOMPARE(textColour(link), styled ? QColor(0, 0, 255) : QColor(0, 0, 192));
-            QVERIFY(link->font().underline());
-            QCOMPARE(link->cursor().shape() != Qt::ArrowCursor, styled);
         }
     }
 
