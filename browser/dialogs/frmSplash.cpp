@@ -49,8 +49,11 @@ frmSplash::frmSplash(std::function<void()> showMain, QWidget *parent)
     Timer4 = makeTimer("Timer4", 2000);
     Timer5 = makeTimer("Timer5", 1000);
     const std::pair<QTimer *, int> countdown[] = {{Timer2, 1}, {Timer3, 2}, {Timer4, 3}, {Timer5, 4}};
-    for (const auto &[timer, secondsLeft] : countdown)
+    for (const auto &step : countdown) {
+        QTimer *timer = step.first;
+        const int secondsLeft = step.second;
         connect(timer, &QTimer::timeout, this, [this, timer, secondsLeft] { Countdown_Timer(timer, secondsLeft); });
+    }
     corvane::centreOnFirstShow(this);
 
     connect(Command1, &QPushButton::clicked, this, &frmSplash::Command1_Click);

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <algorithm>
+
 PdfPageView::PdfPageView(QWidget *parent)
     : QPdfView(parent)
 {
@@ -157,6 +159,29 @@ void PdfPageView::resizeEvent(QResizeEvent *event)
     restorePlace(place);
 }
 
+namespace {
+
+// A match comes as one rectangle per letter: those on one line are joined,
+// so the mark is one box around the word rather than a box per letter.
+QList<QRectF> joinedByLine(const QList<QRectF> &letters)
+{
+    QList<QRectF> lines;
+    for (const QRectF &letter : letters) {
+        if (!lines.isEmpty()) {
+            QRectF &last = lines.last();
+            const qreal shared = std::min(last.bottom(), letter.bottom()) - std::max(last.top(), letter.top());
+            if (shared > 0.5 * std::min(last.height(), letter.height())) {
+                last = last.united(letter);
+                continue;
+            }
+        }
+        lines << letter;
+    }
+    return lines;
+}
+
+} // namespace
+
 void PdfPageView::paintEvent(QPaintEvent *event)
 {
     QPdfView::paintEvent(event);
@@ -172,7 +197,7 @@ void PdfPageView::paintEvent(QPaintEvent *event)
             continue;
         const QRect page = pages.at(mark.page);
         const qreal scale = page.width() / document()->pagePointSize(mark.page).width();
-        for (const QRectF &rectangle : mark.rectangles) {
+        for (const QRectF &rectangle : joinedByLine(mark.rectangles)) {
             const QRectF onScreen(page.left() + rectangle.left() * scale, page.top() + rectangle.top() * scale,
                                   rectangle.width() * scale, rectangle.height() * scale);
             painter.fillRect(onScreen, QColor(255, 200, 0, i == m_currentMark ? 120 : 70));

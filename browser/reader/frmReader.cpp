@@ -40,6 +40,7 @@ frmReader::frmReader(const QString &programFolder, QWidget *parent)
     m_contents->setDocument(m_document);
     PageView->setDocument(m_document);
     ContentsTree->setModel(m_contents);
+    ReaderSplitter->setStretchFactor(1, 1); // the pages take the spare width
     setupControls();
     setupKeyboard();
     listBooks();

@@ -119,6 +119,8 @@ private slots:
             reader->PageView->setFocus();
             key(Qt::Key_F, Qt::ControlModifier);
             QVERIFY(reader->FindBar->isVisible());
+            // The find bar takes its own height; the pages keep the rest.
+            QTRY_COMPARE(reader->FindBar->height(), reader->FindBar->sizeHint().height());
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reader->FindText));
             QTest::keyClicks(reader->FindText, QStringLiteral("quasar"));
             // Matches count in page order; the first shown is the first from page 5 on.
