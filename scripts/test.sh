@@ -23,4 +23,6 @@ cd build-sanitize
 # turn off one check in their own environment (see tests/browser/CMakeLists.txt).
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Leaks inside Qt's own libraries only (see the file).
+export LSAN_OPTIONS=suppressions=$PWD/../tests/lsan.supp:print_suppressions=0
 exec ctest --output-on-failure --timeout 900 -E '^(package|desktop)\.'

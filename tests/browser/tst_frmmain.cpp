@@ -728,7 +728,8 @@ private slots:
         qunsetenv("BROWSER");
         QString shown;
         Qt::TextInteractionFlags interaction;
-        QVERIFY(fixture::whileModal([&] { QTest::mouseClick(w->Ad1, Qt::LeftButton); },
+        QLabel *banner = w->Ad1; // a structured binding cannot be captured in C++17
+        QVERIFY(fixture::whileModal([&] { QTest::mouseClick(banner, Qt::LeftButton); },
                                     [&](QWidget *modal) {
                                         auto *box = qobject_cast<QMessageBox *>(modal);
                                         QVERIFY(box);

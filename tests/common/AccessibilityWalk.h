@@ -190,8 +190,10 @@ public:
         }
         if (depth >= maxDepth)
             return true;
+        // A press can close the window for good (a window deleted on close).
+        const QPointer<QWidget> guard = window;
         for (;;) {
-            if (!window->isVisible())
+            if (!guard || !guard->isVisible())
                 return false;
             QAccessibleInterface *next = nullptr;
             for (const Node &node : nodes(window)) {
