@@ -2,10 +2,12 @@
 #include "DownloadHandler.h"
 #include "FormLook.h"
 #include "EngineWarmUp.h"
+#include "PackageIndex.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
 #include "StartUp.h"
 #include "StartupMarks.h"
+#include "TextWorkers.h"
 #include "Version.h"
 #include "frmMain.h"
 
@@ -16,7 +18,10 @@
 #include <unistd.h>
 #endif
 #include <QFont>
+#include <QThread>
 #include <QWebEngineProfile>
+
+#include <algorithm>
 
 // Without HOME the per-user folders would be sought under "/": take the
 // home folder the user database gives instead.
@@ -29,6 +34,9 @@ static void ensureHome()
         qputenv("HOME", user->pw_dir);
 #endif
 }
+
+// Not an option for users: packview started by itself to read books.
+constexpr char textWorkerSwitch[] = "--extract-text";
 
 int main(int argc, char *argv[])
 {
@@ -44,6 +52,12 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("packview"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PACKVIEW_VERSION));
 
+    // A worker of the package search's index: reads the books it is sent.
+    if (arguments.size() == 2 && arguments.at(1) == QLatin1String(textWorkerSwitch)) {
+        QCoreApplication app(qtArgc, qtArgv);
+        return TextWorkers::serve();
+    }
+
     const CommandLine::Result commandLine = CommandLine::parse(arguments);
     if (commandLine.outcome != CommandLine::Outcome::Run) {
         QCoreApplication app(qtArgc, qtArgv); // no display needed to answer
@@ -57,6 +71,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("example.corvane_ebooks.packview"));
 
     QApplication::setFont(corvane::formFont());
+    PackageIndex::setWorkers({QCoreApplication::applicationFilePath(), {QString::fromLatin1(textWorkerSwitch)},
+                              std::max(1, QThread::idealThreadCount())});
 
     // The splash first; it hands over to the main window, made only then.
     StartUp startUp(

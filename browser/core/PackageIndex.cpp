@@ -1,6 +1,7 @@
 #include "PackageIndex.h"
 
 #include "PackageFiles.h"
+#include "TextWorkers.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -247,18 +248,13 @@ PackageIndex::Report PackageIndex::refresh(const QString &folder, const std::fun
     Statement update(m_db, "UPDATE files SET size = ?2, time = ?3, title = ?4, damaged = ?5 WHERE id = ?1");
     Statement insertFile(m_db, "INSERT INTO files(path, size, time, title, damaged) VALUES (?1, ?2, ?3, ?4, ?5)");
     Statement insertPage(m_db, "INSERT INTO pages(rowid, body) VALUES (?1, ?2)");
-    for (const FileOnDisk *file : toRead) {
-        if (cancel && cancel->load()) {
-            report.cancelled = true;
-            break;
-        }
+    // Stores one file's text in a transaction of its own; false on an error.
+    const auto store = [&](const FileOnDisk *file, const Extracted &text) {
         const QFileInfo info(file->absolute);
-        const Extracted text = file->book ? readBook(info, maxPages) : readPageFile(info);
-
         // Another process may have read the same file meanwhile.
         if (!exec("BEGIN IMMEDIATE")) {
             report.error = QString::fromUtf8(sqlite3_errmsg(m_db));
-            break;
+            return false;
         }
         current.bind(1, file->relative);
         qint64 id = -1;
@@ -304,11 +300,48 @@ PackageIndex::Report PackageIndex::refresh(const QString &folder, const std::fun
         if (!ok || !exec("COMMIT")) {
             report.error = QString::fromUtf8(sqlite3_errmsg(m_db));
             exec("ROLLBACK");
-            break;
+            return false;
         }
         ++report.read;
         if (progress)
             progress({report.read, int(toRead.size()), file->relative});
+        return true;
+    };
+
+    // Books go to the worker processes where there are some; what they
+    // leave, and the page files, are read here.
+    QList<const FileOnDisk *> here;
+    QList<const FileOnDisk *> books;
+    for (const FileOnDisk *file : toRead)
+        (file->book ? books : here).append(file);
+    const TextWorkers::Program workers = s_workers;
+    if (workers.usable() && books.size() > 1) {
+        QStringList paths;
+        for (const FileOnDisk *file : books)
+            paths << file->absolute;
+        const QList<int> left = TextWorkers::read(
+            workers, paths, maxPages,
+            [&](int book, const Extracted &text) { return store(books.at(book), text); }, cancel);
+        if (!report.error.isEmpty()) {
+            here.clear();
+        } else if (cancel && cancel->load() && !left.isEmpty()) {
+            report.cancelled = true;
+            here.clear();
+        } else {
+            for (int book : left)
+                here.append(books.at(book));
+        }
+    } else {
+        here += books;
+    }
+    for (const FileOnDisk *file : here) {
+        if (cancel && cancel->load()) {
+            report.cancelled = true;
+            break;
+        }
+        const QFileInfo info(file->absolute);
+        if (!store(file, file->book ? readBook(info, maxPages) : readPageFile(info)))
+            break;
     }
 
     Statement damaged(m_db, "SELECT path FROM files WHERE damaged = 1 ORDER BY path");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextWorkers.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,6 +54,11 @@ public:
     Report refresh(const QString &folder, const std::function<void(const Progress &)> &progress = {},
                    const std::atomic_bool *cancel = nullptr);
 
+    // Where refresh() reads books: by default in the calling thread; a
+    // program set here reads them in worker processes, several at a time.
+    // Set once, before any refresh, by the program that can serve them.
+    static void setWorkers(const TextWorkers::Program &program) { s_workers = program; }
+
     struct Hit {
         QString file; // relative to the folder: "ebooks/a.pdf", "d73251.dat"
         QString title;
@@ -91,4 +98,5 @@ private:
     bool m_inMemory = false;
     bool m_damaged = false;
     QString m_notice;
+    static inline TextWorkers::Program s_workers;
 };

@@ -3,11 +3,15 @@
 //   packindex build <folder> <index>            bring the index up to date; prints what it did
 //   packindex query <index> <word>...           one search per word; prints milliseconds and pages found
 //   packindex search <folder> <index> <words>   refresh, then one search; prints "file page" per hit
+//   packindex extract                           a worker: reads books for the other commands
 #include "PackageIndex.h"
+#include "TextWorkers.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -40,8 +44,13 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 2 && arguments.at(1) == QLatin1String("extract"))
+        return TextWorkers::serve(); // a worker of this tool's own index builds
     if (arguments.size() < 4)
         return usage();
+    // Books are read by worker processes of this program, as packview does.
+    PackageIndex::setWorkers({QCoreApplication::applicationFilePath(), {QStringLiteral("extract")},
+                              std::max(1, QThread::idealThreadCount())});
     const QString command = arguments.at(1);
     if (command == QLatin1String("build") && arguments.size() == 4) {
         QElapsedTimer timer;

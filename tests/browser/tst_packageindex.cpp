@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -206,6 +207,43 @@ private slots:
         const PackageIndex::Report again = index.refresh(package.folder.path());
         QCOMPARE(again.read, 0);
         QCOMPARE(again.damaged, report.damaged);
+    }
+
+    // Books read by worker processes: the index is the one read in-process.
+    // A worker program that cannot start leaves the books to the calling
+    // process; one that dies without answering costs each book it was given
+    // its text (named damaged), and the refresh still ends.
+    void workersReadTheBooks_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("booksRead");
+        QTest::newRow("two workers") << PACKINDEX_PROGRAM << QStringList{"extract"} << true;
+        QTest::newRow("no such program") << "/nonexistent/worker" << QStringList() << true;
+        QTest::newRow("a worker that dies at once") << "/bin/sh" << QStringList{"-c", "exit 3"} << false;
+    }
+    void workersReadTheBooks()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, booksRead);
+        Package package;
+        writeFile(package.book(QStringLiteral("broken.pdf")), "%PDF-1.4\nthis is no PDF at all\n");
+        writeBook(package.book(QStringLiteral("zoo.pdf")), QStringLiteral("Zoo"), {QStringLiteral("Zebras at the harbour.")});
+
+        PackageIndex::setWorkers({program, arguments, 2});
+        const auto inProcess = qScopeGuard([] { PackageIndex::setWorkers({}); });
+        PackageIndex index(package.index());
+        const PackageIndex::Report report = index.refresh(package.folder.path());
+        QCOMPARE(report.error, QString());
+        QCOMPARE(report.read, 5);
+        const QStringList everyBook{"ebooks/air.pdf", "ebooks/broken.pdf", "ebooks/sea.pdf", "ebooks/zoo.pdf"};
+        QCOMPARE(report.damaged, booksRead ? QStringList{"ebooks/broken.pdf"} : everyBook);
+        const QStringList harbour = places(index.search(QStringLiteral("harbour")));
+        QCOMPARE(harbour, booksRead ? QStringList({"ebooks/air.pdf:1", "ebooks/air.pdf:2", "ebooks/sea.pdf:1",
+                                                   "ebooks/zoo.pdf:1"})
+                                    : QStringList());
+        QCOMPARE(places(index.search(QStringLiteral("lighthouse"))), QStringList{"d00001.dat:0"});
     }
 
     // A damaged index is made anew, and the user is told.

@@ -3,11 +3,14 @@
 #include "ProductAddresses.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 class tst_PackviewProcess : public QObject
@@ -75,6 +78,52 @@ private slots:
         QVERIFY2(process.exitCode() == exitCode, qPrintable(out + err));
         QVERIFY2(out.contains(stdoutHas), qPrintable(out));
         QVERIFY2(err.contains(stderrHas), qPrintable(err));
+    }
+
+    // packview started as a worker of the package index (as the index starts
+    // it): the text of each book asked for, page by page, in order; a file
+    // that is no PDF comes back unreadable and the worker goes on. It needs
+    // no display.
+    void servesBookTextToTheIndex()
+    {
+        const QString book = QCoreApplication::applicationDirPath() + QStringLiteral("/ebooks/home-office-handbook.pdf");
+        QTemporaryDir folder;
+        QFile notAPdf(folder.filePath(QStringLiteral("broken.pdf")));
+        QVERIFY(notAPdf.open(QIODevice::WriteOnly) && notAPdf.write("%PDF-1.4 no more") > 0);
+        notAPdf.close();
+        QByteArray request;
+        QDataStream out(&request, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << qint32(1000) << QStringList{notAPdf.fileName(), book};
+
+        QProcess worker;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        worker.setProcessEnvironment(env);
+        worker.start(packview(), {QStringLiteral("--extract-text")});
+        QVERIFY(worker.waitForStarted());
+        worker.write(request);
+        worker.closeWriteChannel();
+        QVERIFY(worker.waitForFinished(60000));
+        QCOMPARE(worker.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(worker.exitCode(), 0);
+
+        QDataStream in(worker.readAllStandardOutput());
+        in.setVersion(QDataStream::Qt_6_0);
+        bool readable = true;
+        QString title;
+        QStringList pages;
+        in >> readable >> title >> pages;
+        QVERIFY(!readable);
+        QVERIFY(pages.isEmpty());
+        in >> readable >> title >> pages;
+        QVERIFY(readable);
+        QCOMPARE(title, QStringLiteral("The Home Office Handbook"));
+        QCOMPARE(pages.size(), 12);
+        QVERIFY(pages.at(5).contains(QStringLiteral("receipt")));
+        QCOMPARE(in.status(), QDataStream::Ok);
+        QVERIFY(in.atEnd());
     }
 
     // The engine's own switches after --webEngineArgs never reach it: the
