@@ -8,7 +8,8 @@ other:
 - pdftotext over every book (one process per book, as a shell loop would),
   the reference for the first index build;
 - the first index build of the folder (packindex build: the same index code
-  packview runs in its background thread), with its peak memory;
+  packview runs in its background thread, with its books read by worker
+  processes as packview's are), with the peak memory of its process tree;
 - the index's size on disk;
 - a query for each of QUERIES different words (one process, the index opened
   once), median and spread;
@@ -32,6 +33,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from startup import pss_kib, tree
 
 
 def load():
@@ -129,12 +132,6 @@ def make_books(makebook, folder, count, pages, work):
     return [pages_of(pdf) for _, pdf in pairs]
 
 
-def timed(args, **kwargs):
-    start = time.perf_counter()
-    result = subprocess.run(args, **kwargs)
-    return time.perf_counter() - start, result
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build")
@@ -190,11 +187,20 @@ def main():
     index = os.path.join(work, "index", "package-index.sqlite")
     shutil.rmtree(os.path.dirname(index), ignore_errors=True)
     before = load()
-    build_s, result = timed(["/usr/bin/time", "-f", "%M", packindex, "build", folder, index],
-                            env=tool_env(work), capture_output=True, text=True)
+    # The build reads the books in worker processes: its memory is that of
+    # the whole process tree (PSS, so shared libraries count once), sampled.
+    start = time.perf_counter()
+    process = subprocess.Popen([packindex, "build", folder, index], env=tool_env(work),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    peak_kb = 0
+    while process.poll() is None:
+        peak_kb = max(peak_kb, pss_kib(tree(process.pid)))
+        time.sleep(0.1)
+    build_s = time.perf_counter() - start
+    stdout, stderr = process.communicate()
+    result = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
     if result.returncode != 0:
         sys.exit(f"packindex build failed: {result.stderr}")
-    peak_kb = int(result.stderr.strip().splitlines()[-1])
     size_bytes = sum(os.path.getsize(os.path.join(os.path.dirname(index), name))
                      for name in os.listdir(os.path.dirname(index)))
     report.update({"index_build_s": round(build_s, 2), "build_vs_pdftotext": round(build_s / pdftotext_s, 3),
@@ -202,7 +208,7 @@ def main():
                    "index_output": result.stdout.strip()})
     print(f"index, first build:           {build_s:8.2f} s   = {build_s / pdftotext_s:.2f} x pdftotext "
           f"(load {before} -> {load()})", flush=True)
-    print(f"index, peak memory of build:  {peak_kb / 1024:8.1f} MB", flush=True)
+    print(f"index, peak memory of build:  {peak_kb / 1024:8.1f} MB (PSS of the process and its workers)", flush=True)
     print(f"index, size on disk:          {size_bytes / 1e6:8.1f} MB ({size_bytes / size:.2f} x the PDFs)", flush=True)
 
     # 3. Queries: different words from common to rare.

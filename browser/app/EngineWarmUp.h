@@ -8,8 +8,8 @@ class QString;
 // Starts the web engine while the splash counts down: the browser control the
 // main window will use, hidden, on the Main Page already. The engine, its
 // profile with the package scheme, the page's render process and files are
-// then ready when the main window appears; the main window's own load of the
-// Main Page replaces that first entry, so its history is as without warm-up.
+// then ready when the main window appears, which keeps the page loaded (its
+// history holds the one entry, as without warm-up).
 class EngineWarmUp
 {
 public:

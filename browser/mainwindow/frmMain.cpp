@@ -47,7 +47,6 @@ constexpr int browserLeft = 2640;
 constexpr int browserWidth = 8595;
 constexpr int browserDesignedHeight = 6240;
 
-constexpr int clockMaxWait = 10000; // ms
 constexpr int statusMessageTime = 10000; // ms
 constexpr int fontAlignDelay = 50; // ms
 constexpr int mediumTextSize = 2;
@@ -65,17 +64,17 @@ frmMain::frmMain(std::unique_ptr<BrowserControl> browser, QWidget *parent)
     , m_browser(std::move(browser))
 {
     initResources();
+    setupUi(this);
+    StartupMarks::mark("main form built");
     if (!m_browser) {
-        // A browser of the window's own is asked for the Main Page before the
-        // form is made: the engine loads it while the window is built.
-        m_browser = std::make_unique<WebBrowserControl>(corvane::programFolder());
+        m_browser = std::make_unique<WebBrowserControl>(corvane::programFolder(), centralwidget);
         StartupMarks::mark("web view made");
-        m_mainPageAsked = m_browser->Navigate(corvane::programFile(mainPageFile));
+        // Asked for at once: the engine starts on the page while the rest of
+        // the window is set up (Form_Load then keeps it).
+        m_browser->Navigate(corvane::programFile(mainPageFile));
         StartupMarks::mark("Main Page asked for");
     }
     WebBrowser1 = m_browser.get();
-    setupUi(this);
-    StartupMarks::mark("main form built");
     setupControls();
     StartupMarks::mark("controls set up");
     setupKeyboardAndNames();
@@ -142,10 +141,10 @@ void frmMain::setupControls()
     StatusBar1->addWidget(Panel1, 1);
     StatusBar1->addPermanentWidget(Panel2);
 
-    // The clock wakes when the minute it shows changes, and at least every ten
-    // seconds so a changed system clock shows soon, rather than polling ten
-    // times a second: every wake-up of a web-engine program's main thread
-    // costs about half a millisecond of CPU.
+    // The clock wakes when the minute it shows changes (a changed system
+    // clock shows within the minute), rather than polling ten times a
+    // second: every wake-up of a web-engine program's main thread costs about
+    // half a millisecond of CPU.
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
@@ -263,8 +262,11 @@ void frmMain::Form_Load()
     case SettingsStore::Switch::Other: break; // designed state
     }
 
-    if (!m_mainPageAsked)
-        WebBrowser1->Navigate(corvane::programFile(mainPageFile));
+    // A browser warmed up before the window was made is on the Main Page.
+    const QString mainPage = corvane::programFile(mainPageFile);
+    if (WebBrowser1->LocationURL() != WebBrowserControl::addressFor(corvane::programFolder(), mainPage).toString())
+        WebBrowser1->Navigate(mainPage);
+    StartupMarks::mark("Main Page asked for or kept");
     Timer1_Timer();
     Panel1->setText(copyrightLine);
     corvane::StyleLinkLabels({lblnav1, lblnav2, lblnav3, lblnav4, lblnav5, lblnav6, lblnav7, lblnav8});
@@ -364,8 +366,7 @@ void frmMain::Timer1_Timer()
 {
     const QTime now = QTime::currentTime();
     Panel2->setText(clockText(now));
-    const int toNextMinute = 60000 - (now.second() * 1000 + now.msec());
-    Timer1->start(std::min(toNextMinute, clockMaxWait));
+    Timer1->start(60000 - (now.second() * 1000 + now.msec()));
 }
 
 void frmMain::Timer2_Timer()

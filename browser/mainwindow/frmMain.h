@@ -95,5 +95,4 @@ private:
 
     std::unique_ptr<BrowserControl> m_browser;
     std::unique_ptr<ScreenFit> m_fit;
-    bool m_mainPageAsked = false;
 };

@@ -213,10 +213,10 @@ private slots:
                     .match(w->Panel2->text())
                     .hasMatch());
         QVERIFY(!w->Panel1->text().isEmpty());
-        // The clock is re-armed for the next change of the minute, at most
-        // ten seconds ahead.
+        // The clock is re-armed for the next change of the minute.
         QVERIFY(w->Timer1->isActive());
-        QVERIFY(w->Timer1->remainingTime() <= 10000);
+        const QTime now = QTime::currentTime();
+        QVERIFY(w->Timer1->remainingTime() <= 60000 - (now.second() * 1000 + now.msec()) + 20);
         w->Panel2->clear();
         const QString before = MainWindowLogic::clockText(QTime::currentTime());
         w->Timer1_Timer();

@@ -362,13 +362,14 @@ private slots:
         QVERIFY(warmLoaded.wait(60000));
         QVERIFY(startUp.splash()->isVisible()); // still counting down
 
+        QSignalSpy loadStarted(warmView, &QWebEngineView::loadStarted);
         startUp.splash()->Command1->click();
         frmMain *main = startUp.mainWindow();
         QVERIFY(main);
         QCOMPARE(main->WebBrowser1, warmed);
-        QSignalSpy mainLoaded(warmView, &QWebEngineView::loadFinished);
-        QVERIFY(mainLoaded.wait(60000));
-        QCOMPARE(mainLoaded.first().first().toBool(), true);
+        // The window keeps the page the warm-up loaded: no second load.
+        QTest::qWait(0);
+        QCOMPARE(loadStarted.size(), 0);
 
         QCOMPARE(warmView->parentWidget(), main->centralwidget);
         QVERIFY(warmView->isVisible());
@@ -376,6 +377,29 @@ private slots:
         QCOMPARE(warmed->LocationURL(), QStringLiteral("pack:/d11314.dat"));
         QCOMPARE(warmView->history()->count(), 1);
         QVERIFY(!warmed->GoBack());
+    }
+
+    // Splash switched off: the main window is made at once around a browser
+    // of its own, which loads the Main Page once.
+    void splashOffLoadsTheMainPageOnce()
+    {
+        fixture::store("FirstRun", QStringLiteral("0"));
+        fixture::store("SplashScreen", QStringLiteral("0"));
+        StartUp startUp([](std::unique_ptr<BrowserControl> browser) { return std::make_unique<frmMain>(std::move(browser)); },
+                        [] { return std::make_unique<EngineWarmUp>(corvane::programFolder()); });
+        startUp.run();
+        QCOMPARE(startUp.splash(), nullptr);
+        frmMain *main = startUp.mainWindow();
+        QVERIFY(main && main->isVisible());
+        auto *view = qobject_cast<QWebEngineView *>(main->WebBrowser1->widget());
+        QVERIFY(view);
+        QSignalSpy loads(view, &QWebEngineView::loadFinished);
+        QVERIFY(loads.wait(60000));
+        QCOMPARE(loads.first().first().toBool(), true);
+        QCOMPARE(main->WebBrowser1->LocationURL(), QStringLiteral("pack:/d11314.dat"));
+        QCOMPARE(view->history()->count(), 1);
+        QTest::qWait(0);
+        QCOMPARE(loads.size(), 1);
     }
 
     // The shipped program: splash, countdown, hand-over, Main Page, and still
@@ -396,9 +420,13 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(output.contains("packview.startup: hand-over"), 60000);
         const qsizetype handOver = output.indexOf("packview.startup: hand-over");
-        QTRY_VERIFY_WITH_TIMEOUT(output.indexOf("loaded pack:/d11314.dat", handOver) > handOver, 60000);
         QVERIFY(output.indexOf("packview.startup: splash shown") < handOver);
-        // The page loaded after the splash closed, so its event loop ran on.
+        // The page the warm-up loaded during the countdown is the one shown.
+        QTRY_VERIFY_WITH_TIMEOUT(output.contains("loaded pack:/d11314.dat"), 60000);
+        // Closing the splash does not end the program: it is still running
+        // a while after the hand-over.
+        QSignalSpy ended(&packview, &QProcess::finished);
+        QVERIFY(!ended.wait(3000));
         QCOMPARE(packview.state(), QProcess::Running);
         packview.kill();
         packview.waitForFinished();
