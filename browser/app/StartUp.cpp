@@ -2,9 +2,9 @@
 
 #include "BrowserControl.h"
 #include "EngineWarmUp.h"
+#include "SplashLogic.h"
 #include "StartupMarks.h"
 #include "frmMain.h"
-#include "SplashLogic.h"
 #include "frmSplash.h"
 
 #include <QTimer>

@@ -322,6 +322,7 @@ PackageIndex::Report PackageIndex::refresh(const QString &folder, const std::fun
         const QList<int> left = TextWorkers::read(
             workers, paths, maxPages,
             [&](int book, const Extracted &text) { return store(books.at(book), text); }, cancel);
+        qCDebug(lcIndex) << books.size() - left.size() << "books read by" << workers.count << "workers";
         if (!report.error.isEmpty()) {
             here.clear();
         } else if (cancel && cancel->load() && !left.isEmpty()) {

@@ -262,7 +262,8 @@ void frmMain::Form_Load()
     case SettingsStore::Switch::Other: break; // designed state
     }
 
-    // A browser warmed up before the window was made is on the Main Page.
+    // A Main Page already asked for (by the window's own browser, or by one
+    // warmed up during the splash) is kept, not loaded again.
     const QString mainPage = corvane::programFile(mainPageFile);
     if (WebBrowser1->LocationURL() != WebBrowserControl::addressFor(corvane::programFolder(), mainPage).toString())
         WebBrowser1->Navigate(mainPage);

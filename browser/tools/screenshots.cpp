@@ -3,7 +3,9 @@
 // with the find bar showing the word's matches. Not shipped.
 // Usage: screenshots <output folder> [word]   (run with a throw-away XDG_CONFIG_HOME and XDG_CACHE_HOME)
 #include "FormLook.h"
+#include "PackageIndex.h"
 #include "PackageReading.h"
+#include "ProgramFolder.h"
 #include "PackageScheme.h"
 #include "SettingsStore.h"
 #include "frmMain.h"
@@ -65,6 +67,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QDir out(arguments.at(1));
+    // The books are read by packview's own workers, as in packview.
+    PackageIndex::setWorkers({corvane::programFile(QStringLiteral("packview")), {QStringLiteral("--extract-text")}, 2});
     const QString word = arguments.value(2, QStringLiteral("receipts"));
 
     frmMain window;
