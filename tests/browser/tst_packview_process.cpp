@@ -7,11 +7,15 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 class tst_PackviewProcess : public QObject
 {
@@ -163,6 +167,48 @@ private slots:
         QCOMPARE(process.exitCode(), 2);
         QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("webEngineArgs"))
                 || arguments.size() == 1);
+    }
+
+    // Without HOME the settings go to the home folder the user database
+    // names, never under "/". The first start writes the store at once (the
+    // first-run step), which is what this looks for.
+    void settingsWithoutHomeGoToTheUsersHome()
+    {
+        const passwd *user = getpwuid(getuid());
+        QVERIFY(user && user->pw_dir && *user->pw_dir);
+        const QString store = QString::fromLocal8Bit(user->pw_dir) + QStringLiteral("/.config/Corvane eBook Package.ini");
+        const QString underRoot = QStringLiteral("/.config/Corvane eBook Package.ini");
+        QVERIFY2(!QFile::exists(underRoot), "a store under / is there already");
+        // The user's own store is put back as it was.
+        QByteArray kept;
+        const bool existed = QFile::exists(store);
+        if (existed) {
+            QFile file(store);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            kept = file.readAll();
+        }
+        const auto putBack = qScopeGuard([&] {
+            QFile::remove(store);
+            if (existed) {
+                QFile file(store);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(kept);
+            }
+        });
+        QFile::remove(store);
+
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("HOME"));
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        process.setProcessEnvironment(env);
+        process.start(packview(), {});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(store) || process.state() == QProcess::NotRunning, 30000);
+        process.kill();
+        process.waitForFinished();
+        QVERIFY2(QFile::exists(store), qPrintable(store));
+        QVERIFY(!QFile::exists(underRoot));
     }
 
     // Under X11 the title bar shows _NET_WM_NAME: it must be the caption alone.
