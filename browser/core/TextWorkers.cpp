@@ -108,6 +108,12 @@ QList<int> read(const Program &program, const QStringList &books, int maxPages,
                 const std::function<bool(int, const PackageFiles::Extracted &)> &done,
                 const std::atomic_bool *cancel)
 {
+    if (books.isEmpty() || !program.usable()) {
+        QList<int> all;
+        for (int book = 0; book < books.size(); ++book)
+            all << book;
+        return all;
+    }
     std::vector<Worker> workers(std::min<qsizetype>(program.count, books.size()));
     for (int i = 0; i < books.size(); ++i)
         workers[i % workers.size()].books << i;
