@@ -40,12 +40,7 @@ QCursor loadCursorFile(const QString &path)
     return QCursor(QPixmap::fromImage(image), hotX, hotY);
 }
 
-void StyleLinkLabel(QLabel *label)
-{
-    StyleLinkLabels({label});
-}
-
-void StyleLinkLabels(std::initializer_list<QLabel *> labels)
+void StyleLinkLabels(const QList<QLabel *> &labels)
 {
     const QCursor hand = loadCursorFile(programFile(QStringLiteral("Hand.cur")));
     for (QLabel *label : labels) {

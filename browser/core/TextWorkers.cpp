@@ -108,15 +108,6 @@ QList<int> read(const Program &program, const QStringList &books, int maxPages,
                 const std::function<bool(int, const PackageFiles::Extracted &)> &done,
                 const std::atomic_bool *cancel)
 {
-    if (books.isEmpty() || !program.usable()) {
-        QList<int> all;
-        for (int book = 0; book < books.size(); ++book)
-            all << book;
-        return all;
-    }
-    std::vector<Worker> workers(std::min<qsizetype>(program.count, books.size()));
-    for (int i = 0; i < books.size(); ++i)
-        workers[i % workers.size()].books << i;
     // Answers are handed on in the order of `books` (the index then numbers
     // its rows alike in every run); the workers take turns, so only a few
     // wait here for the one before them.
@@ -138,6 +129,11 @@ QList<int> read(const Program &program, const QStringList &books, int maxPages,
             rest << book;
         return rest;
     };
+    if (books.isEmpty() || !program.usable())
+        return unread();
+    std::vector<Worker> workers(std::min<qsizetype>(program.count, books.size()));
+    for (int i = 0; i < books.size(); ++i)
+        workers[i % workers.size()].books << i;
     for (Worker &worker : workers)
         if (!start(worker, program, books, maxPages))
             return unread();

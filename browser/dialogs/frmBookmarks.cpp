@@ -100,9 +100,11 @@ void frmBookmarks::placeEntries()
 void frmBookmarks::Form_Load()
 {
     m_openMode = SettingsStore::readSwitch(SettingsStore::GetSetting(SettingsStore::IntBrowser));
+    QList<QLabel *> titles;
     for (const auto &entry : BookmarkTable::entries())
         if (auto *title = findChild<QLabel *>(entry.titleLabel))
-            corvane::StyleLinkLabel(title);
+            titles << title;
+    corvane::StyleLinkLabels(titles);
 }
 
 void frmBookmarks::Title_Click(const BookmarkTable::Entry &entry)
