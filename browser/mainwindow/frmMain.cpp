@@ -64,16 +64,16 @@ frmMain::frmMain(std::unique_ptr<BrowserControl> browser, QWidget *parent)
     , m_browser(std::move(browser))
 {
     initResources();
-    setupUi(this);
-    StartupMarks::mark("main form built");
     if (!m_browser) {
-        m_browser = std::make_unique<WebBrowserControl>(corvane::programFolder(), centralwidget);
+        m_browser = std::make_unique<WebBrowserControl>(corvane::programFolder(), this);
         StartupMarks::mark("web view made");
-        // Asked for at once: the engine starts on the page while the rest of
-        // the window is set up (Form_Load then keeps it).
+        // Asked for before the form is built: the engine's page process
+        // starts on it while the window is set up (Form_Load then keeps it).
         m_browser->Navigate(corvane::programFile(mainPageFile));
         StartupMarks::mark("Main Page asked for");
     }
+    setupUi(this);
+    StartupMarks::mark("main form built");
     WebBrowser1 = m_browser.get();
     setupControls();
     StartupMarks::mark("controls set up");
