@@ -269,11 +269,23 @@ QString writeFlushed(const QString &path, const QByteArray &bytes)
 }
 
 #ifdef Q_OS_UNIX
+// The permissions a new file gets: 0666 less the umask, read once.
+mode_t newFileMode()
+{
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mode_t(0666 & ~mask);
+    }();
+    return mode;
+}
+
 // The same without waiting for the disk: a new temporary file beside the
 // page (the umask gives it a new file's permissions; a page it replaces
-// passes on its own), renamed over the page. A handful of system calls, as
-// few as cp makes for a file.
-QString writeUnflushed(const QString &path, const QByteArray &bytes)
+// passes on its own), renamed over the page. `earlier` is what lstat found
+// at the page's name, if anything. A handful of system calls, as few as cp
+// makes for a file.
+QString writeUnflushed(const QString &path, const QByteArray &bytes, const struct stat *earlier)
 {
     static std::atomic<unsigned> serial = 0;
     static const pid_t pid = ::getpid();
@@ -296,8 +308,8 @@ QString writeUnflushed(const QString &path, const QByteArray &bytes)
         ::unlink(temporary.constData());
         return QString::fromLocal8Bit(std::strerror(error));
     };
-    struct stat earlier;
-    if (::stat(target.constData(), &earlier) == 0 && S_ISREG(earlier.st_mode) && ::fchmod(fd, earlier.st_mode & 07777) != 0)
+    if (earlier && S_ISREG(earlier->st_mode) && (earlier->st_mode & 07777) != newFileMode()
+        && ::fchmod(fd, earlier->st_mode & 07777) != 0)
         return fail(errno);
     for (qsizetype written = 0; written < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
@@ -319,11 +331,6 @@ QString writeUnflushed(const QString &path, const QByteArray &bytes)
     }
     return {};
 }
-#else
-QString writeUnflushed(const QString &path, const QByteArray &bytes)
-{
-    return writeFlushed(path, bytes);
-}
 #endif
 
 } // namespace
@@ -334,12 +341,25 @@ QString writePage(const QString &path, const QByteArray &bytes, Durability durab
     timer.start();
     // A link with the page's name would have the page written to where it
     // points, which may be outside the chosen folder.
-    if (QFileInfo(path).isSymLink()) {
+#ifdef Q_OS_UNIX
+    struct stat found;
+    const bool exists = ::lstat(QFile::encodeName(path).constData(), &found) == 0;
+    const bool isLink = exists && S_ISLNK(found.st_mode);
+#else
+    const bool isLink = QFileInfo(path).isSymLink();
+#endif
+    if (isLink) {
         qCDebug(lcWrite) << "refused link" << path;
         return QStringLiteral("A link with this name is in the folder, and pages are not written through links. "
                               "Remove the link or choose another page name.");
     }
-    const QString reason = durability == Durability::Flushed ? writeFlushed(path, bytes) : writeUnflushed(path, bytes);
+#ifdef Q_OS_UNIX
+    const QString reason = durability == Durability::Flushed ? writeFlushed(path, bytes)
+                                                             : writeUnflushed(path, bytes, exists ? &found : nullptr);
+#else
+    Q_UNUSED(durability)
+    const QString reason = writeFlushed(path, bytes);
+#endif
     if (!reason.isEmpty()) {
         qCDebug(lcWrite) << "write failed" << path << reason;
         return reason;

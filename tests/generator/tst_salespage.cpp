@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace pagewright;
 
 Q_DECLARE_METATYPE(pagewright::OrderKind)
@@ -44,6 +46,8 @@ private slots:
     void writeReplacesAtomically();
     void writeRefusesLinks_data();
     void writeRefusesLinks();
+    void writeKeepsPermissions_data();
+    void writeKeepsPermissions();
     void writeIntoMissingFolder();
     void siteFilesCopiedWhereMissing();
     void siteFilesNeverReplaced();
@@ -440,14 +444,19 @@ void TestSalesPage::writeReplacesAtomically()
 void TestSalesPage::writeRefusesLinks_data()
 {
     QTest::addColumn<bool>("dangling");
-    QTest::newRow("link to a file outside") << false;
-    QTest::newRow("link to nothing") << true;
+    QTest::addColumn<Durability>("durability");
+    for (const Durability durability : {Durability::Flushed, Durability::Unflushed}) {
+        const char *how = durability == Durability::Flushed ? "flushed" : "unflushed";
+        QTest::addRow("link to a file outside, %s", how) << false << durability;
+        QTest::addRow("link to nothing, %s", how) << true << durability;
+    }
 }
 
 // A link with the page's name is neither followed nor replaced.
 void TestSalesPage::writeRefusesLinks()
 {
     QFETCH(bool, dangling);
+    QFETCH(Durability, durability);
     QTemporaryDir outside, site;
     const QString target = outside.filePath(QStringLiteral("target.html"));
     if (!dangling) {
@@ -458,7 +467,7 @@ void TestSalesPage::writeRefusesLinks()
     const QString path = site.filePath(QStringLiteral("index.html"));
     QVERIFY(QFile::link(target, path));
 
-    const QString reason = writePage(path, "page");
+    const QString reason = writePage(path, "page", durability);
     QVERIFY(reason.contains(QStringLiteral("link")));
     QCOMPARE(QFileInfo(path).symLinkTarget(), target);
     if (dangling) {
@@ -470,6 +479,47 @@ void TestSalesPage::writeRefusesLinks()
     }
     QCOMPARE(QDir(site.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("index.html")});
+}
+
+void TestSalesPage::writeKeepsPermissions_data()
+{
+    QTest::addColumn<Durability>("durability");
+    QTest::addColumn<int>("earlier"); // the replaced page's mode; 0: no page yet
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const int newFile = int(0666 & ~mask);
+    for (const Durability durability : {Durability::Flushed, Durability::Unflushed}) {
+        const char *how = durability == Durability::Flushed ? "flushed" : "unflushed";
+        QTest::addRow("new page, %s", how) << durability << 0;
+        QTest::addRow("private page, %s", how) << durability << 0600;
+        QTest::addRow("page shared with the group, %s", how) << durability << 0664;
+        QTest::addRow("page with a new file's mode, %s", how) << durability << newFile;
+    }
+}
+
+// A page that is replaced keeps its permissions; a new one gets the umask's.
+void TestSalesPage::writeKeepsPermissions()
+{
+    QFETCH(Durability, durability);
+    QFETCH(int, earlier);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("index.html"));
+    if (earlier) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier");
+        old.close();
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(earlier)), 0);
+    }
+    QCOMPARE(writePage(path, "page", durability), QString());
+    QFile page(path);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QCOMPARE(page.readAll(), QByteArray("page"));
+    struct stat written;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &written), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QCOMPARE(int(written.st_mode & 07777), earlier ? earlier : int(0666 & ~mask));
 }
 
 void TestSalesPage::writeIntoMissingFolder()
