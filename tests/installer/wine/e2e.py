@@ -82,10 +82,17 @@ def wine_env(prefix, relay=False):
     return env
 
 
+# Wine's start-up maps a fixed address (its shared user data page). With the
+# address space randomised, a library sometimes lands there first and the
+# process dies before it runs ("failed to map the shared user data", about one
+# start in 60 here); a fixed layout does not collide. Children inherit it.
+WINE = ["setarch", "-R", "wine"]
+
+
 def wine(prefix, *args, relay_log=None, timeout=300, cwd=None):
     stderr = open(relay_log, "w") if relay_log else subprocess.DEVNULL
     try:
-        return subprocess.run(["wine", *args], env=wine_env(prefix, relay_log is not None),
+        return subprocess.run([*WINE, *args], env=wine_env(prefix, relay_log is not None),
                               stdout=subprocess.DEVNULL, stderr=stderr, timeout=timeout, cwd=cwd).returncode
     finally:
         if relay_log:
@@ -100,7 +107,7 @@ def make_template(work):
     template = os.path.join(work, "template")
     shutil.rmtree(template, ignore_errors=True)
     os.makedirs(work, exist_ok=True)
-    subprocess.run(["wineboot", "-i"], env=wine_env(template), stdout=subprocess.DEVNULL,
+    subprocess.run(["setarch", "-R", "wineboot", "-i"], env=wine_env(template), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=600, check=True)
     wine(template, "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude", "/t", "REG_SZ",
          "/d", RELAYED, "/f")
@@ -237,7 +244,12 @@ class Prefix:
         reg = os.path.join(self.path, "state.reg")
         with open(reg, "w", encoding="utf-16") as f:
             f.write("Windows Registry Editor Version 5.00\r\n\r\n" + "\r\n".join(lines) + "\r\n")
-        check(wine(self.path, "regedit", "/S", dos(reg)) == 0, "registry set up with regedit")
+        env = wine_env(self.path)
+        env["WINEDEBUG"] = "err+all"  # a failure names its cause
+        done = subprocess.run([*WINE, "regedit", "/S", dos(reg)], env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, timeout=300)
+        check(done.returncode == 0, "registry set up with regedit (exit code %d%s)" % (
+            done.returncode, "".join("\n  " + line for line in done.stderr.decode(errors="replace").splitlines()[-20:])))
 
     def reg_value(self, key, name=None):
         """(type, data) of an HKLM value as "reg query" shows it (REG_SZ text,
@@ -307,7 +319,7 @@ def run_installer(prefix, ctx, held=(), hold_mode="open", windir=None, cwd=None,
     ready = os.path.join(prefix.path, "held.ready")
     release = os.path.join(prefix.path, "held.release")
     if held:
-        holder = subprocess.Popen(["wine", ctx.helper("holdfile"), dos(ready), dos(release), hold_mode, *held],
+        holder = subprocess.Popen([*WINE, ctx.helper("holdfile"), dos(ready), dos(release), hold_mode, *held],
                                   env=wine_env(prefix.path), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 120
         while not os.path.exists(ready):
@@ -539,7 +551,7 @@ def three_at_once(prefix, ctx):
     processes_ = []
     for i in range(3):
         log = open(os.path.join(prefix.path, "relay-%d.log" % i), "w")
-        processes_.append((subprocess.Popen(["wine", dos(ctx.exe)], env=wine_env(prefix.path, True),
+        processes_.append((subprocess.Popen([*WINE, dos(ctx.exe)], env=wine_env(prefix.path, True),
                                             stdout=subprocess.DEVNULL, stderr=log), log))
     for process, log in processes_:
         check(process.wait(timeout=300) == 0, "installer exit code 0")
