@@ -485,15 +485,16 @@ void TestSalesPage::writeKeepsPermissions_data()
 {
     QTest::addColumn<Durability>("durability");
     QTest::addColumn<int>("earlier"); // the replaced page's mode; 0: no page yet
+    QTest::addColumn<int>("expected");
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const int newFile = int(0666 & ~mask);
     for (const Durability durability : {Durability::Flushed, Durability::Unflushed}) {
         const char *how = durability == Durability::Flushed ? "flushed" : "unflushed";
-        QTest::addRow("new page, %s", how) << durability << 0;
-        QTest::addRow("private page, %s", how) << durability << 0600;
-        QTest::addRow("page shared with the group, %s", how) << durability << 0664;
-        QTest::addRow("page with a new file's mode, %s", how) << durability << newFile;
+        QTest::addRow("new page, %s", how) << durability << 0 << newFile;
+        QTest::addRow("private page, %s", how) << durability << 0600 << 0600;
+        QTest::addRow("page shared with the group, %s", how) << durability << 0664 << 0664;
+        QTest::addRow("page with a new file's mode, %s", how) << durability << newFile << newFile;
     }
 }
 
@@ -502,6 +503,7 @@ void TestSalesPage::writeKeepsPermissions()
 {
     QFETCH(Durability, durability);
     QFETCH(int, earlier);
+    QFETCH(int, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("index.html"));
     if (earlier) {
@@ -517,9 +519,7 @@ void TestSalesPage::writeKeepsPermissions()
     QCOMPARE(page.readAll(), QByteArray("page"));
     struct stat written;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &written), 0);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    QCOMPARE(int(written.st_mode & 07777), earlier ? earlier : int(0666 & ~mask));
+    QCOMPARE(int(written.st_mode & 07777), expected);
 }
 
 void TestSalesPage::writeIntoMissingFolder()

@@ -86,7 +86,8 @@ def wine_env(prefix, relay=False):
 # address space randomised, a library sometimes lands there first and the
 # process dies before it runs ("failed to map the shared user data", about one
 # start in 60 here); a fixed layout does not collide. Children inherit it.
-WINE = ["setarch", "-R", "wine"]
+FIXED_LAYOUT = ["setarch", "-R"]
+WINE = FIXED_LAYOUT + ["wine"]
 
 
 def wine(prefix, *args, relay_log=None, timeout=300, cwd=None):
@@ -107,7 +108,7 @@ def make_template(work):
     template = os.path.join(work, "template")
     shutil.rmtree(template, ignore_errors=True)
     os.makedirs(work, exist_ok=True)
-    subprocess.run(["setarch", "-R", "wineboot", "-i"], env=wine_env(template), stdout=subprocess.DEVNULL,
+    subprocess.run([*FIXED_LAYOUT, "wineboot", "-i"], env=wine_env(template), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=600, check=True)
     wine(template, "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude", "/t", "REG_SZ",
          "/d", RELAYED, "/f")
