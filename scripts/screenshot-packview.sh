@@ -12,8 +12,11 @@ export QT_LOGGING_RULES="packview.page.debug=true;packview.startup.debug=true"
 "$PACKVIEW_PROGRAM" 2>"$log" &
 pid=$!
 # The web engine may load the Main Page hidden while the splash counts down;
-# only a load after the hand-over is the main window's.
-main_page_loaded() { sed -n '/packview.startup: hand-over/,$p' "$log" | grep -q 'loaded pack:/d11314.dat'; }
+# the main window keeps that page, so the load may come before or after the
+# window is shown.
+main_page_loaded() {
+  grep -q 'packview.startup: mark .* main window shown' "$log" && grep -q 'loaded pack:/d11314.dat' "$log"
+}
 for _ in $(seq 1 300); do
   main_page_loaded && break
   kill -0 "$pid" 2>/dev/null || { cat "$log" >&2; echo "packview ended early" >&2; exit 1; }
