@@ -6,9 +6,10 @@ Three programs, runs interleaved, same environment:
 - bare view: the bare web view of startup.py, process start to its "loaded
   pack:/d11314.dat" line (the cold start the target is set against);
 - packview, splash off: process start to the main window's Main Page loaded;
-- packview, splash on: the "packview.startup: hand-over" line to the first
-  "loaded pack:/d11314.dat" line after it. The web engine warms up while the
-  countdown runs, so this is what the user waits for after the splash.
+- packview, splash on: the "packview.startup: hand-over" line to the main
+  window shown with its Main Page loaded. The web engine warms up while the
+  countdown runs and the main window keeps the page it loaded, so the page
+  may be loaded before the hand-over; the end is then the window shown.
 
 Times are the arrival of the log lines (stderr, unbuffered) at this script.
 
@@ -28,11 +29,13 @@ from startup import engine_env, write_settings  # noqa: E402
 
 MAIN_PAGE = "loaded pack:/d11314.dat"
 HAND_OVER = "packview.startup: hand-over"
+SHOWN = "main window shown"
 
 
 def run(command, env, after=None, timeout=60):
-    """Seconds from process start (or from the line `after`) to the first
-    Main Page line that follows."""
+    """Seconds from process start to the first Main Page line; or from the
+    line `after` to the later of the main window shown after it and the Main
+    Page loaded at any time."""
     start = time.monotonic()
     proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     marks = {}
@@ -45,8 +48,11 @@ def run(command, env, after=None, timeout=60):
             lines.append(line)
             if after and after in line and "after" not in marks:
                 marks["after"] = now
-            if MAIN_PAGE in line and (not after or "after" in marks):
+            if MAIN_PAGE in line and "loaded" not in marks:
                 marks["loaded"] = now
+            if after and SHOWN in line and "after" in marks:
+                marks["shown"] = now
+            if "loaded" in marks and (not after or "shown" in marks):
                 done.set()
                 return
 
@@ -59,7 +65,9 @@ def run(command, env, after=None, timeout=60):
         proc.kill()
     if not finished:
         raise RuntimeError("Main Page never loaded:\n" + "".join(lines))
-    return marks["loaded"] - marks.get("after", start)
+    if after:
+        return max(marks["loaded"], marks["shown"]) - marks["after"]
+    return marks["loaded"] - start
 
 
 def main():
