@@ -28,15 +28,30 @@ set(CORVANE_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
 file(MAKE_DIRECTORY ${CORVANE_TEST_HOME}/runtime)
 file(CHMOD ${CORVANE_TEST_HOME}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
-# corvane_add_qt_test(<name> SOURCES ... [LIBS ...])
+# Every test carries one label that names its tier, so one tier runs alone
+# (`ctest -L unit`):
+#   unit     no window, no web engine, no program of ours started: seconds
+#   gui      windows on the offscreen platform
+#   engine   starts Qt WebEngine
+#   process  runs a shipped program
+#   wine     the Windows installer under Wine
+#   package  builds and installs the Debian package
+# scripts/test.sh refuses to run when a test has none.
+
+# corvane_add_qt_test(<name> SOURCES ... [LIBS ...] [LABEL <tier>]); the tier
+# is gui unless given (corvane_engine_tests makes it engine).
 function(corvane_add_qt_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL gui)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
   corvane_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   set(home ${CORVANE_TEST_HOME}/${name})
   set_tests_properties(${name} PROPERTIES
+    LABELS ${ARG_LABEL}
     TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;QT_QUICK_BACKEND=software;XDG_RUNTIME_DIR=${CORVANE_TEST_HOME}/runtime;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_DATA_HOME=${home}/data;HOME=${home}")
 endfunction()
@@ -47,8 +62,15 @@ endfunction()
 # allocations alive at exit, so these tests run with ASan's
 # new_delete_type_mismatch and leak checks off; every other check stays on.
 # ASAN_EXTRA adds options for one group of tests.
+# Their tier becomes engine where it was the default, gui.
 function(corvane_engine_tests)
   cmake_parse_arguments(ARG "" "ASAN_EXTRA" "" ${ARGN})
+  foreach(test IN LISTS ARG_UNPARSED_ARGUMENTS)
+    get_test_property(${test} LABELS labels)
+    if(NOT labels OR labels STREQUAL "gui")
+      set_tests_properties(${test} PROPERTIES LABELS engine)
+    endif()
+  endforeach()
   if(CORVANE_SANITIZE)
     set(options new_delete_type_mismatch=0:detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1)
     if(ARG_ASAN_EXTRA)

@@ -1,9 +1,8 @@
 # The Debian package, built by CPack from the install rules:
 #   cpack -G DEB --config <build>/CPackConfig.cmake   (scripts/package.sh)
-# The program folder goes to /opt/corvane-ebook-package; the "desktop"
+# The program folder goes to /usr/lib/corvane-ebook-package; the "desktop"
 # component adds the commands, menu entries, icons, metainfo and manual pages
-# under /usr, the "debian" component the copyright file, changelog and
-# lintian overrides.
+# under /usr, the "debian" component the copyright file and changelog.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvane-ebook-package)
 set(CPACK_PACKAGE_VENDOR Corvane)
@@ -18,6 +17,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${CORVANE_VENDOR_SITE}/)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # Outside links and opening an eBook go through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+# The icons go into the hicolor theme, which that package sets up.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS hicolor-icon-theme)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
 # Files with absolute destinations (/usr/...) land under the staging root only

@@ -19,7 +19,7 @@ build=$(realpath "$1")
 work=$(realpath -m "$2") # absolute: apt reads a relative "dir/x.deb" as "package/release"
 source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 package=corvane-ebook-package
-prefix=/opt/corvane-ebook-package
+prefix=/usr/lib/corvane-ebook-package
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
@@ -45,6 +45,8 @@ for lib in libqt6webenginewidgets6 libqt6widgets6 libc6; do
 done
 # Outside links and opening an eBook go through xdg-open.
 grep -qw xdg-utils <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks xdg-utils"
+# The icons go into the hicolor theme.
+grep -qw hicolor-icon-theme <<<"$depends" || fail "Depends lacks hicolor-icon-theme"
 homepage=$(dpkg-deb -f "$deb" Homepage)
 [[ $homepage == https://* ]] || fail "Homepage is \"$homepage\", not an https address"
 version=$(dpkg-deb -f "$deb" Version)
@@ -57,33 +59,25 @@ doc=/usr/share/doc/$package
 expected=("$prefix/packview" "$prefix/pagewright" "$prefix/d11314.dat" "$prefix/Hand.cur"
           "/usr/bin/packview -> $prefix/packview" "/usr/bin/pagewright -> $prefix/pagewright"
           "/usr/share/man/man1/packview.1.gz" "/usr/share/man/man1/pagewright.1.gz"
-          "$doc/copyright" "$doc/changelog.Debian.gz" "/usr/share/lintian/overrides/$package")
+          "$doc/copyright" "$doc/changelog.Debian.gz")
 for id in "${ids[@]}"; do
     expected+=("/usr/share/applications/$id.desktop" "/usr/share/metainfo/$id.metainfo.xml")
     for n in 16 22 24 32 48 64 128 256; do expected+=("/usr/share/icons/hicolor/${n}x$n/apps/$id.png"); done
+    expected+=("/usr/share/icons/hicolor/scalable/apps/$id.svg")
 done
 for path in "${expected[@]}"; do grep -qxF "$path" "$work/contents" || fail "package lacks $path"; done
 # Nothing outside the program folder and the desktop's own folders.
-stray=$(grep -vE "^/(|usr/|usr/bin/.*|usr/share/|usr/share/(applications|metainfo|man|doc|lintian)/.*|usr/share/icons/|usr/share/icons/hicolor/.*|opt/|${prefix#/}/.*)$" "$work/contents" || true)
+stray=$(grep -vE "^/(|usr/|usr/bin/.*|usr/share/|usr/share/(applications|metainfo|man|doc)/.*|usr/share/icons/|usr/share/icons/hicolor/.*|usr/lib/|${prefix#/}/.*)$" "$work/contents" || true)
 [ -z "$stray" ] || fail "files outside the expected folders: $stray"
 
 step "lintian --pedantic"
 # Errors and warnings fail, and so do the lesser tags of what this package
-# once lacked; overrides that match nothing fail too. The only override is
-# dir-or-file-in-opt, with its reason beside it.
+# once lacked. The package needs no overrides: any fails.
 lintian --pedantic --display-info --show-overrides "$deb" >"$work/lintian.log" 2>&1 || true
-# Overridden hints (O:, each with the override's reason as N: lines) are counted, the rest shown.
-grep -vE '^[ON]: ' "$work/lintian.log" || true
-echo "overridden: $(grep -c '^O: ' "$work/lintian.log") hints, $(grep -c "^O: $package: dir-or-file-in-opt " "$work/lintian.log") of them dir-or-file-in-opt"
-grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports errors or warnings"
-grep -E '^[IP]: .* (no-copyright-file|no-manual-page|hardening-[a-z-]+|symlink-should-be-absolute|relative-symlink|extended-description-is-probably-too-short|binary-has-unneeded-section|unused-override|mismatched-override)( |$)' \
+cat "$work/lintian.log"
+grep -E '^[EWO]: ' "$work/lintian.log" && fail "lintian reports errors, warnings or overridden tags"
+grep -E '^[IP]: .* (no-copyright-file|no-manual-page|hardening-[a-z-]+|symlink-should-be-absolute|relative-symlink|extended-description-is-probably-too-short|binary-has-unneeded-section|unused-override|mismatched-override|dir-or-file-in-opt|desktop-command-not-in-package|icon-size-and-directory-name-mismatch)( |$)' \
     "$work/lintian.log" && fail "lintian reports what the package must not lack"
-grep -q "^O: $package: dir-or-file-in-opt " "$work/lintian.log" \
-    || fail "lintian overrode nothing: was the override for dir-or-file-in-opt installed?"
-dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/lintian/overrides/$package" >"$work/overrides"
-overridden=$(grep -v '^#' "$work/overrides" | grep -v '^$')
-[ "$overridden" = "$package: dir-or-file-in-opt" ] || fail "overrides other than dir-or-file-in-opt: $overridden"
-grep -q '^# .' "$work/overrides" || fail "the override carries no reason"
 
 step "copyright: machine-readable, with the licence agreement"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ".$doc/copyright" >"$work/copyright"
@@ -93,11 +87,21 @@ head -1 "$work/copyright" | grep -qxF 'Format: https://www.debian.org/doc/packag
 # Help > Terms of Use shows, with the vendor's site and address filled in.
 email=$(dpkg-deb -f "$deb" Maintainer | sed 's/.*<\(.*\)>.*/\1/')
 awk 'seen && /^ / { line = substr($0, 2); print (line == "." ? "" : line) }
-     /^License: / && !/^License: *$/ && prev == "" { seen = 1 }
+     seen && !/^ / { seen = 0 }
+     /^License: Corvane-EULA$/ && prev == "" { seen = 1 }
      { prev = $0 }' "$work/copyright" >"$work/licence"
 sed -e "s|{site}|${homepage%/}|g" -e "s|{email}|$email|g" -e 's/\r$//' "$source/browser/resources/info/agreement.txt" \
     | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' >"$work/agreement"
 diff -u "$work/agreement" "$work/licence" || fail "the copyright file's licence text is not the agreement"
+
+# The eBooks embed fonts that are not the vendor's: the copyright file names them.
+fonts=$(for book in "$build"/bin/ebooks/*.pdf; do pdffonts "$book"; done \
+        | awk 'NR > 2 && $1 != "name" && $1 !~ /^-/ {print $1}' | sed 's/^[A-Z]\{6\}+//; s/-.*//' | sort -u)
+[ -n "$fonts" ] || fail "pdffonts lists no font in the eBooks"
+for font in $fonts; do
+    tr -d ' \n' <"$work/copyright" | grep -q "$font" || fail "the copyright file does not name the embedded font $font"
+done
+echo "embedded fonts named in the copyright file: $(echo $fonts)"
 
 step "dependencies resolve (apt-get install --simulate)"
 apt-get install --simulate -o Debug::NoLocking=1 -q "$deb" >"$work/simulate.log" 2>&1 \
@@ -163,6 +167,13 @@ root)
     root=$work/root
     mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
     touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+    # Base folders that other packages or the base system own: removal must
+    # leave every one of them, even where the package put files inside.
+    for dir in opt srv usr/bin usr/lib usr/libexec usr/share/applications usr/share/icons usr/share/man/man1 \
+               usr/share/doc usr/share/metainfo usr/local/bin; do
+        mkdir -p "$root/$dir"
+    done
+    (cd "$root" && find . -mindepth 1 -not -path './var/lib/dpkg*' | sort) >"$work/root-before"
     # The root has no other packages: dependencies were checked above.
     dpkg --root="$root" --force-depends --force-not-root "${path_options[@]}" -i "$deb" >"$work/dpkg.log" 2>&1 \
         || { cat "$work/dpkg.log" >&2; fail "dpkg -i"; }
@@ -199,6 +210,9 @@ menu_command() { # desktop id
     local exec target
     exec=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$1.desktop")
     [ -n "$exec" ] || fail "$1.desktop has no Exec line"
+    # TryExec names the same program, so a menu hides the entry when it is gone.
+    [ "$(sed -n 's/^TryExec=//p' "$root/usr/share/applications/$1.desktop")" = "${exec%% *}" ] \
+        || fail "$1.desktop: TryExec is not the program of Exec"
     case $exec in /*) ;; *) exec=/usr/bin/$exec ;; esac
     target=$(readlink "$root$exec") || target=$exec
     echo "$root$target"
@@ -268,8 +282,8 @@ root)
     step "removing (dpkg --purge)"
     dpkg --root="$root" --force-not-root --purge "$package" >>"$work/dpkg.log" 2>&1 \
         || { cat "$work/dpkg.log" >&2; fail "dpkg --purge"; }
-    left=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' -not -path './var/lib/dpkg*')
-    [ -z "$left" ] || fail "left behind after removal: $left"
+    (cd "$root" && find . -mindepth 1 -not -path './var/lib/dpkg*' | sort) >"$work/root-after"
+    diff -u "$work/root-before" "$work/root-after" || fail "the root after removal is not as it was before the install"
     ;;
 system)
     step "removing (apt-get purge)"
