@@ -57,7 +57,8 @@ dpkg-deb -c "$deb" | awk '{print $6 ($7 ? " " $7 " " $8 : "")}' | sed 's|^\./|/|
 ids=(example.corvane_ebooks.packview example.corvane_ebooks.pagewright)
 doc=/usr/share/doc/$package
 expected=("$prefix/packview" "$prefix/pagewright" "$prefix/d11314.dat" "$prefix/Hand.cur"
-          "/usr/bin/packview -> $prefix/packview" "/usr/bin/pagewright -> $prefix/pagewright"
+          "/usr/bin/packview -> ../lib/corvane-ebook-package/packview"
+          "/usr/bin/pagewright -> ../lib/corvane-ebook-package/pagewright"
           "/usr/share/man/man1/packview.1.gz" "/usr/share/man/man1/pagewright.1.gz"
           "$doc/copyright" "$doc/changelog.Debian.gz")
 for id in "${ids[@]}"; do
@@ -76,7 +77,7 @@ step "lintian --pedantic"
 lintian --pedantic --display-info --show-overrides "$deb" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 grep -E '^[EWO]: ' "$work/lintian.log" && fail "lintian reports errors, warnings or overridden tags"
-grep -E '^[IP]: .* (no-copyright-file|no-manual-page|hardening-[a-z-]+|symlink-should-be-absolute|relative-symlink|extended-description-is-probably-too-short|binary-has-unneeded-section|unused-override|mismatched-override|dir-or-file-in-opt|desktop-command-not-in-package|icon-size-and-directory-name-mismatch)( |$)' \
+grep -E '^[IP]: .* (no-copyright-file|no-manual-page|hardening-[a-z-]+|symlink-should-be-absolute|relative-symlink|absolute-symlink-in-top-level-folder|extended-description-is-probably-too-short|binary-has-unneeded-section|unused-override|mismatched-override|dir-or-file-in-opt|desktop-command-not-in-package|icon-size-and-directory-name-mismatch)( |$)' \
     "$work/lintian.log" && fail "lintian reports what the package must not lack"
 
 step "copyright: machine-readable, with the licence agreement"
@@ -167,15 +168,26 @@ root)
     root=$work/root
     mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
     touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-    # Base folders that other packages or the base system own: removal must
-    # leave every one of them, even where the package put files inside.
-    for dir in opt srv usr/bin usr/lib usr/libexec usr/share/applications usr/share/icons usr/share/man/man1 \
-               usr/share/doc usr/share/metainfo usr/local/bin; do
-        mkdir -p "$root/$dir"
+    # A system as the package meets it: the folders that base-files and
+    # hicolor-icon-theme own, installed here as one stand-in package, and
+    # folders that no package owns (/opt, /srv, /usr/local/bin), made by hand.
+    # Removal must leave every one of them, even where the package put files.
+    base=$work/base-standin
+    mkdir -p "$base/DEBIAN"
+    for dir in usr/bin usr/lib usr/libexec usr/share/applications usr/share/metainfo usr/share/doc \
+               usr/share/man/man1 usr/share/icons/hicolor/scalable/apps; do
+        mkdir -p "$base/$dir"
     done
+    for n in 16 22 24 32 48 64 128 256; do mkdir -p "$base/usr/share/icons/hicolor/${n}x$n/apps"; done
+    printf 'Package: base-standin\nVersion: 1\nArchitecture: all\nMaintainer: tests <tests@localhost>\nDescription: folders a Debian system owns\n' \
+        >"$base/DEBIAN/control"
+    dpkg-deb --root-owner-group -b "$base" "$work/base-standin.deb" >/dev/null
+    dpkg --root="$root" --force-not-root -i "$work/base-standin.deb" >"$work/dpkg.log" 2>&1 \
+        || { cat "$work/dpkg.log" >&2; fail "dpkg -i base-standin"; }
+    mkdir -p "$root/opt" "$root/srv" "$root/usr/local/bin"
     (cd "$root" && find . -mindepth 1 -not -path './var/lib/dpkg*' | sort) >"$work/root-before"
-    # The root has no other packages: dependencies were checked above.
-    dpkg --root="$root" --force-depends --force-not-root "${path_options[@]}" -i "$deb" >"$work/dpkg.log" 2>&1 \
+    # The root has no other packages but the stand-in: dependencies were checked above.
+    dpkg --root="$root" --force-depends --force-not-root "${path_options[@]}" -i "$deb" >>"$work/dpkg.log" 2>&1 \
         || { cat "$work/dpkg.log" >&2; fail "dpkg -i"; }
     ;;
 system)
@@ -205,7 +217,7 @@ export XDG_RUNTIME_DIR=$work/home/runtime HOME=$work/home
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
 # The command of a menu entry, as installed: the link in /usr/bin, followed
-# inside the root (it is absolute).
+# inside the root (it is relative).
 menu_command() { # desktop id
     local exec target
     exec=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$1.desktop")
@@ -214,8 +226,8 @@ menu_command() { # desktop id
     [ "$(sed -n 's/^TryExec=//p' "$root/usr/share/applications/$1.desktop")" = "${exec%% *}" ] \
         || fail "$1.desktop: TryExec is not the program of Exec"
     case $exec in /*) ;; *) exec=/usr/bin/$exec ;; esac
-    target=$(readlink "$root$exec") || target=$exec
-    echo "$root$target"
+    [ -L "$root$exec" ] || fail "$root$exec is not a link into the program folder"
+    readlink -f "$root$exec"
 }
 
 # Starts a command, waits until its log shows a line, checks what it loaded, ends it.
