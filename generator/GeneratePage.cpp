@@ -1,5 +1,6 @@
 #include "GeneratePage.h"
 
+#include "ResaleTerms.h"
 #include "SiteFiles.h"
 
 #include <QDir>
@@ -33,6 +34,22 @@ bool PageGenerator::generate(const PageRequest &request)
         m_report({Message::Error, error, problem});
         return false;
     }
+    const QString pageFile = pageName + QLatin1String(".html");
+    // The page would replace the site's own file, or leave it out and link to itself.
+    if (const QString taken = siteFileTaken(pageFile); !taken.isEmpty()) {
+        m_report({Message::Error, error,
+                  QStringLiteral("The page name \"%1\" cannot be used: the sales site's %2 has that name, and the "
+                                 "page links to it. Choose another page name.")
+                      .arg(shownName(pageName), taken)});
+        return false;
+    }
+    int cents = corvane::resale::listPriceCents;
+    if (!request.price.trimmed().isEmpty()) {
+        if (const QString problem = priceProblem(request.price, cents); !problem.isEmpty()) {
+            m_report({Message::Error, error, problem});
+            return false;
+        }
+    }
     if (single) {
         if (const QString problem = orderLinkProblem(request.order); !problem.isEmpty() && !m_confirm(problem))
             return false;
@@ -42,13 +59,12 @@ bool PageGenerator::generate(const PageRequest &request)
         return false;
 
     const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(request.folder));
-    const QString pageFile = pageName + QLatin1String(".html");
     const QString path = pagePath(request.folder, pageName);
     // The default folder is made on first use; a folder the user chose must exist.
     if (!m_siteReady.contains(folder) && folder == m_defaultFolder && !QFileInfo(folder).isDir())
         QDir().mkpath(folder);
 
-    const QString reason = writePage(path, assemblePage(request.kind, order, email), m_durability);
+    const QString reason = writePage(path, assemblePage(request.kind, order, email, priceText(cents)), m_durability);
     if (!reason.isEmpty()) {
         m_report({Message::Error, error,
                   QStringLiteral("The sales page could not be written to the file\n%1\n\n%2")

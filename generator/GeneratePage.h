@@ -16,6 +16,7 @@ struct PageRequest {
     QString email;
     QString folder;
     QString pageName;
+    QString price; // as typed; empty for the package's list price
 };
 
 // What "Generate Page" tells the user: a message box in the windows, a line

@@ -63,7 +63,7 @@ QString controlText(QWidget *w)
 struct PageWindow {
     std::unique_ptr<QDialog> window;
     QWidget *order = nullptr;
-    QLineEdit *email = nullptr, *folder = nullptr, *name = nullptr;
+    QLineEdit *email = nullptr, *folder = nullptr, *name = nullptr, *price = nullptr;
     QPushButton *generate = nullptr;
 
     explicit PageWindow(bool htmlCode)
@@ -72,12 +72,12 @@ struct PageWindow {
             auto *w = new frmML;
             window.reset(w);
             order = w->Text8;
-            email = w->Text9, folder = w->Text10, name = w->Text11, generate = w->Command1;
+            email = w->Text9, folder = w->Text10, name = w->Text11, price = w->Text12, generate = w->Command1;
         } else {
             auto *w = new frmSL;
             window.reset(w);
             order = w->Text8;
-            email = w->Text9, folder = w->Text10, name = w->Text11, generate = w->Command1;
+            email = w->Text9, folder = w->Text10, name = w->Text11, price = w->Text12, generate = w->Command1;
         }
         window->show();
     }
@@ -133,6 +133,8 @@ private slots:
     void doubtfulValuesAsked();
     void generatedPage_data();
     void generatedPage();
+    void price_data();
+    void price();
     void fieldsAndFileNames_data();
     void fieldsAndFileNames();
     void refusedPageName_data();
@@ -231,6 +233,8 @@ void TestWindows::layout_data()
         row(f, "Command2", {7800, 2640 + d, 495, 320}, QStringLiteral("..."));
         row(f, "Label4", {240, 3240 + d, -1, -1}, QStringLiteral("Page name:"));
         row(f, "Text11", {1680, 3240 + d, 1815, 285}, QStringLiteral("index"));
+        row(f, "Label5", {3840, 3240 + d, -1, -1}, QStringLiteral("Price:"));
+        row(f, "Text12", {4680, 3240 + d, 1815, 285}, QStringLiteral("27"));
         row(f, "Command1", {2520, 3840 + d, 1575, 495}, QStringLiteral("Generate Page"));
         row(f, "Command3", {4320, ml ? 4815 : 3850, 1575, 495}, QStringLiteral("Close"));
     }
@@ -601,13 +605,13 @@ void TestWindows::generatedPage()
     QVERIFY(atMessage.endsWith("</html>\r\n\r\n"));
     QVERIFY(!atMessage.endsWith("\r\n\r\n\r\n"));
     QCOMPARE(atMessage.count(kEmail.toLatin1()), 2);
-    QVERIFY(atMessage.contains("<a href=\"mailto:\r\n" + kEmail.toLatin1() + "\">" + kEmail.toLatin1()
+    QVERIFY(atMessage.contains("<a href=\"mailto:" + kEmail.toLatin1() + "\">" + kEmail.toLatin1()
                                + "</a></span><br>\r\n"));
     QCOMPARE(atMessage.count(orderWritten), 1);
     if (htmlCode)
         QVERIFY(atMessage.contains("class=\"style66\"><br>\r\n" + orderWritten + "</div></td>\r\n"));
     else
-        QVERIFY(atMessage.contains("class=\"style66\"><a href=\"\r\n" + orderWritten + "\"><img src=\"images/order2.jpg\""));
+        QVERIFY(atMessage.contains("class=\"style66\"><a href=\"" + orderWritten + "\"><img src=\"images/order2.jpg\""));
 
     // The window keeps its values for the next page.
     QCOMPARE(page.orderText(), order);
@@ -1137,6 +1141,56 @@ void TestWindows::choosersServeTheirOwnWindow()
     QCOMPARE(name, QStringLiteral("frmDir2"));
     QCOMPARE(ml.folder->text(), chosen);
     QCOMPARE(sl.folder->text(), QStringLiteral("sl folder"));
+}
+
+// The price field: the page shows the reseller's price in both places that
+// name one; a price below the licence's minimum is refused with the reason,
+// and nothing is written.
+void TestWindows::price_data()
+{
+    QTest::addColumn<bool>("htmlCode");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // empty: refused
+    QTest::addColumn<QString>("message");
+    for (const bool ml : {false, true}) {
+        const char *kind = ml ? "html code" : "single URL";
+        QTest::addRow("%s, list price", kind) << ml << QString() << "US$27" << QString();
+        QTest::addRow("%s, 19.50", kind) << ml << "19.50" << "US$19.50" << QString();
+        QTest::addRow("%s, below the minimum", kind)
+            << ml << "9.99" << QString() << "The price US$9.99 is below the licence's minimum price of US$17.";
+        QTest::addRow("%s, no amount", kind) << ml << "cheap" << QString() << "The price \"cheap\" is not an amount";
+    }
+}
+
+void TestWindows::price()
+{
+    QFETCH(bool, htmlCode);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    PageWindow page(htmlCode);
+    QCOMPARE(page.price->text(), QStringLiteral("27"));
+    page.fill(htmlCode ? kMlOrder : kSlOrder, kEmail, dir.path(), QStringLiteral("index"));
+    if (!typed.isEmpty()) {
+        page.price->clear();
+        QTest::keyClicks(page.price, typed);
+    }
+    MessageCatcher catcher;
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+    QVERIFY(catcher.message.shown);
+    const QByteArray written = readAll(dir.filePath(QStringLiteral("index.html")));
+    if (shown.isEmpty()) {
+        QCOMPARE(catcher.message.title, QStringLiteral("Error!"));
+        QVERIFY2(catcher.message.text.startsWith(message), qPrintable(catcher.message.text));
+        QCOMPARE(filesIn(dir.path()), QStringList());
+        QCOMPARE(page.price->text(), typed);
+        return;
+    }
+    QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+    QCOMPARE(written.count(shown.toUtf8()), 2);
+    QCOMPARE(written.count("US$"), 2);
 }
 
 QTEST_MAIN(TestWindows)
