@@ -54,6 +54,19 @@ Confirmer forceOrRefuse(bool force, const Reporter &report)
     };
 }
 
+// Scripts rely on a page being replaced; --no-clobber keeps an existing file.
+Replacer keepOrReplace(bool noClobber, const Reporter &report)
+{
+    if (!noClobber)
+        return {};
+    return [report](const QString &path) {
+        report({Message::Error, QStringLiteral("Error!"),
+                QStringLiteral("The file\n%1\nis already there and is kept (--no-clobber).")
+                    .arg(shownName(QDir::toNativeSeparators(path), 4096))});
+        return false;
+    };
+}
+
 int usageError(const QString &text)
 {
     printError(QStringLiteral("pagewright: %1\nTry 'pagewright --help' for more information.").arg(text));
@@ -132,7 +145,8 @@ bool columnNamed(QString header, Column &column)
 
 // --batch FILE: one page a row, each through the same checks and writer as a
 // single page, each reported on a line of its own on standard output.
-int runBatch(const QString &fileName, const QString &folderOption, const QString &priceOption, bool force)
+int runBatch(const QString &fileName, const QString &folderOption, const QString &priceOption, bool force,
+             bool noClobber)
 {
     QString text;
     if (!readTextFile(fileName, text, printMessage, QStringLiteral("batch")))
@@ -192,7 +206,7 @@ int runBatch(const QString &fileName, const QString &folderOption, const QString
     QStringList messages;
     const Reporter collect = [&messages](const Message &message) { messages << messageText(message); };
     // Each page is replaced in one step, without waiting for the disk page by page.
-    PageGenerator generator(collect, forceOrRefuse(force, collect), Durability::Unflushed);
+    PageGenerator generator(collect, forceOrRefuse(force, collect), Durability::Unflushed, keepOrReplace(noClobber, collect));
     int written = 0;
     // Pages written so far, by folder and name as a case-blind file system
     // sees them, with the line that wrote each.
@@ -285,7 +299,9 @@ int runCommandLine(const QStringList &arguments)
                        "licence's minimum price, %2.")
             .arg(priceText(corvane::resale::listPriceCents), priceText(corvane::resale::minimumPriceCents)),
         QStringLiteral("AMOUNT"));
-    parser.addOptions({singleUrl, codeFile, email, folder, name, price, force, batch});
+    const QCommandLineOption noClobber(QStringLiteral("no-clobber"),
+                                       QStringLiteral("Keep an existing file of the page's name: write nothing."));
+    parser.addOptions({singleUrl, codeFile, email, folder, name, price, force, noClobber, batch});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -310,7 +326,7 @@ int runCommandLine(const QStringList &arguments)
         // Absolute once, not again for each page.
         const QString batchFolder = folderValue.isEmpty() ? folderValue : QFileInfo(folderValue).absoluteFilePath();
         return runBatch(parser.value(batch), QDir::toNativeSeparators(batchFolder), parser.value(price),
-                        parser.isSet(force));
+                        parser.isSet(force), parser.isSet(noClobber));
     }
     if (parser.isSet(singleUrl) == parser.isSet(codeFile))
         return usageError(QStringLiteral("give either --single-url or --order-code-file"));
@@ -334,7 +350,8 @@ int runCommandLine(const QStringList &arguments)
     else if (!readTextFile(parser.value(codeFile), request.order, printMessage))
         return ExitFailed;
 
-    PageGenerator generator(printMessage, forceOrRefuse(parser.isSet(force), printMessage));
+    PageGenerator generator(printMessage, forceOrRefuse(parser.isSet(force), printMessage), Durability::Flushed,
+                            keepOrReplace(parser.isSet(noClobber), printMessage));
     return generator.generate(request) ? ExitOk : ExitFailed;
 }
 

@@ -139,6 +139,7 @@ private slots:
     void batchSameName();
     void batchAsSaved_data();
     void batchAsSaved();
+    void noClobber();
 };
 
 void TestCommandLine::sameAsTheWindows_data()
@@ -997,6 +998,35 @@ void TestCommandLine::batchAsSaved()
         const QByteArray text = readAll(dir.filePath(page.section(u':', 0, 0) + QLatin1String(".html")));
         QCOMPARE(text.count(page.section(u':', 1).toUtf8()), 2);
     }
+}
+
+// The command line replaces an existing page, as scripts expect; with
+// --no-clobber it keeps it and says so, for one page and in a batch.
+void TestCommandLine::noClobber()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("index.html")), "mine");
+    const QStringList page{QStringLiteral("--single-url"), QStringLiteral("https://pay.example/"), QStringLiteral("--email"),
+                           QStringLiteral("a@b.example"), QStringLiteral("--folder"), dir.path()};
+    const Run kept = run(page + QStringList{QStringLiteral("--no-clobber")});
+    QCOMPARE(kept.exitCode, 1);
+    QVERIFY2(kept.err.startsWith(QStringLiteral("Error! The file\n%1\nis already there and is kept (--no-clobber).")
+                                     .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("index.html"))))),
+             qPrintable(kept.err));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("index.html"))), QByteArray("mine"));
+
+    writeFile(dir.filePath(QStringLiteral("pages.csv")), "name,single-url,email\nindex,https://pay.example/,a@b.example\n"
+                                                           "new,https://pay.example/,a@b.example\n");
+    const Run batch = run({QStringLiteral("--batch"), dir.filePath(QStringLiteral("pages.csv")), QStringLiteral("--folder"),
+                           dir.path(), QStringLiteral("--no-clobber")});
+    QCOMPARE(batch.exitCode, 1);
+    QVERIFY2(batch.out.startsWith(QStringLiteral("line 2 (index): Error! The file ")), qPrintable(batch.out));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("index.html"))), QByteArray("mine"));
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("new.html"))));
+
+    const Run replaced = run(page);
+    QCOMPARE(replaced.exitCode, 0);
+    QVERIFY(readAll(dir.filePath(QStringLiteral("index.html"))).startsWith("<!-- Page created with"));
 }
 
 QTEST_MAIN(TestCommandLine)
