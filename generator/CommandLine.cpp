@@ -2,6 +2,7 @@
 
 #include "Csv.h"
 #include "GeneratePage.h"
+#include "ResaleTerms.h"
 #include "SiteFiles.h"
 
 #include <QCommandLineParser>
@@ -50,6 +51,19 @@ Confirmer forceOrRefuse(bool force, const Reporter &report)
         else
             report({Message::Error, QStringLiteral("Error!"), problem + QLatin1String("\n\nGive --force to write the page anyway.")});
         return force;
+    };
+}
+
+// Scripts rely on a page being replaced; --no-clobber keeps an existing file.
+Replacer keepOrReplace(bool noClobber, const Reporter &report)
+{
+    if (!noClobber)
+        return {};
+    return [report](const QString &path) {
+        report({Message::Error, QStringLiteral("Error!"),
+                QStringLiteral("The file\n%1\nis already there and is kept (--no-clobber).")
+                    .arg(shownName(QDir::toNativeSeparators(path), 4096))});
+        return false;
     };
 }
 
@@ -108,7 +122,7 @@ bool readTextFile(const QString &fileName, QString &code, const Reporter &report
 
 // The columns a batch file's header may name; blanks, "-" and "_" and case
 // do not count ("Single URL", "e-mail").
-enum class Column { Name, Url, CodeFile, Email, Folder };
+enum class Column { Name, Url, CodeFile, Email, Folder, Price };
 
 bool columnNamed(QString header, Column &column)
 {
@@ -118,7 +132,7 @@ bool columnNamed(QString header, Column &column)
         {QStringLiteral("name"), Column::Name},          {QStringLiteral("pagename"), Column::Name},
         {QStringLiteral("singleurl"), Column::Url},      {QStringLiteral("orderlink"), Column::Url},
         {QStringLiteral("ordercodefile"), Column::CodeFile}, {QStringLiteral("email"), Column::Email},
-        {QStringLiteral("folder"), Column::Folder},
+        {QStringLiteral("folder"), Column::Folder},      {QStringLiteral("price"), Column::Price},
     };
     for (const auto &[name, c] : names) {
         if (header == name) {
@@ -131,39 +145,59 @@ bool columnNamed(QString header, Column &column)
 
 // --batch FILE: one page a row, each through the same checks and writer as a
 // single page, each reported on a line of its own on standard output.
-int runBatch(const QString &fileName, const QString &folderOption, bool force)
+int runBatch(const QString &fileName, const QString &folderOption, const QString &priceOption, bool force,
+             bool noClobber)
 {
     QString text;
     if (!readTextFile(fileName, text, printMessage, QStringLiteral("batch")))
         return ExitFailed;
     QList<CsvRecord> records;
     QString error;
-    if (!parseCsv(text, records, error)) {
+    // Many spreadsheets save "CSV" with semicolons: the header line tells.
+    const QString headerLine = text.section(QLatin1Char('\n'), 0, 0);
+    const QChar separator = !headerLine.contains(QLatin1Char(',')) && headerLine.contains(QLatin1Char(';'))
+        ? QLatin1Char(';')
+        : QLatin1Char(',');
+    if (!parseCsv(text, records, error, separator)) {
         printError(QStringLiteral("Error! The batch file %1 cannot be read: %2.").arg(QDir::toNativeSeparators(fileName), error));
         return ExitFailed;
     }
     const QString usage = QStringLiteral("Its first line names the columns: name, single-url or order-code-file "
-                                         "(or both), email, and optionally folder.");
+                                         "(or both), email, and optionally folder and price.");
     if (records.isEmpty()) {
         printError(QStringLiteral("Error! The batch file %1 is empty. %2").arg(QDir::toNativeSeparators(fileName), usage));
         return ExitFailed;
     }
     QHash<Column, qsizetype> columns;
     const QStringList header = records.takeFirst().fields;
+    QStringList ignored;
     for (qsizetype i = 0; i < header.size(); ++i) {
         Column column = Column::Name;
-        const bool known = columnNamed(header[i], column);
-        if (!known || columns.contains(column)) {
-            printError(QStringLiteral("Error! The batch file's column \"%1\" is %2. %3")
-                           .arg(shownName(header[i]), known ? QStringLiteral("named twice") : QStringLiteral("not known"),
-                                usage));
+        if (!columnNamed(header[i], column)) {
+            // A product list may carry columns of its own.
+            ignored << QLatin1Char('"') + shownName(header[i]) + QLatin1Char('"');
+            continue;
+        }
+        if (columns.contains(column)) {
+            printError(QStringLiteral("Error! The batch file's column \"%1\" is named twice. %2").arg(shownName(header[i]), usage));
             return ExitFailed;
         }
         columns.insert(column, i);
     }
-    if (!columns.contains(Column::Name) || !columns.contains(Column::Email)
-        || !(columns.contains(Column::Url) || columns.contains(Column::CodeFile))) {
-        printError(QStringLiteral("Error! The batch file lacks a column. %1").arg(usage));
+    if (!ignored.isEmpty()) {
+        printError(QStringLiteral("Warning! The batch file's column%1 %2 %3 not known and ignored.")
+                       .arg(ignored.size() == 1 ? QString() : QStringLiteral("s"), ignored.join(QLatin1String(", ")),
+                            ignored.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
+    }
+    QStringList missing;
+    if (!columns.contains(Column::Name))
+        missing << QStringLiteral("\"name\"");
+    if (!columns.contains(Column::Url) && !columns.contains(Column::CodeFile))
+        missing << QStringLiteral("\"single-url\" or \"order-code-file\"");
+    if (!columns.contains(Column::Email))
+        missing << QStringLiteral("\"email\"");
+    if (!missing.isEmpty()) {
+        printError(QStringLiteral("Error! The batch file lacks the column %1. %2").arg(missing.join(QLatin1String(" and ")), usage));
         return ExitFailed;
     }
 
@@ -172,8 +206,11 @@ int runBatch(const QString &fileName, const QString &folderOption, bool force)
     QStringList messages;
     const Reporter collect = [&messages](const Message &message) { messages << messageText(message); };
     // Each page is replaced in one step, without waiting for the disk page by page.
-    PageGenerator generator(collect, forceOrRefuse(force, collect), Durability::Unflushed);
+    PageGenerator generator(collect, forceOrRefuse(force, collect), Durability::Unflushed, keepOrReplace(noClobber, collect));
     int written = 0;
+    // Pages written so far, by folder and name as a case-blind file system
+    // sees them, with the line that wrote each.
+    QHash<QString, int> pagesWritten;
     for (const CsvRecord &record : std::as_const(records)) {
         messages.clear();
         const auto cell = [&](Column column) {
@@ -182,18 +219,31 @@ int runBatch(const QString &fileName, const QString &folderOption, bool force)
         const QString name = cell(Column::Name);
         bool ok = false;
         if (record.fields.size() != header.size()) {
-            messages << QStringLiteral("Error! The row has %1 fields; the header names %2 columns.")
-                            .arg(record.fields.size()).arg(header.size());
+            messages << QStringLiteral("Error! The row has %1 field%2; the header names %3 columns.")
+                            .arg(record.fields.size())
+                            .arg(record.fields.size() == 1 ? QString() : QStringLiteral("s"))
+                            .arg(header.size());
         } else if (!cell(Column::Url).isEmpty() && !cell(Column::CodeFile).isEmpty()) {
             messages << QStringLiteral("Error! The row gives both an order link and an order code file; give one.");
         } else {
             PageRequest request{cell(Column::CodeFile).isEmpty() ? OrderKind::SingleUrl : OrderKind::HtmlCode,
-                                cell(Column::Url), cell(Column::Email), folderOption, name};
+                                cell(Column::Url), cell(Column::Email), folderOption, name,
+                                cell(Column::Price).isEmpty() ? priceOption : cell(Column::Price)};
             if (!cell(Column::Folder).isEmpty())
                 request.folder = QDir::toNativeSeparators(base.filePath(cell(Column::Folder)));
-            if (request.kind == OrderKind::SingleUrl
-                || readTextFile(base.filePath(cell(Column::CodeFile)), request.order, collect))
+            const QString key = QDir::cleanPath(QDir::fromNativeSeparators(request.folder)) + QLatin1Char('/')
+                                + withoutLineBreaks(name).toCaseFolded();
+            if (const int earlier = pagesWritten.value(key); earlier > 0) {
+                messages << QStringLiteral("Error! The page name \"%1\" is already used by line %2 of this batch; "
+                                           "the page of line %2 is kept.")
+                                .arg(shownName(name))
+                                .arg(earlier);
+            } else if (request.kind == OrderKind::SingleUrl
+                       || readTextFile(base.filePath(cell(Column::CodeFile)), request.order, collect)) {
                 ok = generator.generate(request);
+                if (ok)
+                    pagesWritten.insert(key, record.line);
+            }
         }
         written += ok;
         for (QString &message : messages)
@@ -243,7 +293,15 @@ int runCommandLine(const QStringList &arguments)
                                                   "columns name, single-url or order-code-file, email (and "
                                                   "optionally folder). One report line a row on standard output."),
                                    QStringLiteral("FILE"));
-    parser.addOptions({singleUrl, codeFile, email, folder, name, force, batch});
+    const QCommandLineOption price(
+        QStringLiteral("price"),
+        QStringLiteral("Your price in US dollars, such as 19.50 (default: the list price, %1); not below the "
+                       "licence's minimum price, %2.")
+            .arg(priceText(corvane::resale::listPriceCents), priceText(corvane::resale::minimumPriceCents)),
+        QStringLiteral("AMOUNT"));
+    const QCommandLineOption noClobber(QStringLiteral("no-clobber"),
+                                       QStringLiteral("Keep an existing file of the page's name: write nothing."));
+    parser.addOptions({singleUrl, codeFile, email, folder, name, price, force, noClobber, batch});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -267,19 +325,33 @@ int runCommandLine(const QStringList &arguments)
         }
         // Absolute once, not again for each page.
         const QString batchFolder = folderValue.isEmpty() ? folderValue : QFileInfo(folderValue).absoluteFilePath();
-        return runBatch(parser.value(batch), QDir::toNativeSeparators(batchFolder), parser.isSet(force));
+        return runBatch(parser.value(batch), QDir::toNativeSeparators(batchFolder), parser.value(price),
+                        parser.isSet(force), parser.isSet(noClobber));
     }
     if (parser.isSet(singleUrl) == parser.isSet(codeFile))
         return usageError(QStringLiteral("give either --single-url or --order-code-file"));
 
     PageRequest request{parser.isSet(singleUrl) ? OrderKind::SingleUrl : OrderKind::HtmlCode, QString(),
-                        parser.value(email), folderValue, parser.value(name)};
+                        parser.value(email), folderValue, parser.value(name), parser.value(price)};
+    // Name what is missing, as the windows show the empty field.
+    QStringList missing;
+    if (parser.isSet(singleUrl) && withoutLineBreaks(parser.value(singleUrl)).isEmpty())
+        missing << QStringLiteral("--single-url URL");
+    if (withoutLineBreaks(request.email).isEmpty())
+        missing << QStringLiteral("--email ADDRESS");
+    if (withoutLineBreaks(request.pageName).isEmpty())
+        missing << QStringLiteral("--name NAME");
+    if (!missing.isEmpty()) {
+        printError(QStringLiteral("Error! Please complete all fields!\nMissing: %1.").arg(missing.join(QLatin1String(", "))));
+        return ExitFailed;
+    }
     if (request.kind == OrderKind::SingleUrl)
         request.order = parser.value(singleUrl);
     else if (!readTextFile(parser.value(codeFile), request.order, printMessage))
         return ExitFailed;
 
-    PageGenerator generator(printMessage, forceOrRefuse(parser.isSet(force), printMessage));
+    PageGenerator generator(printMessage, forceOrRefuse(parser.isSet(force), printMessage), Durability::Flushed,
+                            keepOrReplace(parser.isSet(noClobber), printMessage));
     return generator.generate(request) ? ExitOk : ExitFailed;
 }
 

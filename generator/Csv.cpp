@@ -1,8 +1,10 @@
 #include "Csv.h"
 
+#include <algorithm>
+
 namespace pagewright {
 
-bool parseCsv(const QString &text, QList<CsvRecord> &records, QString &error)
+bool parseCsv(const QString &text, QList<CsvRecord> &records, QString &error, QChar separator)
 {
     const qsizetype n = text.size();
     qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
@@ -35,18 +37,18 @@ bool parseCsv(const QString &text, QList<CsvRecord> &records, QString &error)
                         ++line;
                     field += text[i++];
                 }
-                if (i < n && text[i] != u',' && !isLineEnd(i)) {
+                if (i < n && text[i] != separator && !isLineEnd(i)) {
                     error = QStringLiteral("line %1: text follows the closing quote of a field").arg(line);
                     return false;
                 }
             } else {
                 const qsizetype start = i;
-                while (i < n && text[i] != u',' && !isLineEnd(i))
+                while (i < n && text[i] != separator && !isLineEnd(i))
                     ++i;
                 field = text.mid(start, i - start);
             }
             record.fields << field;
-            if (i < n && text[i] == u',') {
+            if (i < n && text[i] == separator) {
                 ++i;
                 continue;
             }
@@ -57,7 +59,10 @@ bool parseCsv(const QString &text, QList<CsvRecord> &records, QString &error)
         if (i < n && text[i] == u'\n')
             ++i;
         ++line;
-        if (anyQuoted || record.fields.size() > 1 || !record.fields.first().isEmpty())
+        // A spreadsheet's empty rows come as blanks or bare separators.
+        const bool blank = std::all_of(record.fields.cbegin(), record.fields.cend(),
+                                       [](const QString &field) { return field.trimmed().isEmpty(); });
+        if (anyQuoted || !blank)
             records << record;
     }
     return true;

@@ -1,6 +1,9 @@
 #include "FolderChooser.h"
 
+#include "GeneratePage.h"
+
 #include <QDir>
+#include <QInputDialog>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -32,7 +35,7 @@ QString startFolder(const QString &field)
 } // namespace
 
 FolderChooser::FolderChooser(QWidget *owner, QLineEdit *folderField)
-    : FixedDialog(owner), m_folderField(folderField)
+    : FixedDialog(owner, EscapeCloses), m_folderField(folderField)
 {
     setupUi(this);
     finishForm();
@@ -46,6 +49,7 @@ FolderChooser::FolderChooser(QWidget *owner, QLineEdit *folderField)
     connect(Dir1, &FolderList::highlightedPathChanged, this, &FolderChooser::Dir1_Change);
     connect(Command1, &QPushButton::clicked, this, &FolderChooser::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &FolderChooser::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &FolderChooser::Command3_Click);
 }
 
 void FolderChooser::fillDrives(const QString &currentDrive)
@@ -87,4 +91,33 @@ void FolderChooser::Command1_Click()
 void FolderChooser::Command2_Click()
 {
     close();
+}
+
+void FolderChooser::Command3_Click()
+{
+    const QString parent = QDir::fromNativeSeparators(Text1->text());
+    QInputDialog ask(this);
+    ask.setObjectName(QStringLiteral("newFolder"));
+    ask.setWindowTitle(QStringLiteral("New Folder"));
+    ask.setLabelText(QStringLiteral("Name of the new folder in %1:").arg(pagewright::shownName(Text1->text(), 60)));
+    ask.setTextValue(QStringLiteral("New Folder"));
+    if (ask.exec() != QDialog::Accepted)
+        return;
+    const QString name = ask.textValue().trimmed();
+    const QDir dir(parent);
+    QString reason;
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        reason = QStringLiteral("Please give the new folder a name.");
+    else if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        reason = QStringLiteral("A folder name must not contain / or \\.");
+    else if (QFileInfo(dir.filePath(name)).exists() || QFileInfo(dir.filePath(name)).isSymLink())
+        reason = QStringLiteral("\"%1\" is already there. Choose another name.").arg(pagewright::shownName(name));
+    else if (!dir.mkdir(name))
+        reason = QStringLiteral("The folder \"%1\" could not be made in %2.")
+                     .arg(pagewright::shownName(name), pagewright::shownName(Text1->text(), 4096));
+    if (!reason.isEmpty()) {
+        pagewright::showMessage(this, {pagewright::Message::Error, QStringLiteral("Error!"), reason});
+        return;
+    }
+    Dir1->setPath(dir.filePath(name));
 }

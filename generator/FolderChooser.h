@@ -8,7 +8,8 @@ class QLineEdit;
 // "Save to...": picks the folder a page window saves its page in and writes
 // it into that window's folder field. It opens at that folder; "Save to"
 // always shows the folder highlighted in the list, which OK returns.
-// frmDir serves frmSL, frmDir2 frmML.
+// "New Folder..." makes a folder there and opens it. OK is the default
+// button and Esc cancels. frmDir serves frmSL, frmDir2 frmML.
 class FolderChooser : public corvane::FixedDialog, public Ui_frmDir
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ private slots:
     void Dir1_Change(const QString &highlighted);
     void Command1_Click();
     void Command2_Click();
+    void Command3_Click();
 
 private:
     void fillDrives(const QString &currentDrive);

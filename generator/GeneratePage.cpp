@@ -1,15 +1,20 @@
 #include "GeneratePage.h"
 
+#include "ResaleTerms.h"
 #include "SiteFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDesktopServices>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 
 namespace pagewright {
 
-PageGenerator::PageGenerator(Reporter report, Confirmer confirm, Durability durability)
-    : m_report(std::move(report)), m_confirm(std::move(confirm)), m_durability(durability), m_defaultFolder(defaultFolder())
+PageGenerator::PageGenerator(Reporter report, Confirmer confirm, Durability durability, Replacer replace)
+    : m_report(std::move(report)), m_confirm(std::move(confirm)), m_durability(durability), m_replace(std::move(replace)),
+      m_defaultFolder(defaultFolder())
 {
 }
 
@@ -33,6 +38,22 @@ bool PageGenerator::generate(const PageRequest &request)
         m_report({Message::Error, error, problem});
         return false;
     }
+    const QString pageFile = pageName + QLatin1String(".html");
+    // The page would replace the site's own file, or leave it out and link to itself.
+    if (const QString taken = siteFileTaken(pageFile); !taken.isEmpty()) {
+        m_report({Message::Error, error,
+                  QStringLiteral("The page name \"%1\" cannot be used: the sales site's %2 has that name, and the "
+                                 "page links to it. Choose another page name.")
+                      .arg(shownName(pageName), taken)});
+        return false;
+    }
+    int cents = corvane::resale::listPriceCents;
+    if (!request.price.trimmed().isEmpty()) {
+        if (const QString problem = priceProblem(request.price, cents); !problem.isEmpty()) {
+            m_report({Message::Error, error, problem});
+            return false;
+        }
+    }
     if (single) {
         if (const QString problem = orderLinkProblem(request.order); !problem.isEmpty() && !m_confirm(problem))
             return false;
@@ -42,13 +63,16 @@ bool PageGenerator::generate(const PageRequest &request)
         return false;
 
     const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(request.folder));
-    const QString pageFile = pageName + QLatin1String(".html");
     const QString path = pagePath(request.folder, pageName);
     // The default folder is made on first use; a folder the user chose must exist.
     if (!m_siteReady.contains(folder) && folder == m_defaultFolder && !QFileInfo(folder).isDir())
         QDir().mkpath(folder);
 
-    const QString reason = writePage(path, assemblePage(request.kind, order, email), m_durability);
+    // A link of the page's name is refused below, not asked about.
+    if (m_replace && QFileInfo::exists(path) && !QFileInfo(path).isSymLink() && !m_replace(path))
+        return false;
+
+    const QString reason = writePage(path, assemblePage(request.kind, order, email, priceText(cents)), m_durability);
     if (!reason.isEmpty()) {
         m_report({Message::Error, error,
                   QStringLiteral("The sales page could not be written to the file\n%1\n\n%2")
@@ -74,7 +98,7 @@ bool PageGenerator::generate(const PageRequest &request)
     QString done = QStringLiteral("Sales Page Created Successfully!\n\nThe page is the file\n%1").arg(written);
     if (const QString copied = describeCopied(site.copied); !copied.isEmpty())
         done += QStringLiteral("\n\nCopied beside it from the sales site, where they were missing: %1.").arg(copied);
-    m_report({Message::Information, QStringLiteral("Done!"), done});
+    m_report({Message::Information, QStringLiteral("Done!"), done, QFileInfo(path).absoluteFilePath()});
     return true;
 }
 
@@ -88,16 +112,54 @@ bool generatePage(QWidget *owner, const PageRequest &request)
                                 box.setDefaultButton(QMessageBox::No);
                                 box.setTextFormat(Qt::PlainText);
                                 return box.exec() == QMessageBox::Yes;
+                            },
+                            Durability::Flushed,
+                            [owner](const QString &path) {
+                                QMessageBox box(QMessageBox::Question, QStringLiteral("Replace the page?"),
+                                                wrapLongWords(QStringLiteral("The folder already holds the file\n%1\n\n"
+                                                                             "Replace it with the new page?")
+                                                                  .arg(shownName(QDir::toNativeSeparators(path), 4096))),
+                                                QMessageBox::Yes | QMessageBox::No, owner);
+                                box.setDefaultButton(QMessageBox::No);
+                                box.setTextFormat(Qt::PlainText);
+                                return box.exec() == QMessageBox::Yes;
                             });
     return generator.generate(request);
+}
+
+QString wrapLongWords(const QString &text, qsizetype width)
+{
+    // A zero-width space lets the label break a long name or path where it must.
+    QString out;
+    out.reserve(text.size() + text.size() / width);
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > width) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
 }
 
 void showMessage(QWidget *owner, const Message &message)
 {
     QMessageBox box(message.kind == Message::Error ? QMessageBox::Critical : QMessageBox::Information,
-                    message.title, message.text, QMessageBox::Ok, owner);
+                    message.title, wrapLongWords(message.text), QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
+    QPushButton *openPage = nullptr, *openFolder = nullptr;
+    if (!message.page.isEmpty()) {
+        openPage = box.addButton(QStringLiteral("Open Page"), QMessageBox::ActionRole);
+        openFolder = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
+        box.setDefaultButton(QMessageBox::Ok);
+    }
     box.exec();
+    if (openPage && box.clickedButton() == openPage)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(message.page));
+    else if (openFolder && box.clickedButton() == openFolder)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(message.page).absolutePath()));
 }
 
 } // namespace pagewright

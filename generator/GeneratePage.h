@@ -16,6 +16,7 @@ struct PageRequest {
     QString email;
     QString folder;
     QString pageName;
+    QString price; // as typed; empty for the package's list price
 };
 
 // What "Generate Page" tells the user: a message box in the windows, a line
@@ -25,6 +26,7 @@ struct Message {
     Kind kind;
     QString title;
     QString text;
+    QString page = {}; // the page written, for "Done!": the windows offer to open it
 };
 using Reporter = std::function<void(const Message &)>;
 
@@ -32,6 +34,10 @@ using Reporter = std::function<void(const Message &)>;
 // link that is no web address, an e-mail field that is not one address):
 // gets the problem, returns true to write the page anyway.
 using Confirmer = std::function<bool(const QString &problem)>;
+
+// Asked before a page replaces an existing file of its name: gets the path,
+// returns true to replace it. Without one, the page replaces it.
+using Replacer = std::function<bool(const QString &path)>;
 
 // "Generate Page" of both page windows and of the command line: checks the
 // fields, puts the site's files that the folder lacks beside the page, writes
@@ -41,7 +47,8 @@ using Confirmer = std::function<bool(const QString &problem)>;
 class PageGenerator
 {
 public:
-    PageGenerator(Reporter report, Confirmer confirm, Durability durability = Durability::Flushed);
+    PageGenerator(Reporter report, Confirmer confirm, Durability durability = Durability::Flushed,
+                  Replacer replace = {});
 
     // True when the page was written.
     bool generate(const PageRequest &request);
@@ -50,16 +57,23 @@ private:
     Reporter m_report;
     Confirmer m_confirm;
     Durability m_durability;
+    Replacer m_replace;
     QString m_defaultFolder;
     QSet<QString> m_siteReady; // folders that hold the site's files
 };
 
 // One page from a window, reporting in message boxes owned by owner and
-// asking there about doubtful values.
+// asking there about doubtful values and before replacing a page. "Done!"
+// offers to open the page and its folder.
 bool generatePage(QWidget *owner, const PageRequest &request);
 
 // A message box with the message's icon and an OK button; its text is plain
-// text, never markup.
+// text, never markup, and a long name in it is wrapped. With a page, it also
+// offers "Open Page" and "Open Folder".
 void showMessage(QWidget *owner, const Message &message);
+
+// text with a zero-width space after every `width` characters without a blank,
+// so that a label can wrap a long name.
+QString wrapLongWords(const QString &text, qsizetype width = 60);
 
 } // namespace pagewright

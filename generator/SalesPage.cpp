@@ -1,11 +1,13 @@
 #include "SalesPage.h"
 
 #include "Logging.h"
+#include "ResaleTerms.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -84,9 +86,40 @@ QString fromRawText(const QString &raw)
     return text;
 }
 
-QByteArray assemblePage(OrderKind kind, const QString &order, const QString &email)
+QString priceText(int cents)
 {
-    const Fragments f = fragments(kind);
+    const QString dollars = QString::number(cents / 100);
+    return corvane::resale::currencySymbol
+        + (cents % 100 == 0 ? dollars : dollars + QLatin1Char('.') + QString::number(cents % 100).rightJustified(2, u'0'));
+}
+
+QString priceProblem(const QString &typed, int &cents)
+{
+    static const QRegularExpression amount(
+        QStringLiteral("^\\s*(?:(?:US\\$|\\$|USD)\\s*)?([0-9]{1,6})(?:\\.([0-9]{1,2}))?\\s*$|"
+                       "^\\s*([0-9]{1,6})(?:\\.([0-9]{1,2}))?\\s*USD\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = amount.match(typed);
+    if (!match.hasMatch()) {
+        return QStringLiteral("The price \"%1\" is not an amount in US dollars. Give digits with an optional decimal "
+                              "part, such as 19 or 19.50 (a leading US$ may stay).")
+            .arg(shownName(typed));
+    }
+    const bool before = match.hasCaptured(1);
+    const QString whole = match.captured(before ? 1 : 3), part = match.captured(before ? 2 : 4);
+    cents = whole.toInt() * 100 + (part.isEmpty() ? 0 : part.leftJustified(2, u'0').toInt());
+    if (cents < corvane::resale::minimumPriceCents) {
+        return QStringLiteral("The price %1 is below the licence's minimum price of %2. The licence allows selling "
+                              "the package only at the minimum price or above; a sale below it ends your licence.")
+            .arg(priceText(cents), priceText(corvane::resale::minimumPriceCents));
+    }
+    return {};
+}
+
+QByteArray assemblePage(OrderKind kind, const QString &order, const QString &email, const QString &price)
+{
+    Fragments f = fragments(kind);
+    f.text2.replace("@PRICE@", escapeHtml(price.isEmpty() ? priceText(corvane::resale::listPriceCents) : price).toUtf8());
     QByteArray orderBytes;
     if (kind == OrderKind::SingleUrl) {
         orderBytes = escapeHtml(withoutLineBreaks(order)).toUtf8();

@@ -49,11 +49,22 @@ QString orderLinkProblem(const QString &link);
 // the mail link).
 QString emailProblem(const QString &email);
 
+// A price as the page shows it: "US$27", "US$19.50".
+QString priceText(int cents);
+
+// Reads a typed price: digits with an optional decimal part of one or two
+// digits, with or without the page's currency ("US$", "$" or "USD" before
+// it, or "USD" after it). Empty, with the amount in cents, when the price
+// can be used; otherwise the reason, a price below the licence's minimum
+// among them.
+QString priceProblem(const QString &typed, int &cents);
+
 // The whole page: Text1, Text2, order, Text5, e-mail, Text6, e-mail, Text7, CR LF.
 // A single order link and the e-mail address lose any line breaks and are
 // escaped; order code is inserted as typed, its line breaks written as CR LF
-// like the rest of the file. UTF-8 throughout.
-QByteArray assemblePage(OrderKind kind, const QString &order, const QString &email);
+// like the rest of the file. The price (priceText) stands wherever the page
+// names one. UTF-8 throughout.
+QByteArray assemblePage(OrderKind kind, const QString &order, const QString &email, const QString &price = QString());
 
 // folder + the platform's separator + page name + ".html"; nothing trimmed.
 QString pagePath(const QString &folder, const QString &pageName);

@@ -105,6 +105,16 @@ SiteCopy copySiteFiles(const QString &folder, const QString &pageFile)
     return result;
 }
 
+QString siteFileTaken(const QString &pageFile)
+{
+    static const QStringList names = siteFileNames();
+    for (const QString &name : names) {
+        if (name.compare(pageFile, Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return {};
+}
+
 QString describeCopied(const QStringList &copied)
 {
     QStringList parts;

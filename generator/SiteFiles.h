@@ -26,6 +26,10 @@ struct SiteCopy {
 // partial copy.
 SiteCopy copySiteFiles(const QString &folder, const QString &pageFile);
 
+// The site file (such as "contents.html") whose name a page file would take,
+// ignoring case as some file systems do; empty when none.
+QString siteFileTaken(const QString &pageFile);
+
 // "contents.html and 30 pictures in images/" for a message; empty for none.
 QString describeCopied(const QStringList &copied);
 

@@ -2,6 +2,7 @@
 
 #include "GeneratePage.h"
 #include "OneLineField.h"
+#include "ResaleTerms.h"
 #include "LinkLook.h"
 #include "OpenLink.h"
 #include "ProductAddresses.h"
@@ -21,12 +22,14 @@ frmML::frmML(QWidget *parent)
     Command2->setFont(ellipsis);
     finishForm();
 
-    for (QLineEdit *field : {Text9, Text10, Text11})
+    for (QLineEdit *field : {Text9, Text10, Text11, Text12})
         makeOneLineField(field);
     // The default folder is made here, so the folder chooser can open it.
     const QString folder = pagewright::defaultFolder();
     QDir().mkpath(folder);
     Text10->setText(QDir::toNativeSeparators(folder));
+    // The package's list price, as the reseller would type it.
+    Text12->setText(pagewright::priceText(corvane::resale::listPriceCents).mid(corvane::resale::currencySymbol.size()));
     corvane::ColourLinkLabel(Label11);
     Text8->installEventFilter(this);
 
@@ -56,7 +59,7 @@ bool frmML::eventFilter(QObject *watched, QEvent *event)
 void frmML::Command1_Click()
 {
     pagewright::generatePage(this, {pagewright::OrderKind::HtmlCode, pagewright::fromRawText(Text8->document()->toRawText()), Text9->text(),
-                                    Text10->text(), Text11->text()});
+                                    Text10->text(), Text11->text(), Text12->text()});
 }
 
 void frmML::Command2_Click()

@@ -16,10 +16,11 @@ void setTextColour(QLabel *label, const QColor &colour)
 } // namespace
 
 frmPaypal::frmPaypal(QWidget *parent)
-    : FixedDialog(parent)
+    : FixedDialog(parent, EscapeCloses)
 {
     setupUi(this);
     finishForm();
+    Command1->setDefault(true);
 
     // The product name in the colour of an active window's title.
     const QColor titleColour = palette().color(QPalette::Active, QPalette::Highlight);

@@ -67,7 +67,8 @@ public:
               }
               message.shown = true;
               message.title = box->windowTitle();
-              message.text = box->text();
+              // Without the zero-width spaces that let a long name wrap.
+              message.text = box->text().remove(QChar(0x200B));
               message.icon = box->icon();
               if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
                   message.shownAs = label->textFormat();

@@ -82,6 +82,11 @@ static const char *kReadBack = R"JS(
     if (!(i.complete && i.naturalWidth > 0)) broken.push(i.getAttribute('src'));
   var links = [];
   for (var a of document.querySelectorAll('a[href]')) links.push(a.getAttribute('href'));
+  // Links a keyboard reaches with nothing to name them (text or a picture's alt).
+  var nameless = [];
+  for (var a of document.querySelectorAll('a[href]'))
+    if (!a.textContent.trim() && ![...a.querySelectorAll('img[alt]')].some(i => i.alt.trim()))
+      nameless.push(a.getAttribute('href'));
   // The pop-up links open their picture without moving the page.
   window.scrollTo(0, 900);
   var popups = document.querySelectorAll('a[onclick*="MM_openBrWindow"]');
@@ -89,6 +94,8 @@ static const char *kReadBack = R"JS(
   for (var p of popups) { p.click(); popupTargets.push(p.getAttribute('href')); }
   return JSON.stringify({
     links: links,
+    nameless: nameless.join(' '),
+    inputs: document.querySelectorAll('input:not(form input)').length,
     popups: popupTargets,
     scrollY: window.scrollY,
     href: location.href,
@@ -143,16 +150,19 @@ void TestBrowser::pageInTheEngine()
     const QJsonObject dom = loadAndRead(view, path, kReadBack);
     QVERIFY(!dom.isEmpty());
 
-    // The parser turns the CR LF before the link targets into one LF.
+    // No line break inside the link targets.
     if (kind == OrderKind::SingleUrl) {
-        QCOMPARE(dom.value("orderHref").toString(), QLatin1Char('\n') + order);
+        QCOMPARE(dom.value("orderHref").toString(), order);
     } else {
         QVERIFY(dom.value("orderHref").isNull()); // no order picture in a code page
         QCOMPARE(dom.value("codeHref").toString(), QStringLiteral("https://pay.example/?cmd=buy&id=7"));
         QCOMPARE(dom.value("codeText").toString(), QStringLiteral("Buy \u0416 now"));
     }
     QCOMPARE(dom.value("mailLinks").toInt(), 1);
-    QCOMPARE(dom.value("mailHref").toString(), QStringLiteral("mailto:\n") + email);
+    QCOMPARE(dom.value("nameless").toString(), QString());
+    QCOMPARE(dom.value("inputs").toInt(), 0); // no control outside a form
+
+    QCOMPARE(dom.value("mailHref").toString(), QStringLiteral("mailto:") + email);
     QCOMPARE(dom.value("mailText").toString(), email);
     QCOMPARE(dom.value("title").toString(),
              QStringLiteral("Corvane eBook Package - Quality eBooks and Software with Master Resell Rights"));

@@ -5,7 +5,10 @@
 // values need --force, names reach the terminal escaped, and --batch writes
 // many pages in one run.
 #include "TestFiles.h"
+#include "LicenceClaims.h"
 #include "ModalHelper.h"
+#include "ProductAddresses.h"
+#include "ResaleTerms.h"
 #include "frmML.h"
 #include "frmSL.h"
 
@@ -124,6 +127,19 @@ private slots:
     void batchRefused();
     void usage_data();
     void usage();
+    void licenceClaimsFound_data();
+    void licenceClaimsFound();
+    void shippedTextsAgreeWithLicence();
+    void price_data();
+    void price();
+    void pageMarkup_data();
+    void pageMarkup();
+    void siteFileName_data();
+    void siteFileName();
+    void batchSameName();
+    void batchAsSaved_data();
+    void batchAsSaved();
+    void noClobber();
 };
 
 void TestCommandLine::sameAsTheWindows_data()
@@ -225,6 +241,11 @@ void TestCommandLine::refused_data()
     QTest::newRow("empty order link") << (QStringList{"--single-url", ""} + mail + folder) << complete << 0;
     QTest::newRow("empty e-mail") << (url + QStringList{"--email", ""} + folder) << complete << 0;
     QTest::newRow("no e-mail") << (url + folder) << complete << 0;
+    QTest::newRow("no e-mail, named") << (url + folder) << "Missing: --email ADDRESS." << 0;
+    QTest::newRow("price below the minimum") << (url + mail + folder + QStringList{"--price", "16.99"})
+                                             << "below the licence's minimum price of US$17" << 0;
+    QTest::newRow("price not an amount") << (url + mail + folder + QStringList{"--price", "19,50"})
+                                         << "The price \"19,50\" is not an amount in US dollars" << 0;
     QTest::newRow("empty page name") << (url + mail + folder + name("")) << complete << 0;
     QTest::newRow("line breaks only") << (url + QStringList{"--email", "\n"} + folder) << complete << 0;
     QTest::newRow("empty folder") << (url + mail + QStringList{"--folder", ""})
@@ -419,10 +440,10 @@ void TestCommandLine::forced_data()
     QTest::addColumn<QString>("email");
     QTest::addColumn<QByteArray>("written");
     QTest::addColumn<int>("warnings");
-    QTest::newRow("order link") << "pay.example/buy" << "a@b.example" << QByteArray("<a href=\"\r\npay.example/buy\">") << 1;
+    QTest::newRow("order link") << "pay.example/buy" << "a@b.example" << QByteArray("<a href=\"pay.example/buy\">") << 1;
     QTest::newRow("e-mail with a line break")
-        << "https://pay.example/" << "a@b.example\nBcc: x" << QByteArray("mailto:\r\na@b.exampleBcc: x\">") << 1;
-    QTest::newRow("both") << "buy.html" << "a b" << QByteArray("<a href=\"\r\nbuy.html\">") << 2;
+        << "https://pay.example/" << "a@b.example\nBcc: x" << QByteArray("mailto:a@b.exampleBcc: x\">") << 1;
+    QTest::newRow("both") << "buy.html" << "a b" << QByteArray("<a href=\"buy.html\">") << 2;
 }
 
 void TestCommandLine::forced()
@@ -574,7 +595,7 @@ void TestCommandLine::batchRefused_data()
     QTest::newRow("column named twice") << QByteArray("name,email,e-mail,single-url\n") << QStringList() << 1
                                         << "column \"e-mail\" is named twice";
     QTest::newRow("no e-mail column") << QByteArray("name,single-url\na,https://a.example/\n") << QStringList() << 1
-                                      << "lacks a column";
+                                      << "lacks the column \"email\"";
     QTest::newRow("empty") << QByteArray("") << QStringList() << 1 << "is empty";
     QTest::newRow("unclosed quote") << QByteArray("name,single-url,email\n\"a,b\n") << QStringList() << 1
                                     << "line 2: a field in quotes is not closed";
@@ -637,6 +658,375 @@ void TestCommandLine::usage()
     QVERIFY2(out.isEmpty() ? result.out.isEmpty() : result.out.contains(out), qPrintable(result.out));
     QVERIFY2(!result.out.contains(QLatin1String("--help-all")), qPrintable(result.out)); // an option it refuses
     QVERIFY2(err.isEmpty() ? result.err.isEmpty() : result.err.contains(err), qPrintable(result.err));
+}
+
+
+// The checker of licence claims finds the claims that cost resellers their
+// licence, and passes what the licence allows.
+void TestCommandLine::licenceClaimsFound_data()
+{
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QStringList>("claims");
+    const QStringList separate{"separate-titles"}, below{"below-minimum"}, change{"change"}, none;
+    QTest::newRow("single titles") << "Sell single titles on their own" << separate;
+    QTest::newRow("titles as a bonus") << "Give titles away as a bonus with your other products" << separate;
+    QTest::newRow("any title") << "you may sell the package, or any title in it, and keep what you earn" << separate;
+    QTest::newRow("any title on its own") << "Sell the whole package or any title on its own" << separate;
+    QTest::newRow("every title's rights") << "Every title on the contents page comes with resell rights" << separate;
+    QTest::newRow("programs with services") << "Offer the programs together with your own services" << separate;
+    QTest::newRow("price without minimum") << "Sell the complete package at a price you set" << below;
+    QTest::newRow("newsletter from the books") << "Use the books to start a newsletter of your own" << change;
+    QTest::newRow("rent") << "Rent the package to your members" << QStringList{"rent"};
+    QTest::newRow("complete package from the minimum")
+        << "Sell the complete package, unchanged, at a price you choose from the minimum price on our web site upward"
+        << none;
+    QTest::newRow("complete package as a bonus")
+        << "Give the complete package away, unchanged, as a bonus with a product of your own" << none;
+    QTest::newRow("a limit") << "The titles stay together: they are not sold or given away one by one" << none;
+    QTest::newRow("a book's description")
+        << "Shows every book and program of the package in one window, with the guides one click away" << none;
+}
+
+void TestCommandLine::licenceClaimsFound()
+{
+    QFETCH(QString, sentence);
+    QFETCH(QStringList, claims);
+    QCOMPARE(licenceclaims::claimsIn(sentence), claims);
+}
+
+namespace {
+
+// A page written by the program into a new folder, with the site files beside it.
+struct WrittenPage {
+    std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
+    Run result;
+    QByteArray page;
+    QString path(const char *name) const { return dir->filePath(QLatin1String(name)); }
+};
+
+WrittenPage writePage(const QStringList &extra, bool htmlCode = false)
+{
+    WrittenPage written;
+    QStringList arguments{QStringLiteral("--email"), QStringLiteral("sales@shop.example"), QStringLiteral("--folder"),
+                          written.dir->path()};
+    if (htmlCode) {
+        const QString code = written.path("code.html");
+        QFile file(code);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("<form action=\"https://pay.example/\" method=\"post\"><input type=\"submit\" value=\"Buy\"></form>");
+        arguments << QStringLiteral("--order-code-file") << code;
+    } else {
+        arguments << QStringLiteral("--single-url") << QStringLiteral("https://pay.example/buy?id=7");
+    }
+    written.result = run(arguments + extra);
+    written.page = readAll(written.path("index.html"));
+    return written;
+}
+
+} // namespace
+
+// Every text the program puts on a reseller's site (the page and the product
+// list beside it) offers only the rights the licence gives, names in its list
+// of rights only rights the licence allows, and states its conditions.
+void TestCommandLine::shippedTextsAgreeWithLicence()
+{
+    const WrittenPage written = writePage({});
+    QCOMPARE(written.result.exitCode, 0);
+    const QString contents = QString::fromUtf8(readAll(written.path("contents.html")));
+    QVERIFY(!contents.isEmpty());
+    const QString page = QString::fromUtf8(written.page);
+    for (const QString &text : {page, contents}) {
+        const QStringList sentences = licenceclaims::sentencesOf(text);
+        QVERIFY(sentences.size() > 5);
+        for (const QString &sentence : sentences) {
+            const QStringList claims = licenceclaims::claimsIn(sentence);
+            QVERIFY2(claims.isEmpty(), qPrintable(claims.join(u',') + QLatin1String(": ") + sentence));
+        }
+    }
+
+    QHash<QString, bool> allowed;
+    for (const corvane::resale::Right &right : corvane::resale::rights())
+        allowed.insert(right.id, right.allowed);
+    static const QRegularExpression marked(QStringLiteral("data-(right|limit)=\"([^\"]*)\""));
+    QSet<QString> rights, limits;
+    for (const QRegularExpressionMatch &m : marked.globalMatch(page)) {
+        QVERIFY2(allowed.contains(m.captured(2)), qPrintable(m.captured(2)));
+        const bool right = m.captured(1) == QLatin1String("right");
+        QVERIFY2(allowed.value(m.captured(2)) == right, qPrintable(m.captured(0)));
+        (right ? rights : limits).insert(m.captured(2));
+    }
+    QVERIFY(rights.contains(QStringLiteral("sell-complete")));
+    QVERIFY(limits.contains(QStringLiteral("separate-titles")));
+    // The conditions of the right to sell.
+    QVERIFY(page.contains(QStringLiteral("Sell the complete package, unchanged, at a price you choose from the minimum "
+                                         "price")));
+    QVERIFY(contents.contains(QStringLiteral("from the minimum price upward")));
+}
+
+// The reseller's price stands wherever the page names one, and nowhere else;
+// a price below the licence's minimum, or no amount, is refused.
+void TestCommandLine::price_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("shown"); // empty: refused
+    QTest::addColumn<QString>("message");
+    QTest::newRow("list price by default") << QStringList() << "US$27" << QString();
+    QTest::newRow("19.50") << QStringList{"--price", "19.50"} << "US$19.50" << QString();
+    QTest::newRow("19.5") << QStringList{"--price", "19.5"} << "US$19.50" << QString();
+    QTest::newRow("with the page's currency") << QStringList{"--price", "US$35"} << "US$35" << QString();
+    QTest::newRow("dollar sign") << QStringList{"--price", "$20.00"} << "US$20" << QString();
+    QTest::newRow("code after") << QStringList{"--price", "19.99 USD"} << "US$19.99" << QString();
+    QTest::newRow("the minimum") << QStringList{"--price", "17"} << "US$17" << QString();
+    QTest::newRow("below the minimum") << QStringList{"--price", "16.99"} << QString()
+                                       << "The price US$16.99 is below the licence's minimum price of US$17.";
+    QTest::newRow("zero") << QStringList{"--price", "0"} << QString() << "is below the licence's minimum price";
+    QTest::newRow("negative") << QStringList{"--price=-20"} << QString() << "is not an amount";
+    QTest::newRow("decimal comma") << QStringList{"--price", "19,50"} << QString() << "is not an amount";
+    QTest::newRow("three decimals") << QStringList{"--price", "19.505"} << QString() << "is not an amount";
+    QTest::newRow("other currency") << QStringList{"--price", "EUR 20"} << QString() << "is not an amount";
+    QTest::newRow("markup") << QStringList{"--price", "20<b>"} << QString() << "is not an amount";
+}
+
+void TestCommandLine::price()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+    for (const bool htmlCode : {false, true}) {
+        const WrittenPage written = writePage(extra, htmlCode);
+        if (shown.isEmpty()) {
+            QCOMPARE(written.result.exitCode, 1);
+            QVERIFY2(written.result.err.startsWith(QStringLiteral("Error! ")) && written.result.err.contains(message),
+                     qPrintable(written.result.err));
+            QVERIFY(!QFileInfo::exists(written.path("index.html")));
+            continue;
+        }
+        QCOMPARE(written.result.exitCode, 0);
+        const QByteArray price = shown.toUtf8();
+        // The price paragraph and the order box's statement; no other price.
+        QCOMPARE(written.page.count(price), 2);
+        QCOMPARE(written.page.count("US$"), 2);
+        QVERIFY(written.page.contains("<span class=\"price\">" + price + ", paid once.</span>"));
+        QVERIFY(written.page.contains("with master resell rights, for " + price + "."));
+        QVERIFY(!written.page.contains("@PRICE@"));
+    }
+}
+
+// The page's links and pictures, as a keyboard or screen-reader buyer meets
+// them: every link that can take the focus goes to the reseller's order link,
+// the reseller's mail, the site's own files or the vendor's home page and has
+// a name; no attribute value holds a line break; every picture has a text
+// alternative; nothing on the page looks like a choice that changes nothing.
+void TestCommandLine::pageMarkup_data()
+{
+    QTest::addColumn<bool>("htmlCode");
+    QTest::newRow("single URL") << false;
+    QTest::newRow("html code") << true;
+}
+
+void TestCommandLine::pageMarkup()
+{
+    QFETCH(bool, htmlCode);
+    const WrittenPage written = writePage({}, htmlCode);
+    QCOMPARE(written.result.exitCode, 0);
+    QString page = QString::fromUtf8(written.page);
+    if (htmlCode) // the reseller's own order code is theirs to mark up
+        page.remove(QRegularExpression(QStringLiteral("<form .*</form>")));
+
+    static const QRegularExpression attribute(QStringLiteral("\\s[a-zA-Z-]+=\"([^\"]*)\""));
+    for (const QRegularExpressionMatch &m : attribute.globalMatch(page))
+        QVERIFY2(!m.captured(1).contains(QLatin1Char('\r')) && !m.captured(1).contains(QLatin1Char('\n')),
+                 qPrintable(m.captured(0).toHtmlEscaped()));
+
+    QVERIFY(!page.contains(corvane::addresses::vendorOrderPage));
+    static const QRegularExpression anchor(QStringLiteral("<a\\b([^>]*)>(.*?)</a>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression href(QStringLiteral("\\bhref=\"([^\"]*)\""));
+    static const QRegularExpression alt(QStringLiteral("<img\\b[^>]*\\balt=\"([^\"]+)\""));
+    int links = 0;
+    for (const QRegularExpressionMatch &m : anchor.globalMatch(page)) {
+        const QRegularExpressionMatch target = href.match(m.captured(1));
+        if (!target.hasMatch()) {
+            // Not a link: no focus, no role; nothing in it either.
+            QVERIFY2(m.captured(2).trimmed().isEmpty(), qPrintable(m.captured(0)));
+            continue;
+        }
+        ++links;
+        const QString to = target.captured(1);
+        QVERIFY2(to == QLatin1String("https://pay.example/buy?id=7") || to == QLatin1String("mailto:sales@shop.example")
+                     || to == QLatin1String("contents.html") || to.startsWith(QLatin1String("images/"))
+                     || to == corvane::addresses::vendorSite,
+                 qPrintable(to));
+        QString name = m.captured(2);
+        name.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        QVERIFY2(!name.trimmed().isEmpty() || alt.match(m.captured(2)).hasMatch(), qPrintable(m.captured(0)));
+    }
+    QVERIFY(links >= 6);
+    if (!htmlCode)
+        QVERIFY(page.contains(QStringLiteral("alt=\"Order now\"")));
+
+    static const QRegularExpression image(QStringLiteral("<img\\b[^>]*>"));
+    for (const QRegularExpressionMatch &m : image.globalMatch(page))
+        QVERIFY2(m.captured(0).contains(QLatin1String(" alt=\"")), qPrintable(m.captured(0)));
+    QVERIFY2(!page.contains(QLatin1String("<input")), "a form control outside any form");
+}
+
+// A page named like a file of the site would replace it, or be left without
+// it and link to itself: refused, and nothing is written.
+void TestCommandLine::siteFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("listThere");
+    QTest::newRow("contents") << "contents" << false;
+    QTest::newRow("other case") << "Contents" << false;
+    QTest::newRow("over a product list") << "contents" << true;
+    QTest::newRow("upper case over a product list") << "CONTENTS" << true;
+}
+
+void TestCommandLine::siteFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, listThere);
+    QTemporaryDir dir;
+    if (listThere)
+        writeFile(dir.filePath(QStringLiteral("contents.html")), "my own list");
+    const QStringList before = entriesIn(dir.path());
+    const Run result = run({QStringLiteral("--single-url"), QStringLiteral("https://pay.example/"), QStringLiteral("--email"),
+                            QStringLiteral("a@b.example"), QStringLiteral("--folder"), dir.path(), QStringLiteral("--name"),
+                            name});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.startsWith(QStringLiteral("Error! The page name \"%1\" cannot be used: the sales site's "
+                                                  "contents.html has that name")
+                                       .arg(name)),
+             qPrintable(result.err));
+    QCOMPARE(entriesIn(dir.path()), before);
+    if (listThere)
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("contents.html"))), QByteArray("my own list"));
+
+    // The same in a batch: the row is refused, the others written.
+    writeFile(dir.filePath(QStringLiteral("pages.csv")),
+              "name,single-url,email\n" + name.toUtf8() + ",https://pay.example/,a@b.example\nshop,https://pay.example/,a@b.example\n");
+    const Run batch = run({QStringLiteral("--batch"), dir.filePath(QStringLiteral("pages.csv")), QStringLiteral("--folder"),
+                           dir.path()});
+    QCOMPARE(batch.exitCode, 1);
+    QVERIFY2(batch.out.startsWith(QStringLiteral("line 2 (%1): Error! The page name").arg(name)), qPrintable(batch.out));
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("shop.html"))));
+    QCOMPARE(QFileInfo::exists(dir.filePath(QStringLiteral("contents.html"))), true);
+    if (listThere)
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("contents.html"))), QByteArray("my own list"));
+    else
+        QVERIFY(readAll(dir.filePath(QStringLiteral("contents.html"))).contains("href=\"shop.html\""));
+}
+
+// Two rows of one page name (in one folder, as a case-blind file system sees
+// it): the earlier page is written and kept, the later row refused.
+void TestCommandLine::batchSameName()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("other")));
+    writeFile(dir.filePath(QStringLiteral("pages.csv")), "name,single-url,email,folder\n"
+                                                           "shop,https://pay.example/1,a@b.example,\n"
+                                                           "extra,https://pay.example/2,a@b.example,\n"
+                                                           "Shop,https://pay.example/3,a@b.example,\n"
+                                                           "shop,https://pay.example/4,a@b.example,other\n"
+                                                           "shop,https://pay.example/5,a@b.example,\n");
+    const Run result = run({QStringLiteral("--batch"), dir.filePath(QStringLiteral("pages.csv")), QStringLiteral("--folder"),
+                            dir.path()});
+    QCOMPARE(result.exitCode, 1);
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("line 2 (shop): Done! ")), qPrintable(lines[0]));
+    QCOMPARE(lines[2], QStringLiteral("line 4 (Shop): Error! The page name \"Shop\" is already used by line 2 of this "
+                                      "batch; the page of line 2 is kept."));
+    QVERIFY2(lines[3].startsWith(QStringLiteral("line 5 (shop): Done! ")), qPrintable(lines[3]));
+    QVERIFY2(lines[4].startsWith(QStringLiteral("line 6 (shop): Error! The page name \"shop\" is already used by line 2")),
+             qPrintable(lines[4]));
+    QCOMPARE(result.err, QStringLiteral("3 of 5 pages written.\n"));
+    QVERIFY(readAll(dir.filePath(QStringLiteral("shop.html"))).contains("https://pay.example/1\""));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Shop.html"))));
+    QVERIFY(readAll(dir.filePath(QStringLiteral("other/shop.html"))).contains("https://pay.example/4\""));
+}
+
+// Batch files as spreadsheets save them: semicolons, columns of their own,
+// empty rows; a price column; what is wrong is named.
+void TestCommandLine::batchAsSaved_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");  // the report lines, joined by "|", each cut after its message's start
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QStringList>("written"); // page: price shown
+    QTest::newRow("semicolons") << QByteArray("name;single-url;email;price\r\na;https://pay.example/a;a@b.example;19.50\r\n")
+                                << 0 << "line 2 (a): Done!" << "1 of 1 pages written." << QStringList{"a:US$19.50"};
+    QTest::newRow("columns of its own")
+        << QByteArray("name,product,single-url,email,notes\na,Ebooks,https://pay.example/a,a@b.example,x\n"
+                      "b,Ebooks,https://pay.example/b,a@b.example,y\n")
+        << 0 << "line 2 (a): Done!|line 3 (b): Done!"
+        << "Warning! The batch file's columns \"product\", \"notes\" are not known and ignored.\n2 of 2 pages written."
+        << QStringList{"a:US$27", "b:US$27"};
+    QTest::newRow("empty rows") << QByteArray("name,single-url,email\n   \n,,\na,https://pay.example/a,a@b.example\n ; \n")
+                                << 1 << "line 4 (a): Done!|line 5 ( ; ): Error! The row has 1 field; the header names 3 columns."
+                                << "1 of 2 pages written." << QStringList{"a:US$27"};
+    QTest::newRow("price column, below the minimum")
+        << QByteArray("name,single-url,email,price\na,https://pay.example/a,a@b.example,5\nb,https://pay.example/b,a@b.example,\n")
+        << 1 << "line 2 (a): Error! The price US$5 is below the licence's minimum price of US$17.|line 3 (b): Done!"
+        << "1 of 2 pages written." << QStringList{"b:US$27"};
+    QTest::newRow("missing columns named") << QByteArray("page,link,mail\n") << 1 << QString()
+                                           << "lacks the column \"name\" and \"single-url\" or \"order-code-file\" and \"email\""
+                                           << QStringList();
+}
+
+void TestCommandLine::batchAsSaved()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(QStringList, written);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("pages.csv")), csv);
+    const Run result = run({QStringLiteral("--batch"), dir.filePath(QStringLiteral("pages.csv")), QStringLiteral("--folder"),
+                            dir.path()});
+    QCOMPARE(result.exitCode, exitCode);
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList expected = out.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), expected.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QVERIFY2(lines[i].startsWith(expected[i]), qPrintable(lines[i]));
+    QVERIFY2(result.err.contains(err), qPrintable(result.err));
+    for (const QString &page : written) {
+        const QByteArray text = readAll(dir.filePath(page.section(u':', 0, 0) + QLatin1String(".html")));
+        QCOMPARE(text.count(page.section(u':', 1).toUtf8()), 2);
+    }
+}
+
+// The command line replaces an existing page, as scripts expect; with
+// --no-clobber it keeps it and says so, for one page and in a batch.
+void TestCommandLine::noClobber()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("index.html")), "mine");
+    const QStringList page{QStringLiteral("--single-url"), QStringLiteral("https://pay.example/"), QStringLiteral("--email"),
+                           QStringLiteral("a@b.example"), QStringLiteral("--folder"), dir.path()};
+    const Run kept = run(page + QStringList{QStringLiteral("--no-clobber")});
+    QCOMPARE(kept.exitCode, 1);
+    QVERIFY2(kept.err.startsWith(QStringLiteral("Error! The file\n%1\nis already there and is kept (--no-clobber).")
+                                     .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("index.html"))))),
+             qPrintable(kept.err));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("index.html"))), QByteArray("mine"));
+
+    writeFile(dir.filePath(QStringLiteral("pages.csv")), "name,single-url,email\nindex,https://pay.example/,a@b.example\n"
+                                                           "new,https://pay.example/,a@b.example\n");
+    const Run batch = run({QStringLiteral("--batch"), dir.filePath(QStringLiteral("pages.csv")), QStringLiteral("--folder"),
+                           dir.path(), QStringLiteral("--no-clobber")});
+    QCOMPARE(batch.exitCode, 1);
+    QVERIFY2(batch.out.startsWith(QStringLiteral("line 2 (index): Error! The file ")), qPrintable(batch.out));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("index.html"))), QByteArray("mine"));
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("new.html"))));
+
+    const Run replaced = run(page);
+    QCOMPARE(replaced.exitCode, 0);
+    QVERIFY(readAll(dir.filePath(QStringLiteral("index.html"))).startsWith("<!-- Page created with"));
 }
 
 QTEST_MAIN(TestCommandLine)

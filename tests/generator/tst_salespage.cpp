@@ -73,10 +73,11 @@ void TestSalesPage::fragmentsOfBothWindows()
     QCOMPARE(ml.text6, sl.text6);
     QCOMPARE(sl.text7, ml.text7);
 
-    // Plain ASCII, every line ended by CR LF.
+    // Plain ASCII, every line ended by CR LF; a fragment that ends inside a
+    // link's address ends there, with no line break in the address.
     for (const QByteArray &f : {sl.text1, sl.text2, sl.text5, sl.text7, ml.text2, ml.text5}) {
         QVERIFY(!f.isEmpty());
-        QVERIFY(f.endsWith("\r\n"));
+        QVERIFY(f.endsWith("\r\n") || f.endsWith("<a href=\"") || f.endsWith("<a href=\"mailto:"));
         for (int i = 0; i < f.size(); ++i) {
             QVERIFY2(uchar(f[i]) < 0x80, "fragment holds a non-ASCII byte");
             if (f[i] == '\n')
@@ -88,18 +89,19 @@ void TestSalesPage::fragmentsOfBothWindows()
 
     // Text2 differs only in its last line, Text5 only in its first.
     QList<QByteArray> sl2 = lines(sl.text2), ml2 = lines(ml.text2);
-    QCOMPARE(sl2.size(), ml2.size());
-    QCOMPARE(sl2.mid(0, sl2.size() - 2), ml2.mid(0, ml2.size() - 2));
-    QCOMPARE(sl2[sl2.size() - 2], QByteArray("<td width=\"282\"><div align=\"center\" class=\"style66\"><a href=\"\r"));
+    QCOMPARE(sl2.size() + 1, ml2.size());
+    QCOMPARE(sl2.mid(0, sl2.size() - 1), ml2.mid(0, ml2.size() - 2));
+    QCOMPARE(sl2.last(), QByteArray("<td width=\"282\"><div align=\"center\" class=\"style66\"><a href=\""));
     QCOMPARE(ml2[ml2.size() - 2], QByteArray("<td width=\"282\"><div align=\"center\" class=\"style66\"><br>\r"));
+    QVERIFY(ml2.last().isEmpty());
 
     QList<QByteArray> sl5 = lines(sl.text5), ml5 = lines(ml.text5);
     QCOMPARE(sl5.mid(1), ml5.mid(1));
     QCOMPARE(sl5.first(),
-             QByteArray("\"><img src=\"images/order2.jpg\" width=\"248\" height=\"55\" border=\"0\"></a></div></td>\r"));
+             QByteArray("\"><img src=\"images/order2.jpg\" width=\"248\" height=\"55\" border=\"0\" alt=\"Order now\"></a></div></td>\r"));
     QCOMPARE(ml5.first(), QByteArray("</div></td>\r"));
     QVERIFY(sl.text5.endsWith(
-        "<p><span class=\"style58\">If you have any questions, you can contact us at <a href=\"mailto:\r\n"));
+        "<p><span class=\"style58\">If you have any questions, you can contact us at <a href=\"mailto:"));
     // Three line breaks end the contact paragraph.
     QVERIFY(sl.text7.startsWith("</a></span><br>\r\n<br>\r\n<br>\r\n</p>\r\n"));
     QCOMPARE(sl.text7.count("<br>"), 3);
@@ -114,7 +116,10 @@ void TestSalesPage::fragmentsOfBothWindows()
     QVERIFY(sl.text1.contains("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
     QVERIFY(sl.text1.contains("<title>Corvane eBook Package - Quality eBooks and Software with Master Resell "
                               "Rights</title>"));
-    QVERIFY(sl.text2.contains("href=\"" + corvane::addresses::vendorOrderPage.toLatin1() + "\"></a>"));
+    // The price paragraph's anchor is no link: a reseller's page sends no buyer
+    // to the vendor's own order page.
+    QVERIFY(!sl.text2.contains(corvane::addresses::vendorOrderPage.toLatin1()));
+    QVERIFY(sl.text2.contains("nothing<a></a> to pay later"));
     QVERIFY(sl.text7.contains("href=\"" + corvane::addresses::vendorSite.toLatin1() + "\""));
 }
 
@@ -172,7 +177,7 @@ void TestSalesPage::escaping()
     QFETCH(QByteArray, written);
     // In the page as UTF-8, as the value of the order link.
     const QByteArray page = assemblePage(OrderKind::SingleUrl, typed, QStringLiteral("a@b.example"));
-    QVERIFY(page.contains("<a href=\"\r\n" + written + "\"><img src=\"images/order2.jpg\""));
+    QVERIFY(page.contains("<a href=\"" + written + "\"><img src=\"images/order2.jpg\""));
 }
 
 void TestSalesPage::assembledValues_data()
@@ -199,8 +204,11 @@ void TestSalesPage::assembledValues()
     const QString email = QStringLiteral("\"x\"&<y>@example.com");
     const QByteArray emailWritten = "&quot;x&quot;&amp;&lt;y&gt;@example.com";
 
-    const Fragments f = fragments(kind);
+    Fragments f = fragments(kind);
     const QByteArray page = assemblePage(kind, order, email);
+    // Text2 names the price, the package's list price unless given.
+    QCOMPARE(f.text2.count("@PRICE@"), 2);
+    f.text2.replace("@PRICE@", "US$27");
     QCOMPARE(page, f.text1 + f.text2 + orderWritten + f.text5 + emailWritten + f.text6 + emailWritten + f.text7 + "\r\n");
     QCOMPARE(page.count(emailWritten), 2);
     QCOMPARE(page.count(orderWritten), 1);
@@ -332,7 +340,7 @@ void TestSalesPage::oneLineValues()
     const QString typed = QStringLiteral("https://a.example/\nbuy\r\n?x=1\u2028\r");
     QCOMPARE(withoutLineBreaks(typed), QStringLiteral("https://a.example/buy?x=1"));
     const QByteArray page = assemblePage(OrderKind::SingleUrl, typed, QStringLiteral("a@b\n.example"));
-    QVERIFY(page.contains("<a href=\"\r\nhttps://a.example/buy?x=1\">"));
+    QVERIFY(page.contains("<a href=\"https://a.example/buy?x=1\">"));
     QCOMPARE(page.count("a@b.example"), 2);
     for (qsizetype i = 0; i < page.size(); ++i) {
         if (page[i] == '\n')

@@ -17,6 +17,8 @@
 #include <QDirIterator>
 #include <QDesktopServices>
 #include <QGroupBox>
+#include <QInputDialog>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QRegularExpression>
@@ -63,7 +65,7 @@ QString controlText(QWidget *w)
 struct PageWindow {
     std::unique_ptr<QDialog> window;
     QWidget *order = nullptr;
-    QLineEdit *email = nullptr, *folder = nullptr, *name = nullptr;
+    QLineEdit *email = nullptr, *folder = nullptr, *name = nullptr, *price = nullptr;
     QPushButton *generate = nullptr;
 
     explicit PageWindow(bool htmlCode)
@@ -72,12 +74,12 @@ struct PageWindow {
             auto *w = new frmML;
             window.reset(w);
             order = w->Text8;
-            email = w->Text9, folder = w->Text10, name = w->Text11, generate = w->Command1;
+            email = w->Text9, folder = w->Text10, name = w->Text11, price = w->Text12, generate = w->Command1;
         } else {
             auto *w = new frmSL;
             window.reset(w);
             order = w->Text8;
-            email = w->Text9, folder = w->Text10, name = w->Text11, generate = w->Command1;
+            email = w->Text9, folder = w->Text10, name = w->Text11, price = w->Text12, generate = w->Command1;
         }
         window->show();
     }
@@ -133,10 +135,19 @@ private slots:
     void doubtfulValuesAsked();
     void generatedPage_data();
     void generatedPage();
+    void price_data();
+    void price();
+    void doneOffersToOpen_data();
+    void doneOffersToOpen();
+    void longNameWraps();
+    void keyboardInEveryWindow();
+    void chooserNewFolder_data();
+    void chooserNewFolder();
     void fieldsAndFileNames_data();
     void fieldsAndFileNames();
     void refusedPageName_data();
     void refusedPageName();
+    void overwrite_data();
     void overwrite();
     void writeFailure();
     void longValues_data();
@@ -231,6 +242,8 @@ void TestWindows::layout_data()
         row(f, "Command2", {7800, 2640 + d, 495, 320}, QStringLiteral("..."));
         row(f, "Label4", {240, 3240 + d, -1, -1}, QStringLiteral("Page name:"));
         row(f, "Text11", {1680, 3240 + d, 1815, 285}, QStringLiteral("index"));
+        row(f, "Label5", {3840, 3240 + d, -1, -1}, QStringLiteral("Price:"));
+        row(f, "Text12", {4680, 3240 + d, 1815, 285}, QStringLiteral("27"));
         row(f, "Command1", {2520, 3840 + d, 1575, 495}, QStringLiteral("Generate Page"));
         row(f, "Command3", {4320, ml ? 4815 : 3850, 1575, 495}, QStringLiteral("Close"));
     }
@@ -524,7 +537,10 @@ void TestWindows::doubtfulValuesAsked()
     MessageCatcher catcher({}, yes ? QMessageBox::Yes : QMessageBox::No);
     QTest::mouseClick(page.generate, Qt::LeftButton);
 
-    QCOMPARE(catcher.messages.size(), yes ? 2 : 1);
+    // Yes: then asked whether to replace the earlier page (Yes again), then done.
+    QCOMPARE(catcher.messages.size(), yes ? 3 : 1);
+    if (yes)
+        QCOMPARE(catcher.messages[1].title, QStringLiteral("Replace the page?"));
     const ShownMessage &question = catcher.messages.first();
     QCOMPARE(question.title, QStringLiteral("Please check!"));
     QCOMPARE(question.icon, QMessageBox::Warning);
@@ -601,13 +617,13 @@ void TestWindows::generatedPage()
     QVERIFY(atMessage.endsWith("</html>\r\n\r\n"));
     QVERIFY(!atMessage.endsWith("\r\n\r\n\r\n"));
     QCOMPARE(atMessage.count(kEmail.toLatin1()), 2);
-    QVERIFY(atMessage.contains("<a href=\"mailto:\r\n" + kEmail.toLatin1() + "\">" + kEmail.toLatin1()
+    QVERIFY(atMessage.contains("<a href=\"mailto:" + kEmail.toLatin1() + "\">" + kEmail.toLatin1()
                                + "</a></span><br>\r\n"));
     QCOMPARE(atMessage.count(orderWritten), 1);
     if (htmlCode)
         QVERIFY(atMessage.contains("class=\"style66\"><br>\r\n" + orderWritten + "</div></td>\r\n"));
     else
-        QVERIFY(atMessage.contains("class=\"style66\"><a href=\"\r\n" + orderWritten + "\"><img src=\"images/order2.jpg\""));
+        QVERIFY(atMessage.contains("class=\"style66\"><a href=\"" + orderWritten + "\"><img src=\"images/order2.jpg\""));
 
     // The window keeps its values for the next page.
     QCOMPARE(page.orderText(), order);
@@ -723,8 +739,16 @@ void TestWindows::refusedPageName()
     QCOMPARE(page.name->text(), name);
 }
 
+void TestWindows::overwrite_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("Yes replaces") << true;
+    QTest::newRow("No keeps the page") << false;
+}
+
 void TestWindows::overwrite()
 {
+    QFETCH(bool, replace);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("index.html"));
     QFile old(path);
@@ -735,7 +759,7 @@ void TestWindows::overwrite()
     PageWindow page(false);
     page.fill(kSlOrder, kEmail, dir.path(), QStringLiteral("index"));
     {
-        MessageCatcher catcher;
+        MessageCatcher catcher({}, QMessageBox::Yes);
         QTest::mouseClick(page.generate, Qt::LeftButton);
         QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
     }
@@ -743,12 +767,90 @@ void TestWindows::overwrite()
     QVERIFY(first.startsWith("<!-- Page created with"));
     QVERIFY(first.endsWith("</html>\r\n\r\n"));
 
-    // Again with the same values: the same file, still only one.
-    MessageCatcher catcher;
+    // Again, with a new address: asked first; Yes replaces, No writes nothing.
+    page.email->setText(QStringLiteral("other@example.com"));
+    MessageCatcher catcher({}, replace ? QMessageBox::Yes : QMessageBox::No);
     QTest::mouseClick(page.generate, Qt::LeftButton);
-    QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
-    QCOMPARE(readAll(path), first);
+    QVERIFY(!catcher.messages.isEmpty());
+    QCOMPARE(catcher.messages.first().title, QStringLiteral("Replace the page?"));
+    QCOMPARE(catcher.messages.first().icon, QMessageBox::Question);
+    QVERIFY(catcher.messages.first().text.contains(QDir::toNativeSeparators(path)));
+    QCOMPARE(catcher.messages.size(), replace ? 2 : 1);
+    if (replace)
+        QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+    QCOMPARE(readAll(path).contains("other@example.com"), replace);
     QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("contents.html"), QStringLiteral("index.html")}));
+}
+
+// "Done!" offers to open the page in the browser and its folder in the file
+// manager; OK opens nothing.
+void TestWindows::doneOffersToOpen_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("opened"); // relative to the folder; "-": nothing
+    QTest::newRow("Open Page") << "Open Page" << "index.html";
+    QTest::newRow("Open Folder") << "Open Folder" << "";
+    QTest::newRow("OK") << "OK" << "-";
+}
+
+void TestWindows::doneOffersToOpen()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, opened);
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+    QTemporaryDir dir;
+    PageWindow page(false);
+    page.fill(kSlOrder, kEmail, dir.path(), QStringLiteral("index"));
+    QStringList buttons;
+    ModalWatcher watcher([&](QWidget *modal) {
+        for (QAbstractButton *b : modal->findChildren<QAbstractButton *>())
+            buttons << b->text().remove(QLatin1Char('&'));
+        for (QAbstractButton *b : modal->findChildren<QAbstractButton *>()) {
+            if (b->text().remove(QLatin1Char('&')) == button) {
+                b->click();
+                break;
+            }
+        }
+    });
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"OK", "Open Folder", "Open Page"}));
+    const QString folder = QDir(dir.path()).absolutePath();
+    if (opened == QLatin1String("-"))
+        QCOMPARE(m_opened, QList<QUrl>());
+    else
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(opened.isEmpty() ? folder : folder + QLatin1Char('/') + opened)});
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("index.html"))));
+}
+
+// A long name in a message wraps: no line of the box is wider than its text
+// area, and the box stays narrower than the screen.
+void TestWindows::longNameWraps()
+{
+    QTemporaryDir dir;
+    PageWindow page(false);
+    const QString name(200, QLatin1Char('n'));
+    page.fill(kSlOrder, kEmail, dir.path(), name);
+    int boxWidth = 0, widest = 0, labelWidth = 0;
+    QString text;
+    ModalWatcher watcher([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        boxWidth = box->width();
+        labelWidth = label->width();
+        text = box->text();
+        static const QRegularExpression breaks(QStringLiteral("[\\s\\x{200B}]+"));
+        for (const QString &run : text.split(breaks))
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(run));
+        box->accept();
+    });
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+    QVERIFY2(text.remove(QChar(0x200B)).contains(name), qPrintable(text));
+    QVERIFY2(widest <= labelWidth, qPrintable(QStringLiteral("%1 > %2").arg(widest).arg(labelWidth)));
+    QVERIFY(boxWidth <= page.window->screen()->availableGeometry().width());
 }
 
 // A folder that went away after it was chosen. A write that fails part-way
@@ -1088,7 +1190,7 @@ void TestWindows::chooserCancel_data()
     QTest::addColumn<int>("how");
     QTest::newRow("Cancel") << 0;
     QTest::newRow("close box") << 1;
-    QTest::newRow("Esc does nothing, then Cancel") << 2;
+    QTest::newRow("Esc") << 2;
 }
 
 void TestWindows::chooserCancel()
@@ -1102,13 +1204,13 @@ void TestWindows::chooserCancel()
         QVERIFY(chooser->Dir1->setPath(other.path()));
         QCOMPARE(chooser->Text1->text(), QDir::toNativeSeparators(QDir(other.path()).absolutePath()));
         if (how == 2) {
-            QTest::keyClick(chooser, Qt::Key_Escape);
-            QVERIFY(chooser->isVisible());
-        }
-        if (how == 1)
+            QTest::keyClick(chooser, Qt::Key_Escape); // Cancel is the cancel button
+            QVERIFY(!chooser->isVisible());
+        } else if (how == 1) {
             chooser->close();
-        else
+        } else {
             QTest::mouseClick(chooser->Command2, Qt::LeftButton);
+        }
     }));
     QCOMPARE(page.folder->text(), QStringLiteral("unchanged"));
 }
@@ -1137,6 +1239,131 @@ void TestWindows::choosersServeTheirOwnWindow()
     QCOMPARE(name, QStringLiteral("frmDir2"));
     QCOMPARE(ml.folder->text(), chosen);
     QCOMPARE(sl.folder->text(), QStringLiteral("sl folder"));
+}
+
+// The price field: the page shows the reseller's price in both places that
+// name one; a price below the licence's minimum is refused with the reason,
+// and nothing is written.
+void TestWindows::price_data()
+{
+    QTest::addColumn<bool>("htmlCode");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // empty: refused
+    QTest::addColumn<QString>("message");
+    for (const bool ml : {false, true}) {
+        const char *kind = ml ? "html code" : "single URL";
+        QTest::addRow("%s, list price", kind) << ml << QString() << "US$27" << QString();
+        QTest::addRow("%s, 19.50", kind) << ml << "19.50" << "US$19.50" << QString();
+        QTest::addRow("%s, below the minimum", kind)
+            << ml << "9.99" << QString() << "The price US$9.99 is below the licence's minimum price of US$17.";
+        QTest::addRow("%s, no amount", kind) << ml << "cheap" << QString() << "The price \"cheap\" is not an amount";
+    }
+}
+
+void TestWindows::price()
+{
+    QFETCH(bool, htmlCode);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    PageWindow page(htmlCode);
+    QCOMPARE(page.price->text(), QStringLiteral("27"));
+    page.fill(htmlCode ? kMlOrder : kSlOrder, kEmail, dir.path(), QStringLiteral("index"));
+    if (!typed.isEmpty()) {
+        page.price->clear();
+        QTest::keyClicks(page.price, typed);
+    }
+    MessageCatcher catcher;
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+    QVERIFY(catcher.message.shown);
+    const QByteArray written = readAll(dir.filePath(QStringLiteral("index.html")));
+    if (shown.isEmpty()) {
+        QCOMPARE(catcher.message.title, QStringLiteral("Error!"));
+        QVERIFY2(catcher.message.text.startsWith(message), qPrintable(catcher.message.text));
+        QCOMPARE(filesIn(dir.path()), QStringList());
+        QCOMPARE(page.price->text(), typed);
+        return;
+    }
+    QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+    QCOMPARE(written.count(shown.toUtf8()), 2);
+    QCOMPARE(written.count("US$"), 2);
+}
+
+// Enter takes the default button and Esc cancels, in the folder chooser and
+// the about window too.
+void TestWindows::keyboardInEveryWindow()
+{
+    QTemporaryDir other;
+    const QString chosen = QDir::toNativeSeparators(QDir(other.path()).absolutePath());
+    PageWindow page(false);
+    QVERIFY(runChooser(page, [&](FolderChooser *chooser) {
+        QVERIFY(chooser->Command1->isDefault());
+        QVERIFY(chooser->Dir1->setPath(other.path()));
+        chooser->Command1->setFocus();
+        QTest::keyClick(chooser->Command1, Qt::Key_Return);
+        QVERIFY(!chooser->isVisible());
+    }));
+    QCOMPARE(page.folder->text(), chosen);
+
+    frmPaypal about;
+    about.show();
+    QTest::keyClick(&about, Qt::Key_Escape);
+    QVERIFY(!about.isVisible());
+    about.show();
+    QTest::keyClick(&about, Qt::Key_Return);
+    QVERIFY(!about.isVisible());
+}
+
+// "New Folder..." makes a folder in the one "Save to" shows and opens it, so
+// OK returns it; a name that cannot be a folder's is refused with a reason.
+void TestWindows::chooserNewFolder_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message"); // empty: made
+    QTest::newRow("made") << "shop 2" << QString();
+    QTest::newRow("with a slash") << "a/b" << "must not contain";
+    QTest::newRow("already there") << "taken" << "is already there";
+    QTest::newRow("blank") << "  " << "Please give the new folder a name.";
+}
+
+void TestWindows::chooserNewFolder()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QTemporaryDir base;
+    QVERIFY(QDir(base.path()).mkdir(QStringLiteral("taken")));
+    const QString parent = QDir(base.path()).absolutePath();
+    PageWindow page(false);
+    ShownMessage error;
+    QVERIFY(runChooser(page, [&](FolderChooser *chooser) {
+        QVERIFY(chooser->Dir1->setPath(parent));
+        ModalWatcher answer(
+            [&](QWidget *modal) {
+                if (auto *ask = qobject_cast<QInputDialog *>(modal)) {
+                    ask->setTextValue(typed);
+                    ask->accept();
+                } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                    error.shown = true;
+                    error.text = box->text();
+                    box->accept();
+                }
+            },
+            true);
+        QTest::mouseClick(chooser->Command3, Qt::LeftButton);
+        QVERIFY(answer.seen());
+        QCOMPARE(error.shown, !message.isEmpty());
+        QTest::mouseClick(chooser->Command1, Qt::LeftButton);
+    }));
+    if (message.isEmpty()) {
+        QCOMPARE(page.folder->text(), QDir::toNativeSeparators(parent + QLatin1Char('/') + typed));
+        QVERIFY(QFileInfo(parent + QLatin1Char('/') + typed).isDir());
+    } else {
+        QVERIFY2(error.text.contains(message), qPrintable(error.text));
+        QCOMPARE(page.folder->text(), QDir::toNativeSeparators(parent));
+        QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"taken"});
+    }
 }
 
 QTEST_MAIN(TestWindows)
