@@ -17,6 +17,8 @@ packages=(
   librsvg2-bin
   # readerinstaller: mingw-w64 cross compilers and Wine for the end-to-end tests
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64 wine64 wine
+  # its code-page scenarios: locale sources that localedef compiles (ja_JP, zh_CN)
+  locales
   # unit tests of the installer core
   libgtest-dev
   # sanitizer build and libFuzzer targets (scripts/test.sh --sanitize, scripts/fuzz.sh)

@@ -21,59 +21,22 @@ constexpr const char* kPluginResources[2] = {"NETSCAPE", "NSXPT"};
 constexpr const char* kPluginPair[2] = {"nptsplug.dll", "nptsplug.xpt"};
 constexpr const char* kFallbackPair[2] = {"nptsplug1.dll", "nptsplug1.xpt"};
 
-// Appends text to a bounded buffer; false when it does not fit.
-bool append(char* buffer, std::size_t size, std::size_t& length, const char* text) {
-    const std::size_t n = std::strlen(text);
-    if (n >= size - length) return false;
-    std::memcpy(buffer + length, text, n + 1);
-    length += n;
-    return true;
-}
+// Temporary files have fixed names, one for each file the installer puts
+// somewhere: a run that was killed leaves them under names that the next
+// run knows and removes. "~riN<tag>.tmp" is the new file before it is moved
+// into place, "~riO<tag>.tmp" the earlier one kept aside meanwhile.
+struct TempTag {
+    const char* name;
+    char tag;
+};
+constexpr TempTag kTempTags[] = {
+    {"nptsplug.dll", 'p'},  {"nptsplug.xpt", 'x'}, {"nptsplug1.dll", 'q'},
+    {"nptsplug1.xpt", 'y'}, {"tsplugin.ocx", 'c'}, {"ktbreader.exe", 'r'}, {"tsplugin.exe", 't'},
+};
+constexpr char kOtherTag = 'z';
 
 Dword little_endian_dword(const unsigned char* b) {
     return Dword(b[0]) | Dword(b[1]) << 8 | Dword(b[2]) << 16 | Dword(b[3]) << 24;
-}
-
-bool append_number(char* buffer, std::size_t size, std::size_t& length, Dword value) {
-    char text[11];
-    int n = 10;
-    text[n] = '\0';
-    do {
-        text[--n] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    return append(buffer, size, length, text + n);
-}
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Length of a path without its trailing backslashes (a drive root keeps one).
-std::size_t trimmed_length(const char* path) {
-    std::size_t n = std::strlen(path);
-    while (n > 3 && path[n - 1] == '\\') --n;
-    return n;
-}
-
-// The same folder, compared as Windows compares names: without regard to
-// case and to trailing backslashes.
-bool same_folder(const char* a, const char* b) {
-    const std::size_t n = trimmed_length(a);
-    if (n != trimmed_length(b)) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
-
-// The folder part of path (without its last backslash); false when path has none.
-bool folder_of(char (&out)[MAX_PATH_], const char* path) {
-    const char* slash = std::strrchr(path, '\\');
-    if (slash == nullptr) return false;
-    std::size_t n = static_cast<std::size_t>(slash - path);
-    if (n == 2 && path[1] == ':') ++n;  // "C:\\" stays a root
-    if (n >= MAX_PATH_) return false;
-    std::memcpy(out, path, n);
-    out[n] = '\0';
-    return true;
 }
 
 const char* reason_text(Dword error) {
@@ -87,50 +50,14 @@ const char* reason_text(Dword error) {
     case ERROR_LOCK_VIOLATION_: return messages::kInUse;
     case ERROR_INVALID_NAME_: return messages::kBadCharacter;
     case ERROR_BAD_NETPATH_: return messages::kUnreachable;
+    case ERROR_CANT_RESOLVE_FILENAME_: return messages::kLinkLoop;
     default: return nullptr;
     }
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// Removes the blanks at both ends of text.
-void trim_blanks(char* text) {
-    std::size_t n = std::strlen(text);
-    while (n > 0 && is_blank(text[n - 1])) --n;
-    text[n] = '\0';
-    std::size_t start = 0;
-    while (is_blank(text[start])) ++start;
-    std::memmove(text, text + start, n - start + 1);
-}
-
-// A character that no file or folder name holds (after the drive's colon).
-// A character of the value that the system's code page lacks arrives as '?'.
-bool bad_name_character(const char* path, std::size_t i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    return c < 32 || std::strchr("\"*?<>|", c) != nullptr || (c == ':' && i != 1);
-}
-
 }  // namespace
 
-bool is_absolute_path(const char* path) {
-    const char c = ascii_lower(path[0]);
-    if (c >= 'a' && c <= 'z' && path[1] == ':' && path[2] == '\\') return true;
-    return path[0] == '\\' && path[1] == '\\' && path[2] != '\0' && path[2] != '\\';
-}
-
-bool join_path(char (&out)[MAX_PATH_], const char* folder, const char* fileName) {
-    out[0] = '\0';
-    const std::size_t folderLength = std::strlen(folder);
-    if (folderLength == 0) return false;
-    std::size_t length = 0;
-    const bool ok = append(out, MAX_PATH_, length, folder) &&
-                    (folder[folderLength - 1] == '\\' || append(out, MAX_PATH_, length, "\\")) &&
-                    append(out, MAX_PATH_, length, fileName);
-    if (!ok) out[0] = '\0';
-    return ok;
-}
-
-Installer::Installer(Platform& platform) : p_(platform) {
+Installer::Installer(Platform& platform) : p_(platform), cp_(platform) {
     // The Windows folder: %windir% (the environment ignores the name's case);
     // when it is unset, the folder that the system reports. A value too long
     // for MAX_PATH leaves the folder empty, and every path in it is skipped.
@@ -155,6 +82,7 @@ void Installer::run() {
     if (instance == Handle{} ? error == ERROR_ACCESS_DENIED_ : error == ERROR_ALREADY_EXISTS_) {
         message(messages::kAlreadyRunning, messages::kInstallerCaption);
     } else {
+        remove_leftovers(windows_folder_);
         version_gate();
         if (browser_check()) {
             plugin_files();
@@ -168,7 +96,9 @@ void Installer::run() {
 
 // Step 1: HKLM\SOFTWARE\Classes\.qvx "Version" as a REG_DWORD above 5612 means
 // up to date; no key, no value, a value of another type or size means outdated.
-// Each later step also checks that its own files are the ones carried.
+// At the version carried each later step also checks that its own files are
+// the ones carried; a newer reader is left alone altogether (its files differ
+// from ours, and registering ours would lower its Version).
 void Installer::version_gate() {
     flags_.update_needed = true;
     Key software{}, classes{}, qvx{};
@@ -180,8 +110,11 @@ void Installer::version_gate() {
             Dword size = sizeof data;
             const Long rc = p_.RegQueryValueExA(qvx, "Version", &type, data, &size);
             p_.RegCloseKey(qvx);
-            if (rc == ERROR_SUCCESS_ && type == REG_DWORD_ && size == sizeof data)
-                flags_.update_needed = little_endian_dword(data) <= kLastOutdatedVersion;
+            if (rc == ERROR_SUCCESS_ && type == REG_DWORD_ && size == sizeof data) {
+                const Dword version = little_endian_dword(data);
+                flags_.update_needed = version <= kLastOutdatedVersion;
+                flags_.newer_installed = version > kCarriedVersion;
+            }
         }
         p_.RegCloseKey(classes);
     }
@@ -195,7 +128,7 @@ void Installer::version_gate() {
 bool Installer::browser_check() {
     if (p_.LoadLibraryExA("wininet.dll", LOAD_LIBRARY_SEARCH_SYSTEM32_) != Module{}) return true;
     char wininet[MAX_PATH_];
-    if (p_.GetLastError() == ERROR_INVALID_PARAMETER_ && join_path(wininet, system_folder_, "wininet.dll") &&
+    if (p_.GetLastError() == ERROR_INVALID_PARAMETER_ && join(wininet, system_folder_, "wininet.dll") &&
         p_.LoadLibraryA(wininet) != Module{})
         return true;
     message(messages::kM1Text, messages::kM1Caption);
@@ -207,7 +140,9 @@ bool Installer::browser_check() {
 // every plug-in folder hold the pair carried. A pair that could not be
 // written is not placed: the copies would spread the earlier one.
 void Installer::plugin_files() {
-    if (!flags_.update_needed && pair_current(windows_folder_) && browser_plugins_current()) return;
+    if (flags_.newer_installed ||
+        (!flags_.update_needed && pair_current(windows_folder_) && browser_plugins_current()))
+        return;
     installed_something_ = true;
     Dword error[2] = {};
     if (put_pair(windows_folder_, kPluginPair, true, error))
@@ -222,7 +157,8 @@ void Installer::plugin_files() {
 // its names first; when that fails, the earlier control stays as it was,
 // registered, and nothing is deleted.
 void Installer::reader_control() {
-    if (!flags_.update_needed && windows_file_current(kControlNames[0], "IEINST")) return;
+    if (flags_.newer_installed || (!flags_.update_needed && windows_file_current(kControlNames[0], "IEINST")))
+        return;
     installed_something_ = true;
     flags_.control_in_use = false;
 
@@ -230,7 +166,7 @@ void Installer::reader_control() {
     windows_path(target, kControlNames[0]);
     char prepared[MAX_PATH_] = {};
     Dword error = 0;
-    const WriteResult written = write_temporary("IEINST", windows_folder_, prepared, &error);
+    const WriteResult written = write_temporary("IEINST", windows_folder_, kControlNames[0], prepared, &error);
     if (written == WriteResult::NotCreated) {
         if (target[0] != '\0') record_failure(target, error);
         return;
@@ -248,6 +184,12 @@ void Installer::reader_control() {
                 placed = true;
                 break;
             }
+            // A main name that no other process holds and still cannot be
+            // replaced: the control goes in under a fallback name, and the
+            // user is told why the main one kept the earlier control.
+            const Dword moveError = p_.GetLastError();
+            if (name == kControlNames[0] && target[0] != '\0' && !held_by_another_process(target, moveError))
+                record_failure(target, moveError);
             run_regsvr32("/u /s", target, true);
         }
         if (!placed) p_.DeleteFileA(prepared);
@@ -288,15 +230,24 @@ bool Installer::held_by_another_process(const char* path, Dword error) {
 void Installer::standalone_reader() {
     char path[MAX_PATH_], installed[MAX_PATH_];
     const bool haveInstalled = windows_path(installed, "tsplugin.exe") && file_exists(installed);
-    if (!flags_.update_needed && haveInstalled && windows_file_current("ktbreader.exe", "STANDALONE")) {
+    if (flags_.newer_installed ||
+        (!flags_.update_needed && haveInstalled && windows_file_current("ktbreader.exe", "STANDALONE"))) {
         if (!installed_something_ && failure_count_ == 0) message(messages::kM2Text, messages::kInstallerCaption);
     } else if (windows_path(path, "ktbreader.exe")) {
+        // The installed reader is moved aside while the new one is written:
+        // a run killed meanwhile leaves no tsplugin.exe, so the next run
+        // repeats this step. A write that fails puts it back.
+        char aside[MAX_PATH_] = {};
+        if (haveInstalled && temp_path(aside, windows_folder_, "tsplugin.exe", true) &&
+            !p_.MoveFileExA(installed, aside, MOVEFILE_REPLACE_EXISTING_))
+            aside[0] = '\0';
         Dword error = 0;
         const WriteResult reader = write_resource_file("STANDALONE", path, &error);
         if (reader == WriteResult::NotCreated) {
+            if (aside[0] != '\0') p_.MoveFileExA(aside, installed, MOVEFILE_REPLACE_EXISTING_);
             record_failure(path, error);
         } else {
-            if (installed[0] != '\0') p_.DeleteFileA(installed);
+            p_.DeleteFileA(aside[0] != '\0' ? aside : installed);
             char commandLine[MAX_PATH_ + 2];
             std::size_t length = 0;
             append(commandLine, sizeof commandLine, length, "\"");
@@ -310,7 +261,21 @@ void Installer::standalone_reader() {
     if (failure_count_ > 0) report_failures();
 }
 
-void Installer::record_failure(const char* path, Dword error, const char* reason, bool folder) {
+// A file that could not be written: was an earlier one kept there, and is
+// its "folder" a file?
+void Installer::record_failure(const char* path, Dword error, const char* reason, bool folder, bool key) {
+    if (!folder && !key) {
+        const Dword attributes = p_.GetFileAttributesA(path);
+        char parent[MAX_PATH_];
+        if (attributes != INVALID_FILE_ATTRIBUTES_ && (attributes & FILE_ATTRIBUTE_DIRECTORY_) == 0) {
+            earlier_kept_ = true;
+        } else if (reason == nullptr && (error == ERROR_PATH_NOT_FOUND_ || error == ERROR_DIRECTORY_) &&
+                   folder_of(parent, path, cp_)) {
+            const Dword folderAttributes = p_.GetFileAttributesA(parent);
+            if (folderAttributes != INVALID_FILE_ATTRIBUTES_ && (folderAttributes & FILE_ATTRIBUTE_DIRECTORY_) == 0)
+                reason = messages::kFolderIsFile;
+        }
+    }
     if (failure_count_ < kMaxReportedFailures) {
         WriteFailure& f = failures_[failure_count_];
         std::size_t n = std::strlen(path);
@@ -320,8 +285,9 @@ void Installer::record_failure(const char* path, Dword error, const char* reason
         f.error = error;
         f.reason = reason;
         f.folder = folder;
+        f.key = key;
     } else {
-        ++(folder ? more_folders_ : more_files_);
+        ++(folder || key ? more_folders_ : more_files_);
     }
     ++failure_count_;
 }
@@ -330,7 +296,7 @@ void Installer::record_failure(const char* path, Dword error, const char* reason
 void Installer::record_pair_failures(const char* folder, const Dword (&error)[2]) {
     for (int i = 0; i < 2; ++i) {
         char path[MAX_PATH_];
-        if (error[i] != 0 && join_path(path, folder, kPluginPair[i])) record_failure(path, error[i]);
+        if (error[i] != 0 && join(path, folder, kPluginPair[i])) record_failure(path, error[i]);
     }
 }
 
@@ -341,14 +307,15 @@ void Installer::report_failures() {
     std::size_t length = 0;
     append(text, sizeof text, length, messages::kIncomplete);
     const int named = failure_count_ < kMaxReportedFailures ? failure_count_ : kMaxReportedFailures;
-    for (int section = 0; section < 2; ++section) {
+    const char* const headers[3] = {messages::kFilesHeader, messages::kFoldersHeader, messages::kKeysHeader};
+    for (int section = 0; section < 3; ++section) {
         const bool folders = section == 1;
-        const int more = folders ? more_folders_ : more_files_;
+        const int more = section == 0 ? more_files_ : section == 1 ? more_folders_ : 0;
         bool listed = false;
         for (int i = 0; i < named; ++i) {
             const WriteFailure& f = failures_[i];
-            if (f.folder != folders) continue;
-            if (!listed) append(text, sizeof text, length, folders ? messages::kFoldersHeader : messages::kFilesHeader);
+            if ((f.key ? 2 : f.folder ? 1 : 0) != section) continue;
+            if (!listed) append(text, sizeof text, length, headers[section]);
             listed = true;
             const char* reason = f.reason ? f.reason : reason_text(f.error);
             append(text, sizeof text, length, f.path);
@@ -361,12 +328,13 @@ void Installer::report_failures() {
             append(text, sizeof text, length, ")\n");
         }
         if (more > 0) {
-            if (!listed) append(text, sizeof text, length, folders ? messages::kFoldersHeader : messages::kFilesHeader);
+            if (!listed) append(text, sizeof text, length, headers[section]);
             append(text, sizeof text, length, folders ? messages::kMoreFolders : messages::kMoreFiles);
         }
         if (listed || more > 0) append(text, sizeof text, length, "\n");
     }
-    append(text, sizeof text, length, messages::kNotWrittenFooter);
+    if (earlier_kept_) append(text, sizeof text, length, messages::kKeptFooter);
+    append(text, sizeof text, length, messages::kRetryFooter);
     message(text, messages::kInstallerCaption);
 }
 
@@ -374,7 +342,7 @@ void Installer::report_failures() {
 // folder, named by full path, with the file's path in quotes.
 void Installer::run_regsvr32(const char* options, const char* path, bool wait) {
     char application[MAX_PATH_];
-    if (path[0] == '\0' || !join_path(application, system_folder_, "regsvr32.exe")) return;
+    if (path[0] == '\0' || !join(application, system_folder_, "regsvr32.exe")) return;
     char commandLine[MAX_PATH_ + 32];
     std::size_t length = 0;
     if (append(commandLine, sizeof commandLine, length, "regsvr32.exe ") &&
@@ -419,12 +387,12 @@ WriteResult Installer::write_resource_file(const char* resource, const char* pat
     Dword ignored = 0;
     if (error == nullptr) error = &ignored;
     char folder[MAX_PATH_], temp[MAX_PATH_];
-    if (!folder_of(folder, path)) {
+    if (!folder_of(folder, path, cp_)) {
         if (p_.FindResourceA(resource, kResourceType) == Resource{}) return WriteResult::NoResource;
         *error = ERROR_PATH_NOT_FOUND_;
         return WriteResult::NotCreated;
     }
-    const WriteResult written = write_temporary(resource, folder, temp, error);
+    const WriteResult written = write_temporary(resource, folder, file_name_of(path, cp_), temp, error);
     if (written != WriteResult::Written) return written;
     if (p_.MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING_)) return WriteResult::Written;
     *error = p_.GetLastError();
@@ -432,10 +400,10 @@ WriteResult Installer::write_resource_file(const char* resource, const char* pat
     return WriteResult::NotCreated;
 }
 
-// Writes the resource into a new file in folder (named as GetTempFileNameA
-// chooses). A write that fails or writes short removes that file again.
-WriteResult Installer::write_temporary(const char* resource, const char* folder, char (&temp)[MAX_PATH_],
-                                       Dword* error) {
+// Writes the resource into the temporary file for name in folder. A write
+// that fails or writes short removes that file again.
+WriteResult Installer::write_temporary(const char* resource, const char* folder, const char* name,
+                                       char (&temp)[MAX_PATH_], Dword* error) {
     temp[0] = '\0';
     Dword size = 0;
     const void* data = resource_data(resource, &size);
@@ -444,9 +412,8 @@ WriteResult Installer::write_temporary(const char* resource, const char* folder,
         *error = ERROR_PATH_NOT_FOUND_;
         return WriteResult::NotCreated;
     }
-    if (p_.GetTempFileNameA(folder, "ri", 0, temp) == 0) {
-        *error = p_.GetLastError();
-        temp[0] = '\0';
+    if (!temp_path(temp, folder, name, false)) {
+        *error = ERROR_PATH_NOT_FOUND_;
         return WriteResult::NotCreated;
     }
     const Handle file = p_.CreateFileA(temp, GENERIC_WRITE_, 0, CREATE_ALWAYS_, FILE_ATTRIBUTE_NORMAL_);
@@ -472,11 +439,12 @@ WriteResult Installer::write_temporary(const char* resource, const char* folder,
     return WriteResult::NotCreated;
 }
 
-// Copies source into a new file in folder; the caller removes it.
-bool Installer::copy_temporary(const char* source, const char* folder, char (&temp)[MAX_PATH_], Dword* error) {
-    if (p_.GetTempFileNameA(folder, "ri", 0, temp) == 0) {
-        temp[0] = '\0';
-        *error = p_.GetLastError();
+// Copies source into the temporary file for name in folder; the caller
+// removes it.
+bool Installer::copy_temporary(const char* source, const char* folder, const char* name, char (&temp)[MAX_PATH_],
+                               Dword* error) {
+    if (!temp_path(temp, folder, name, false)) {
+        *error = ERROR_PATH_NOT_FOUND_;
         return false;
     }
     if (p_.CopyFileA(source, temp, false)) return true;
@@ -495,10 +463,12 @@ bool Installer::put_pair(const char* folder, const char* const names[2], bool fr
     for (int i = 0; i < 2; ++i) {
         char source[MAX_PATH_];
         if (fromResources)
-            ready = write_temporary(kPluginResources[i], folder, temp[i], &error[i]) == WriteResult::Written && ready;
-        else
-            ready = windows_path(source, kPluginPair[i]) && copy_temporary(source, folder, temp[i], &error[i]) &&
+            ready = write_temporary(kPluginResources[i], folder, names[i], temp[i], &error[i]) ==
+                        WriteResult::Written &&
                     ready;
+        else
+            ready = windows_path(source, kPluginPair[i]) &&
+                    copy_temporary(source, folder, names[i], temp[i], &error[i]) && ready;
     }
     const bool ok = ready && replace_pair(folder, names, temp, error);
     for (const char* t : temp)
@@ -514,21 +484,20 @@ bool Installer::put_pair(const char* folder, const char* const names[2], bool fr
 bool Installer::replace_pair(const char* folder, const char* const names[2], char (&temp)[2][MAX_PATH_],
                              Dword (&error)[2]) {
     char target[2][MAX_PATH_], kept[MAX_PATH_];
-    if (!join_path(target[0], folder, names[0]) || !join_path(target[1], folder, names[1])) return false;
+    if (!join(target[0], folder, names[0]) || !join(target[1], folder, names[1])) return false;
     // A read-only type library could be moved aside but not removed after.
     const Dword attributes = p_.GetFileAttributesA(target[1]);
     if (attributes != INVALID_FILE_ATTRIBUTES_ && (attributes & FILE_ATTRIBUTE_READONLY_)) {
         error[1] = ERROR_ACCESS_DENIED_;
         return false;
     }
-    if (p_.GetTempFileNameA(folder, "ri", 0, kept) == 0) {
-        error[1] = p_.GetLastError();
+    if (!temp_path(kept, folder, names[1], true)) {
+        error[1] = ERROR_PATH_NOT_FOUND_;
         return false;
     }
     const bool keptEarlier = p_.MoveFileExA(target[1], kept, MOVEFILE_REPLACE_EXISTING_);
     if (!keptEarlier) {
         const Dword e = p_.GetLastError();
-        p_.DeleteFileA(kept);
         if (e != ERROR_FILE_NOT_FOUND_) {
             error[1] = e;
             return false;
@@ -552,7 +521,7 @@ bool Installer::replace_pair(const char* folder, const char* const names[2], cha
 bool Installer::pair_current(const char* folder) {
     for (int i = 0; i < 2; ++i) {
         char path[MAX_PATH_];
-        if (!join_path(path, folder, kPluginPair[i]) || !holds_resource(path, kPluginResources[i])) return false;
+        if (!join(path, folder, kPluginPair[i]) || !holds_resource(path, kPluginResources[i])) return false;
     }
     return true;
 }
@@ -587,12 +556,30 @@ bool Installer::file_exists(const char* path) {
 }
 
 bool Installer::windows_path(char (&out)[MAX_PATH_], const char* fileName) const {
-    return join_path(out, windows_folder_, fileName);
+    return join(out, windows_folder_, fileName);
 }
 
 bool Installer::windows_file_current(const char* fileName, const char* resource) {
     char path[MAX_PATH_];
     return windows_path(path, fileName) && holds_resource(path, resource);
+}
+
+bool Installer::temp_path(char (&out)[MAX_PATH_], const char* folder, const char* name, bool kept) const {
+    char tag = kOtherTag;
+    for (const TempTag& t : kTempTags)
+        if (same_name(t.name, name)) tag = t.tag;
+    const char file[] = {'~', 'r', 'i', kept ? 'O' : 'N', tag, '.', 't', 'm', 'p', '\0'};
+    return join(out, folder, file);
+}
+
+// Removes the temporary files that a run killed half-way left in folder.
+void Installer::remove_leftovers(const char* folder) {
+    if (folder[0] == '\0') return;
+    for (const TempTag& t : kTempTags)
+        for (int kept = 0; kept < 2; ++kept) {
+            char path[MAX_PATH_];
+            if (temp_path(path, folder, t.name, kept == 1)) p_.DeleteFileA(path);
+        }
 }
 
 void Installer::message(const char* text, const char* caption) {
@@ -616,8 +603,10 @@ void Installer::place_browser_plugins() {
     Key software{};
     if (p_.RegOpenKeyExA(HKEY_LOCAL_MACHINE_, "SOFTWARE", 0, &software) != ERROR_SUCCESS_) return;
     Key mozilla{};
+    Key mozillaRoot = HKEY_LOCAL_MACHINE_;
     bool haveMozilla = p_.RegOpenKeyExA(software, "Mozilla", 0, &mozilla) == ERROR_SUCCESS_;
     if (!haveMozilla) {
+        mozillaRoot = HKEY_CURRENT_USER_;
         p_.RegCloseKey(software);
         if (p_.RegOpenKeyExA(HKEY_CURRENT_USER_, "SOFTWARE", 0, &software) != ERROR_SUCCESS_)
             software = Key{};
@@ -625,34 +614,47 @@ void Installer::place_browser_plugins() {
             haveMozilla = p_.RegOpenKeyExA(software, "Mozilla", 0, &mozilla) == ERROR_SUCCESS_;
     }
     keys_left_ = kMaxKeysVisited;
+    walk_done_ = false;
+    key_path_length_ = 0;
+    append(key_path_, sizeof key_path_, key_path_length_,
+           mozillaRoot == HKEY_LOCAL_MACHINE_ ? "HKEY_LOCAL_MACHINE\\SOFTWARE\\Mozilla"
+                                              : "HKEY_CURRENT_USER\\SOFTWARE\\Mozilla");
     if (haveMozilla) walk_plugin_keys(mozilla, "Extensions", PluginFamily::Mozilla);
     if (software != Key{}) p_.RegCloseKey(software);
+    if (checking_ && !plugins_current_) return;  // the answer is known
 
     if (p_.RegOpenKeyExA(HKEY_LOCAL_MACHINE_, "SOFTWARE", 0, &software) != ERROR_SUCCESS_) return;
     Key netscape{};
     keys_left_ = kMaxKeysVisited;
+    walk_done_ = false;
+    key_path_length_ = 0;
+    append(key_path_, sizeof key_path_, key_path_length_, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Netscape");
     if (p_.RegOpenKeyExA(software, "Netscape", 0, &netscape) == ERROR_SUCCESS_)
         walk_plugin_keys(netscape, "Main", PluginFamily::Netscape);
     p_.RegCloseKey(software);
 }
 
 // Walks the keys below key (which it closes), down to kShapeDepth levels,
-// and uses the folder named by each key called sought. Keys of that name are
-// not walked into; link keys are not followed; subkey names over
-// kSubkeyNameChars and keys past the family's kMaxKeysVisited are skipped.
+// and uses the folder named by each key called sought (matched as Windows
+// matches key names, without regard to case). Keys of that name are not
+// walked into; link keys are not followed; subkey names over
+// kSubkeyNameChars are skipped. The family's walk stops after
+// kMaxKeysVisited keys, and says where.
 void Installer::walk_plugin_keys(Key key, const char* sought, PluginFamily family, int depth) {
     char name[kSubkeyNameChars + 1];
-    for (Dword index = 0; keys_left_ > 0; ++index) {
+    for (Dword index = 0; !walk_done_; ++index) {
         Dword nameSize = sizeof name;
         const Long rc = p_.RegEnumKeyExA(key, index, name, &nameSize);
-        if (rc == Long(ERROR_MORE_DATA_)) {
-            --keys_left_;
-            continue;
+        if (rc != ERROR_SUCCESS_ && rc != Long(ERROR_MORE_DATA_)) break;
+        if (keys_left_ == 0) {
+            search_stopped();
+            break;
         }
-        if (rc != ERROR_SUCCESS_ || nameSize >= sizeof name) break;
         --keys_left_;
+        if (rc == Long(ERROR_MORE_DATA_)) continue;
+        if (nameSize >= sizeof name) break;
         name[nameSize] = '\0';
-        const bool found = std::strcmp(name, sought) == 0;
+        const bool found = same_name(name, sought);
         Key subkey{};
         if ((!found && depth + 1 >= kShapeDepth) ||
             p_.RegOpenKeyExA(key, name, REG_OPTION_OPEN_LINK_, &subkey) != ERROR_SUCCESS_)
@@ -663,10 +665,27 @@ void Installer::walk_plugin_keys(Key key, const char* sought, PluginFamily famil
             visit_plugin_folder(subkey, family);
             p_.RegCloseKey(subkey);
         } else {
+            const std::size_t pathLength = key_path_length_;
+            if (!(append(key_path_, sizeof key_path_, key_path_length_, "\\") &&
+                  append(key_path_, sizeof key_path_, key_path_length_, name)))
+                key_path_[key_path_length_] = '\0';
             walk_plugin_keys(subkey, sought, family, depth + 1);
+            key_path_length_ = pathLength;
+            key_path_[key_path_length_] = '\0';
         }
     }
     p_.RegCloseKey(key);
+}
+
+// The family's budget of keys is spent below the key being walked: the
+// rest of its keys are not searched. Placing, that is reported; checking,
+// the copies cannot be known to be current.
+void Installer::search_stopped() {
+    walk_done_ = true;
+    if (checking_)
+        plugins_current_ = false;
+    else
+        record_failure(key_path_, 0, messages::kSearchStopped, false, true);
 }
 
 // A key opened with REG_OPTION_OPEN_LINK_ is a link when it holds the link's
@@ -700,11 +719,15 @@ void Installer::visit_plugin_folder(Key key, PluginFamily family) {
     const char* reason = nullptr;
     Dword error = 0;
     const FolderUse use = plugin_folder(value, type, folder, &reason, &error);
+    if (use == FolderUse::Use) remove_leftovers(folder);
     if (checking_) {
-        if (use == FolderUse::Use &&
-            (!pair_current(folder) || (join_path(fallback, folder, kFallbackPair[0]) && file_exists(fallback)))) {
+        // A folder that the last run reported is not current either: the
+        // report asked for the cause to be corrected and the run repeated.
+        if (use == FolderUse::Report ||
+            (use == FolderUse::Use &&
+             (!pair_current(folder) || (join(fallback, folder, kFallbackPair[0]) && file_exists(fallback))))) {
             plugins_current_ = false;
-            keys_left_ = 0;  // the answer is known
+            walk_done_ = true;  // the answer is known
         }
     } else if (use == FolderUse::Use) {
         copy_plugin_to_folder(folder);
@@ -734,22 +757,29 @@ Installer::FolderUse Installer::plugin_folder(const unsigned char* value, Dword 
     const Dword needed = p_.ExpandEnvironmentStringsA(text, expanded, sizeof expanded);
     const char* path = needed > 0 && needed <= sizeof expanded ? expanded : text;
     n = std::strlen(path);
-    for (std::size_t i = 0; i < n && i < MAX_PATH_ - 1; ++i) folder[i] = path[i] == '/' ? '\\' : path[i];
-    folder[n < MAX_PATH_ ? n : MAX_PATH_ - 1] = '\0';
+    const std::size_t kept = n < MAX_PATH_ ? n : MAX_PATH_ - 1;
+    std::memcpy(folder, path, kept);
+    folder[kept] = '\0';
+    forward_to_backslashes(folder, cp_);
 
-    if (n == 0 || (is_absolute_path(folder) && same_folder(folder, windows_folder_))) return FolderUse::Skip;
-    if (needed > sizeof expanded || n >= MAX_PATH_ || !join_path(longest, folder, kFallbackPair[0]))
+    // "\\?\C:\..." names the same folder as "C:\..."; a device path names none.
+    const char* plain = without_long_prefix(folder);
+    if (n == 0 || (is_absolute_path(folder) && same_folder(plain, windows_folder_, cp_))) return FolderUse::Skip;
+    if (needed > sizeof expanded || n >= MAX_PATH_ || !join(longest, folder, kFallbackPair[0]))
         *reason = messages::kTooLong;
-    for (std::size_t i = 0; *reason == nullptr && folder[i] != '\0'; ++i)
-        if (bad_name_character(folder, i)) *reason = messages::kBadCharacter;
-    if (*reason == nullptr && !is_absolute_path(folder)) *reason = messages::kNotFullPath;
+    else if (is_device_path(folder))
+        *reason = messages::kDevicePath;
+    else if (has_bad_name_character(plain, cp_))
+        *reason = messages::kBadCharacter;
+    else if (!is_absolute_path(folder))
+        *reason = messages::kNotFullPath;
     if (*reason != nullptr) return FolderUse::Report;
 
     const Dword attributes = p_.GetFileAttributesA(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES_) {
         *error = p_.GetLastError();
         if (*error == ERROR_FILE_NOT_FOUND_ || *error == ERROR_PATH_NOT_FOUND_) return FolderUse::Skip;
-        if (folder[0] == '\\') *reason = messages::kUnreachable;  // the network
+        if (plain[0] == '\\') *reason = messages::kUnreachable;  // the network
         return FolderUse::Report;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY_) == 0) {
@@ -769,7 +799,7 @@ void Installer::copy_plugin_to_folder(const char* folder) {
         bool held = false;
         for (int i = 0; i < 2; ++i) {
             char path[MAX_PATH_];
-            held = held || (error[i] != 0 && join_path(path, folder, kPluginPair[i]) &&
+            held = held || (error[i] != 0 && join(path, folder, kPluginPair[i]) &&
                             held_by_another_process(path, error[i]));
         }
         if (!held) {
@@ -781,10 +811,10 @@ void Installer::copy_plugin_to_folder(const char* folder) {
         return;
     }
     char path[MAX_PATH_];
-    if (join_path(path, folder, kFallbackPair[0]) && !p_.DeleteFileA(path) &&
+    if (join(path, folder, kFallbackPair[0]) && !p_.DeleteFileA(path) &&
         held_by_another_process(path, p_.GetLastError()))
         flags_.plugin_in_use = true;
-    if (join_path(path, folder, kFallbackPair[1])) p_.DeleteFileA(path);
+    if (join(path, folder, kFallbackPair[1])) p_.DeleteFileA(path);
 }
 
 }  // namespace ri

@@ -5,6 +5,7 @@
 // unit tests run the same code.
 #pragma once
 
+#include "PathText.h"
 #include "Platform.h"
 
 namespace ri {
@@ -13,11 +14,13 @@ struct RunFlags {
     bool update_needed = false;   // the installed reader is absent or older than the one carried
     bool control_in_use = false;  // an old reader-control file is held open by another process
     bool plugin_in_use = false;   // the plug-in could not be replaced in some plug-in folder
+    bool newer_installed = false; // a reader newer than the one carried: left alone
 };
 
 // The version carried; an installed "Version" at or below the one before it
 // is outdated.
 inline constexpr Dword kLastOutdatedVersion = 5612;
+inline constexpr Dword kCarriedVersion = kLastOutdatedVersion + 1;
 
 // Limits that keep every buffer in bounds and the registry walk finite.
 inline constexpr Dword kSubkeyNameChars = 1000;   // longer subkey names are skipped
@@ -42,6 +45,7 @@ struct WriteFailure {
     Dword error;         // the Windows error, when reason is null
     const char* reason;  // why, in words
     bool folder;         // a plug-in folder that got no copy, not a file
+    bool key;            // a registry key where the search for plug-in folders stopped
 };
 
 enum class PluginFamily { Mozilla, Netscape };
@@ -90,11 +94,19 @@ public:
 
 private:
     enum class FolderUse { Use, Skip, Report };
+    bool join(char (&out)[MAX_PATH_], const char* folder, const char* fileName) const {
+        return join_path(out, folder, fileName, cp_);
+    }
+    bool temp_path(char (&out)[MAX_PATH_], const char* folder, const char* name, bool kept) const;
+    void remove_leftovers(const char* folder);
+    void search_stopped();
     bool windows_path(char (&out)[MAX_PATH_], const char* fileName) const;
     bool windows_file_current(const char* fileName, const char* resource);
     const void* resource_data(const char* resource, Dword* size);
-    WriteResult write_temporary(const char* resource, const char* folder, char (&temp)[MAX_PATH_], Dword* error);
-    bool copy_temporary(const char* source, const char* folder, char (&temp)[MAX_PATH_], Dword* error);
+    WriteResult write_temporary(const char* resource, const char* folder, const char* name, char (&temp)[MAX_PATH_],
+                                Dword* error);
+    bool copy_temporary(const char* source, const char* folder, const char* name, char (&temp)[MAX_PATH_],
+                        Dword* error);
     bool put_pair(const char* folder, const char* const names[2], bool fromResources, Dword (&error)[2]);
     bool replace_pair(const char* folder, const char* const names[2], char (&temp)[2][MAX_PATH_],
                       Dword (&error)[2]);
@@ -108,17 +120,23 @@ private:
     void run_regsvr32(const char* options, const char* path, bool wait);
     void start_and_maybe_wait(const char* application, char* commandLine, bool wait);
     void finish_registration(Dword milliseconds);
-    void record_failure(const char* path, Dword error, const char* reason = nullptr, bool folder = false);
+    void record_failure(const char* path, Dword error, const char* reason = nullptr, bool folder = false,
+                        bool key = false);
     void record_pair_failures(const char* folder, const Dword (&error)[2]);
     void report_failures();
     void message(const char* text, const char* caption);
 
     Platform& p_;
+    CodePage cp_;
     RunFlags flags_;
     char windows_folder_[MAX_PATH_] = {};
     char system_folder_[MAX_PATH_] = {};
     int keys_left_ = kMaxKeysVisited;
     bool checking_ = false;         // the walk only checks the placed copies
+    bool walk_done_ = false;        // the family's walk ends (answer known, or budget spent)
+    char key_path_[4 * kSubkeyNameChars] = {};  // the key being walked, for the report
+    std::size_t key_path_length_ = 0;
+    bool earlier_kept_ = false;     // a file that could not be written was there before
     bool plugins_current_ = true;   // what the checking walk found
     bool installed_something_ = false;  // a step after the gate ran
     Handle registration_{};             // the registration run, while it may still run
@@ -127,14 +145,6 @@ private:
     int more_files_ = 0;    // failures past kMaxReportedFailures
     int more_folders_ = 0;
 };
-
-// True for a path that names its drive or share: "X:\\..." or "\\\\server\\...".
-bool is_absolute_path(const char* path);
-
-// Joins folder and file name with one backslash (none added when the folder
-// already ends with one). False, and out left empty, when the result would
-// not fit in MAX_PATH or the folder is empty.
-bool join_path(char (&out)[MAX_PATH_], const char* folder, const char* fileName);
 
 // The texts of the messages.
 namespace messages {
@@ -164,9 +174,9 @@ inline constexpr const char* kAlreadyRunning =
 inline constexpr const char* kIncomplete = "The QVX Reader could not be installed completely.\n";
 inline constexpr const char* kFilesHeader = "These files could not be written:\n\n";
 inline constexpr const char* kFoldersHeader = "The browser plug-in was not placed in these folders:\n\n";
-inline constexpr const char* kNotWrittenFooter =
-    "The files that were there before have been kept.\n"
-    "Please correct the cause and run the installer again.";
+inline constexpr const char* kKeysHeader = "The search for browser plug-in folders stopped at these registry keys:\n\n";
+inline constexpr const char* kKeptFooter = "The files that were there before have been kept.\n";
+inline constexpr const char* kRetryFooter = "Please correct the cause and run the installer again.";
 inline constexpr const char* kMoreFiles = "and more files\n";
 inline constexpr const char* kMoreFolders = "and more folders\n";
 inline constexpr const char* kDiskFull = "the disk is full";
@@ -177,6 +187,10 @@ inline constexpr const char* kOtherError = "Windows error ";  // then the number
 inline constexpr const char* kNotFullPath = "not a full path";
 inline constexpr const char* kTooLong = "the path is too long";
 inline constexpr const char* kNotAFolder = "not a folder";
+inline constexpr const char* kFolderIsFile = "its folder is a file, not a folder";
+inline constexpr const char* kLinkLoop = "the path leads round a loop of links";
+inline constexpr const char* kDevicePath = "a device path, not a folder";
+inline constexpr const char* kSearchStopped = "too many keys below it; the rest was not searched";
 inline constexpr const char* kBadCharacter = "a character in it cannot be used";
 inline constexpr const char* kUnreachable = "the network location cannot be reached";
 }  // namespace messages

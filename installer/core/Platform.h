@@ -49,6 +49,7 @@ inline constexpr Dword ERROR_ALREADY_EXISTS_ = 183;
 inline constexpr Dword ERROR_MORE_DATA_ = 234;
 inline constexpr Dword ERROR_NO_MORE_ITEMS_ = 259;
 inline constexpr Dword ERROR_DIRECTORY_ = 267;  // GetTempFileNameA: the folder does not exist
+inline constexpr Dword ERROR_CANT_RESOLVE_FILENAME_ = 1921;  // a loop of symbolic links
 
 // Registry value types (winnt.h).
 inline constexpr Dword REG_SZ_ = 1;
@@ -152,6 +153,10 @@ public:
     virtual Handle CreateMutexA(const char* name) = 0;
 
     virtual int MessageBoxA(Window owner, const char* text, const char* caption, Uint type) = 0;
+
+    // Does this byte begin a two-byte character in the ANSI code page that
+    // every ...A call above uses (932, 936 and the like)?
+    virtual Bool IsDBCSLeadByte(unsigned char testChar) = 0;
 };
 
 }  // namespace ri

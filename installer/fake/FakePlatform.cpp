@@ -31,6 +31,11 @@ Dword copy_out(const std::string& text, char* buffer, Dword size) {
     return static_cast<Dword>(text.size());
 }
 
+// "\\?\C:\x" names C:\x.
+std::string without_long_prefix(const std::string& path) {
+    return path.rfind("\\\\?\\", 0) == 0 && upper(path.substr(4, 4)) != "UNC\\" ? path.substr(4) : path;
+}
+
 std::vector<std::string> split_key_path(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
@@ -69,36 +74,80 @@ FakePlatform::~FakePlatform() = default;
 void FakePlatform::set_env(const std::string& name, const std::string& value) { env_[upper(name)] = value; }
 void FakePlatform::unset_env(const std::string& name) { env_.erase(upper(name)); }
 
+void FakePlatform::set_code_page(Uint codePage) {
+    for (int c = 0; c < 256; ++c)
+        lead_[c] = (codePage == 932 && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))) ||
+                   (codePage == 936 && c >= 0x81 && c <= 0xFE);
+}
+
+std::string FakePlatform::masked(const std::string& text) const {
+    std::string out = text;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (lead_[static_cast<unsigned char>(out[i])] && i + 1 < out.size()) out[++i] = '\x80';
+    return out;
+}
+
+void FakePlatform::file_call() {
+    if (killed_ || kill_at_ == 0 || ++file_calls_ != kill_at_) return;
+    killed_ = true;
+    throw Killed{};
+}
+
+void FakePlatform::end_killed_process() {
+    for (auto it = handles_.begin(); it != handles_.end();) {
+        if (!it->second.installer) {
+            ++it;
+            continue;
+        }
+        if (it->second.kind == HandleKind::Mutex && --mutexes_[it->second.path] == 0) mutexes_.erase(it->second.path);
+        it = handles_.erase(it);
+    }
+    keys_.clear();
+    killed_ = false;
+    kill_at_ = 0;
+}
+
 std::string FakePlatform::normalise(const std::string& path) const {
-    std::string full = path;
+    std::string full = without_long_prefix(path);
     const bool network = full.rfind("\\\\", 0) == 0;
     const bool absolute =
         network || (full.size() >= 2 && std::isalpha(static_cast<unsigned char>(full[0])) && full[1] == ':');
     if (!absolute) full = current_folder_ + "\\" + full;
-    std::string out = upper(full);
-    while (out.size() > 2 && out.back() == '\\') out.pop_back();
+    // Upper case for single-byte letters only; separators found by character.
+    const std::string mask = masked(full);
+    std::string out = full;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (mask[i] == out[i]) out[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[i])));
+    std::size_t n = out.size();
+    while (n > 2 && mask[n - 1] == '\\') --n;
     // Collapse doubled backslashes as Windows path parsing does (a network
     // path keeps its two leading ones).
     std::string collapsed = network ? "\\" : "";
-    for (std::size_t i = network ? 1 : 0; i < out.size(); ++i)
-        if (!(out[i] == '\\' && !collapsed.empty() && collapsed.back() == '\\')) collapsed += out[i];
+    bool afterBackslash = network;
+    for (std::size_t i = network ? 1 : 0; i < n; ++i) {
+        const bool backslash = mask[i] == '\\';
+        if (!(backslash && afterBackslash)) collapsed += out[i];
+        afterBackslash = backslash;
+    }
     return collapsed;
 }
 
 Dword FakePlatform::path_error(const std::string& path) const {
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(path[i]);
+    const std::string mask = masked(without_long_prefix(path));
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(mask[i]);
         if (c < 32 || std::strchr("\"*?<>|", c) || (c == ':' && i != 1)) return ERROR_INVALID_NAME_;
     }
-    if (path.rfind("\\\\", 0) != 0) return 0;
+    if (without_long_prefix(path).rfind("\\\\", 0) != 0) return 0;
     // A network path: reachable when its share (\\server\share) is a folder here.
     const std::string p = normalise(path);
-    const auto share = p.find('\\', p.find('\\', 2) + 1);
+    const std::string m = masked(p);
+    const auto share = m.find('\\', m.find('\\', 2) + 1);
     return folders_.count(share == std::string::npos ? p : p.substr(0, share)) ? 0 : ERROR_BAD_NETPATH_;
 }
 
-std::string FakePlatform::parent_of(const std::string& normalised) {
-    const auto slash = normalised.rfind('\\');
+std::string FakePlatform::parent_of(const std::string& normalised) const {
+    const auto slash = masked(normalised).rfind('\\');
     return slash == std::string::npos ? std::string() : normalised.substr(0, slash);
 }
 
@@ -200,7 +249,6 @@ FakePlatform::RegNode* FakePlatform::find_node(RegNode* from, const std::string&
 }
 
 FakePlatform::RegNode* FakePlatform::resolve_link(const RegNode* link, int hops, Long* error) {
-    constexpr Dword ERROR_CANT_RESOLVE_FILENAME_ = 1921;
     if (hops >= 16) {
         if (error) *error = ERROR_CANT_RESOLVE_FILENAME_;
         return nullptr;
@@ -450,6 +498,7 @@ Dword FakePlatform::check_new_file(const std::string& path) const {
 
 Handle FakePlatform::CreateFileA(const char* fileName, Dword desiredAccess, Dword shareMode,
                                  Dword creationDisposition, Dword /*flagsAndAttributes*/) {
+    file_call();
     if (const Dword error = path_error(fileName)) return fail(error, INVALID_HANDLE_VALUE_);
     const std::string path = normalise(fileName);
     if (!folders_.count(parent_of(path))) return fail(ERROR_PATH_NOT_FOUND_, INVALID_HANDLE_VALUE_);
@@ -473,6 +522,7 @@ Handle FakePlatform::CreateFileA(const char* fileName, Dword desiredAccess, Dwor
 }
 
 Bool FakePlatform::WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytesWritten) {
+    file_call();
     *bytesWritten = 0;
     const auto it = handles_.find(static_cast<std::uintptr_t>(file));
     if (it == handles_.end() || it->second.kind != HandleKind::File) return fail(ERROR_INVALID_HANDLE_);
@@ -488,6 +538,7 @@ Bool FakePlatform::WriteFile(Handle file, const void* buffer, Dword bytesToWrite
 }
 
 Bool FakePlatform::ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead) {
+    file_call();
     *bytesRead = 0;
     const auto it = handles_.find(static_cast<std::uintptr_t>(file));
     if (it == handles_.end() || it->second.kind != HandleKind::File) return fail(ERROR_INVALID_HANDLE_);
@@ -502,6 +553,7 @@ Bool FakePlatform::ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword*
 }
 
 Dword FakePlatform::GetFileAttributesA(const char* fileName) {
+    file_call();
     if (const Dword error = path_error(fileName)) return fail(error, INVALID_FILE_ATTRIBUTES_);
     const std::string path = normalise(fileName);
     if (folders_.count(path)) return FILE_ATTRIBUTE_DIRECTORY_;
@@ -511,6 +563,9 @@ Dword FakePlatform::GetFileAttributesA(const char* fileName) {
 }
 
 Bool FakePlatform::CloseHandle(Handle object) {
+    if (killed_) return fail(ERROR_INVALID_HANDLE_);  // the process is gone
+    const auto closing = handles_.find(static_cast<std::uintptr_t>(object));
+    if (closing != handles_.end() && closing->second.kind == HandleKind::File) file_call();
     const auto it = handles_.find(static_cast<std::uintptr_t>(object));
     if (it == handles_.end() || !it->second.installer) return fail(ERROR_INVALID_HANDLE_);
     if (it->second.kind == HandleKind::Mutex && --mutexes_[it->second.path] == 0) mutexes_.erase(it->second.path);
@@ -519,6 +574,7 @@ Bool FakePlatform::CloseHandle(Handle object) {
 }
 
 Bool FakePlatform::DeleteFileA(const char* fileName) {
+    file_call();
     if (const Dword error = path_error(fileName)) return fail(error);
     const std::string path = normalise(fileName);
     if (!folders_.count(parent_of(path))) return fail(ERROR_PATH_NOT_FOUND_);
@@ -534,6 +590,7 @@ Bool FakePlatform::DeleteFileA(const char* fileName) {
 }
 
 Bool FakePlatform::CopyFileA(const char* existingFileName, const char* newFileName, Bool failIfExists) {
+    file_call();
     copies.push_back(CopyRecord{existingFileName, newFileName, false});
     if (const Dword error = path_error(newFileName)) return fail(error);
     const std::string source = normalise(existingFileName);
@@ -557,6 +614,7 @@ Bool FakePlatform::CopyFileA(const char* existingFileName, const char* newFileNa
 
 // A rename within one volume: needs no free space.
 Bool FakePlatform::MoveFileExA(const char* existingFileName, const char* newFileName, Dword flags) {
+    file_call();
     moves.push_back(CopyRecord{existingFileName, newFileName, false});
     if (const Dword error = path_error(newFileName)) return fail(error);
     const std::string source = normalise(existingFileName);
@@ -584,6 +642,7 @@ Bool FakePlatform::MoveFileExA(const char* existingFileName, const char* newFile
 // A folder that does not exist (or is a file) gives ERROR_DIRECTORY, as on
 // Windows, not ERROR_PATH_NOT_FOUND.
 Uint FakePlatform::GetTempFileNameA(const char* path, const char* prefix, Uint unique, char* tempFileName) {
+    file_call();
     if (const Dword error = path_error(path)) return fail(error, Uint{0});
     const std::string folder = normalise(path);
     if (!folders_.count(folder)) return fail(ERROR_DIRECTORY_, Uint{0});

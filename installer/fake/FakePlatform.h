@@ -122,6 +122,18 @@ public:
     int open_keys() const { return static_cast<int>(keys_.size()); }
     int open_installer_handles() const;  // files, processes and threads the installer has not closed
 
+    // The ANSI code page: 1252 (the default), or the double-byte 932 or 936,
+    // whose second bytes include '\\' and '|'. Paths are parsed by character.
+    void set_code_page(Uint codePage);
+
+    // The installer is killed at its k-th file call (counted from now; 0:
+    // never): that call throws Killed and does nothing. end_killed_process()
+    // then closes what the killed process held, as Windows does.
+    struct Killed {};
+    void kill_at_file_call(int k) { kill_at_ = k; file_calls_ = 0; }
+    int file_calls() const { return file_calls_; }
+    void end_killed_process();
+
     // ---- Platform ----------------------------------------------------------
     Long RegOpenKeyExA(Key key, const char* subKey, Dword options, Key* result) override;
     Long RegQueryValueExA(Key key, const char* valueName, Dword* type, unsigned char* data,
@@ -154,6 +166,7 @@ public:
     Dword WaitForSingleObject(Handle object, Dword milliseconds) override;
     Handle CreateMutexA(const char* name) override;
     int MessageBoxA(Window owner, const char* text, const char* caption, Uint type) override;
+    Bool IsDBCSLeadByte(unsigned char testChar) override { return lead_[testChar]; }
 
 private:
     struct RegValue {
@@ -202,7 +215,11 @@ private:
     std::string normalise(const std::string& path) const;
     Dword path_error(const std::string& path) const;  // 0, ERROR_INVALID_NAME_ or ERROR_BAD_NETPATH_
     Module load(const std::string& name, bool systemOnly, Dword flags);
-    static std::string parent_of(const std::string& normalised);
+    std::string parent_of(const std::string& normalised) const;
+    // The text with every second byte of a double-byte character replaced
+    // by 0x80, for finding separators and special characters.
+    std::string masked(const std::string& text) const;
+    void file_call();  // counts, and kills when it is time
     bool sharing_conflict(const std::string& path, Dword access, Dword share) const;
     Dword check_new_file(const std::string& path) const;  // 0 or the error for creating/overwriting
     Handle new_handle(OpenHandle handle);
@@ -227,6 +244,10 @@ private:
     bool short_writes_ = false;
     bool search_flags_supported_ = true;
     unsigned temp_counter_ = 0;
+    bool lead_[256] = {};
+    int kill_at_ = 0;
+    int file_calls_ = 0;
+    bool killed_ = false;
 };
 
 }  // namespace ri

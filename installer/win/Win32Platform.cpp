@@ -135,4 +135,6 @@ int Win32Platform::MessageBoxA(Window owner, const char* text, const char* capti
     return ::MessageBoxA(to_win<HWND>(owner), text, caption, type);
 }
 
+Bool Win32Platform::IsDBCSLeadByte(unsigned char testChar) { return ::IsDBCSLeadByte(testChar); }
+
 }  // namespace ri

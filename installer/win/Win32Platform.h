@@ -43,6 +43,7 @@ public:
     Dword WaitForSingleObject(Handle object, Dword milliseconds) override;
     Handle CreateMutexA(const char* name) override;
     int MessageBoxA(Window owner, const char* text, const char* caption, Uint type) override;
+    Bool IsDBCSLeadByte(unsigned char testChar) override;
 
 private:
     HMODULE self_;

@@ -96,10 +96,15 @@ TEST_P(OldControlHeld, InUseOnlyWhenAnotherProcessHasIt) {
     EXPECT_EQ(m.file_bytes(win("tsplugin1.ocx")), kControl);
     EXPECT_THAT(m.command_lines(), ElementsAre(unregister_line(win("tsplugin.ocx")),
                                                register_line(win("tsplugin1.ocx")), reader_line()));
+    // Not held, yet not replaceable: the user is told once, with the cause.
     if (GetParam().in_use)
         EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM3Text));
     else
-        EXPECT_THAT(m.message_texts(), IsEmpty());
+        EXPECT_THAT(m.message_texts(),
+                    ElementsAre("The QVX Reader could not be installed completely.\n"
+                                "These files could not be written:\n\nC:\\WINDOWS\\tsplugin.ocx (access denied)\n\n"
+                                "The files that were there before have been kept.\n"
+                                "Please correct the cause and run the installer again."));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,7 +132,7 @@ TEST(Control, MissingControlResourceRegistersTsPluginOcx) {
 
 TEST(Control, UpToDateWithTheCarriedControlPresentDoesNothing) {
     Machine m;
-    m.installed_version(6000);
+    m.installed_version(kCarriedVersion);
     m.put_file(win("tsplugin.ocx"), kControl);
     m.put_file(win("tsplugin2.ocx"), "leftover");
     Installer installer(m);
@@ -138,11 +143,11 @@ TEST(Control, UpToDateWithTheCarriedControlPresentDoesNothing) {
 }
 
 // A control under the main name that is not the one carried (left by a run
-// that had to use a fallback name) is replaced even at an installed Version
-// above 5612, and the fallback name is removed again.
+// that had to use a fallback name) is replaced even at the installed Version
+// carried, and the fallback name is removed again.
 TEST(Control, UpToDateWithAnEarlierControlReplacesIt) {
     Machine m;
-    m.installed_version(6000);
+    m.installed_version(kCarriedVersion);
     m.put_file(win("tsplugin.ocx"), "old");
     m.put_file(win("tsplugin1.ocx"), kControl);
     Installer installer(m);

@@ -120,6 +120,33 @@ TEST(Run, Version5612IsAFullInstall) {
     EXPECT_THAT(m.messages, IsEmpty());
 }
 
+// A reader newer than the one carried is left alone, whatever its files
+// hold: nothing written, deleted, registered or started, Version kept.
+TEST(Run, NewerReaderIsLeftAloneAndUpToDate) {
+    Machine m;
+    m.components_act();
+    m.earlier_install(6000);
+    const std::string browser = "C:\\Program Files\\Firefox\\plugins";
+    m.put_file(browser + "\\nptsplug.dll", "newer plugin");
+    m.reg_set_sz(HKEY_LOCAL_MACHINE_, "SOFTWARE\\Mozilla\\Firefox\\Extensions", "Plugins", browser);
+    const std::vector<std::string> before = m.files_in(kWin);
+    run_installer(m);
+    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_THAT(m.processes, IsEmpty());
+    EXPECT_TRUE(m.copies.empty() && m.moves.empty());
+    EXPECT_EQ(m.files_in(kWin), before);
+    EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), "old control");
+    EXPECT_EQ(m.file_bytes(browser + "\\nptsplug.dll"), "newer plugin");
+    EXPECT_FALSE(m.has_file(browser + "\\nptsplug.xpt"));
+    Key qvx{};
+    ASSERT_EQ(m.RegOpenKeyExA(HKEY_LOCAL_MACHINE_, "SOFTWARE\\Classes\\.qvx", 0, &qvx), Long(ERROR_SUCCESS_));
+    unsigned char data[4] = {};
+    Dword type = 0, size = sizeof data;
+    ASSERT_EQ(m.RegQueryValueExA(qvx, "Version", &type, data, &size), Long(ERROR_SUCCESS_));
+    m.RegCloseKey(qvx);
+    EXPECT_EQ(data[0] | data[1] << 8, 6000);
+}
+
 TEST(Run, UpToDateWithEverythingPresentShowsOnlyM2) {
     Machine m;
     m.up_to_date();

@@ -206,15 +206,18 @@ TEST(Placement, FolderThatNoLongerExistsIsPassedOverSilently) {
     EXPECT_THAT(m.reported, IsEmpty());
 }
 
-TEST(Placement, LowerCaseExtensionsIsNotAMatchButIsWalkedInto) {
+// Windows matches key names without regard to case; so does the walk.
+TEST(Placement, SoughtKeysAreMatchedWithoutRegardToCase) {
     PlacementMachine m;
-    m.add_folder("C:\\Lower");
-    m.add_folder("C:\\Below");
-    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\extensions", "Plugins", "C:\\Lower");
-    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\extensions\\Extensions", "Plugins", "C:\\Below");
+    for (const char* folder : {"C:\\Lower", "C:\\Upper", "C:\\NS"}) m.add_folder(folder);
+    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\Mozilla Firefox 3.6\\extensions", "Plugins", "C:\\Lower");
+    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\Mozilla Firefox\\3.6\\EXTENSIONS", "Plugins", "C:\\Upper");
+    m.reg_set_sz(HKLM, "Software\\Netscape\\Netscape 7\\7.1\\main", "Plugins Directory", "C:\\NS");
     m.place();
-    EXPECT_FALSE(m.has_file("C:\\Lower\\nptsplug.dll"));
-    EXPECT_TRUE(m.has_pair("C:\\Below"));
+    EXPECT_TRUE(m.has_pair("C:\\Lower"));
+    EXPECT_TRUE(m.has_pair("C:\\Upper"));
+    EXPECT_TRUE(m.has_pair("C:\\NS"));
+    EXPECT_THAT(m.reported, IsEmpty());
 }
 
 TEST(Placement, NestedSoughtNameOnlyTheUpperOneIsRead) {
@@ -480,6 +483,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A character outside the system's code page reaches the A calls as '?'.
         SkipCase{"character_outside_the_code_page", REG_SZ_, sz("C:\\Program Files\\?\\plugins"),
                  "C:\\Program Files\\?\\plugins (a character in it cannot be used)"},
+        SkipCase{"device_path", REG_SZ_, sz("\\\\.\\C:\\devpath"), "\\\\.\\C:\\devpath (a device path, not a folder)"},
+        SkipCase{"long_prefix_windows_folder", REG_SZ_, sz("\\\\?\\C:\\WINDOWS"), ""},
         SkipCase{"stray_quote", REG_SZ_, sz("C:\\Program \"Files\\plugins"),
                  "C:\\Program \"Files\\plugins (a character in it cannot be used)"},
         SkipCase{"too_long", REG_SZ_, sz("C:\\" + std::string(300, 'p')),
@@ -525,8 +530,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"C:\\Program Files\\Fire fox\\plugins\"" + std::string(300, ' ')}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The "\\?\" form names the folder it prefixes.
+TEST(Placement, LongPathPrefixNamesTheFolderItPrefixes) {
+    PlacementMachine m;
+    m.add_folder("C:\\qpath");
+    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", "\\\\?\\C:\\qpath");
+    m.place();
+    EXPECT_TRUE(m.has_pair("C:\\qpath"));
+    EXPECT_THAT(m.reported, IsEmpty());
+}
+
 TEST(Paths, AbsolutePathsNameTheirDriveOrShare) {
-    for (const char* path : {"C:\\", "c:\\x", "\\\\server\\share"}) EXPECT_TRUE(is_absolute_path(path)) << path;
+    for (const char* path : {"C:\\", "c:\\x", "\\\\server\\share", "\\\\?\\C:\\x"})
+        EXPECT_TRUE(is_absolute_path(path)) << path;
     for (const char* path : {"", "rel", "C:", "C:rel", "\\rel", "\\\\", "\\\\\\x", "1:\\x"})
         EXPECT_FALSE(is_absolute_path(path)) << path;
 }
@@ -621,5 +637,7 @@ TEST(PlacementBounds, KeysPastTheVisitBudgetAreNotWalked) {
     EXPECT_TRUE(m.has_pair("C:\\Early"));
     EXPECT_FALSE(m.has_file("C:\\Late\\nptsplug.dll"));
     EXPECT_TRUE(m.has_pair("C:\\NS")) << "each family has a budget of its own";
+    EXPECT_THAT(m.reported, ElementsAre("HKEY_LOCAL_MACHINE\\SOFTWARE\\Mozilla (too many keys below it; the rest "
+                                        "was not searched)"));
     EXPECT_LE(m.key_enumerations, 2 * (2 * kMaxKeysVisited + 1));
 }

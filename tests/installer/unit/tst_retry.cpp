@@ -31,7 +31,7 @@ std::pair<std::string, std::string> pair_in(const Machine& m, const std::string&
 struct RetryCase {
     const char* name;
     std::string blocked;  // read-only in the first run
-    bool reported;        // named in the first run's message (the control takes a fallback name instead)
+    bool reported;        // named in the first run's message
 };
 
 std::ostream& operator<<(std::ostream& os, const RetryCase& c) { return os << c.name; }
@@ -87,7 +87,7 @@ TEST_P(Retry, CompletesAPartialInstall) {
 INSTANTIATE_TEST_SUITE_P(Table, Retry,
                          ::testing::Values(RetryCase{"plugin", win("nptsplug.dll"), true},
                                            RetryCase{"typelib", win("nptsplug.xpt"), true},
-                                           RetryCase{"control", win("tsplugin.ocx"), false},
+                                           RetryCase{"control", win("tsplugin.ocx"), true},
                                            RetryCase{"reader", win("ktbreader.exe"), true},
                                            RetryCase{"browser_plugin", kBrowser + "\\nptsplug.dll", true},
                                            RetryCase{"browser_typelib", kBrowser + "\\nptsplug.xpt", true}),

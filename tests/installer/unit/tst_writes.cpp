@@ -15,11 +15,13 @@ namespace {
 
 const Key HKLM = HKEY_LOCAL_MACHINE_;
 
-// The message, spelt out here rather than assembled from the program's parts.
-std::string not_written(const std::vector<std::string>& lines) {
+// The message, spelt out here rather than assembled from the program's parts;
+// kept: some of the files were there before.
+std::string not_written(const std::vector<std::string>& lines, bool kept = true) {
     std::string text = "The QVX Reader could not be installed completely.\nThese files could not be written:\n\n";
     for (const auto& line : lines) text += line + "\n";
-    return text + "\nThe files that were there before have been kept.\nPlease correct the cause and run the installer again.";
+    return text + "\n" + (kept ? "The files that were there before have been kept.\n" : "") +
+           "Please correct the cause and run the installer again.";
 }
 
 // The earlier installation: every file the run writes or deletes.
@@ -119,7 +121,9 @@ TEST(FullDisk, UpToDateReaderMissingItsControlReportsInsteadOfM2) {
     m.remove_file(win("tsplugin.ocx"));
     m.set_disk_free(0);
     run_installer(m);
-    EXPECT_THAT(m.message_texts(), ElementsAre(not_written({"C:\\WINDOWS\\tsplugin.ocx (the disk is full)"})));
+    EXPECT_THAT(m.message_texts(),
+                ElementsAre(not_written({"C:\\WINDOWS\\tsplugin.ocx (the disk is full)"}, false)))
+        << "no earlier control was there to keep";
 }
 
 TEST(FullDisk, PluginFoldersOnAFullDiskAreReportedNotTakenAsInUse) {
@@ -146,21 +150,35 @@ TEST(FullDisk, PluginFoldersOnAFullDiskAreReportedNotTakenAsInUse) {
     EXPECT_THAT(m.message_texts(), ElementsAre(not_written(lines)));
 }
 
-// GetTempFileNameA says 267 (ERROR_DIRECTORY) for a folder that does not
-// exist; the message says so in words.
-TEST(FailedWrite, WindowsFolderThatDoesNotExistIsNamedInWords) {
+// A Windows folder that does not exist, or is a file: the message says so in
+// words, and claims no earlier files kept where there were none.
+struct WindowsFolderCase {
+    const char* name;
+    bool is_file;
+    const char* reason;
+};
+
+std::ostream& operator<<(std::ostream& os, const WindowsFolderCase& c) { return os << c.name; }
+
+class UnusableWindowsFolder : public ::testing::TestWithParam<WindowsFolderCase> {};
+
+TEST_P(UnusableWindowsFolder, IsNamedInWords) {
     Machine m;
+    if (GetParam().is_file) m.put_file("C:\\nowhere", "a file");
     m.set_env("windir", "C:\\nowhere");
     const RunFlags flags = run_installer(m);
     EXPECT_FALSE(flags.plugin_in_use);
     EXPECT_THAT(m.processes, IsEmpty());
-    EXPECT_THAT(m.message_texts(), ElementsAre(not_written({
-                                       "C:\\nowhere\\nptsplug.dll (the folder does not exist)",
-                                       "C:\\nowhere\\nptsplug.xpt (the folder does not exist)",
-                                       "C:\\nowhere\\tsplugin.ocx (the folder does not exist)",
-                                       "C:\\nowhere\\ktbreader.exe (the folder does not exist)",
-                                   })));
+    std::vector<std::string> lines;
+    for (const char* name : {"nptsplug.dll", "nptsplug.xpt", "tsplugin.ocx", "ktbreader.exe"})
+        lines.push_back(std::string("C:\\nowhere\\") + name + " (" + GetParam().reason + ")");
+    EXPECT_THAT(m.message_texts(), ElementsAre(not_written(lines, false)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, UnusableWindowsFolder,
+                         ::testing::Values(WindowsFolderCase{"missing", false, "the folder does not exist"},
+                                           WindowsFolderCase{"a_file", true, "its folder is a file, not a folder"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The pair in the Windows folder goes in whole or not at all, and a pair
 // that could not be written is not copied on to the browsers.

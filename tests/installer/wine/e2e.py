@@ -9,7 +9,10 @@
       message boxes. The prefix is removed again when the scenario passes.
       NAME is a scenario below, plugin_folder.ROW for a row of the table of
       plug-in folder values (PLUGIN_FOLDER_ROWS), or retry.CASE for a case
-      of an install that could not replace one file (RETRY_CASES). Exit
+      of an install that could not replace one file (RETRY_CASES), or
+      codepage.CP for plug-in folders in a double-byte code page
+      (CODEPAGE_CASES; the locale is compiled with localedef when the
+      system lacks it). Exit
       code 77: the scenario cannot run here (it needs to mount a file
       system, or to make a file immutable).
 
@@ -21,6 +24,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 RELAYED = ("MessageBoxA;MessageBoxW;CreateProcessA;WaitForSingleObject;LoadLibraryA;LoadLibraryExA;"
@@ -47,21 +51,23 @@ class Skip(Exception):
     pass
 
 
-def incomplete(files=(), folders=()):
+def incomplete(files=(), folders=(), kept=None):
     """The message for files that could not be written and plug-in folders
-    that got no copy."""
+    that got no copy; kept: earlier files were kept (by default: when a
+    file could not be written)."""
     text = "The QVX Reader could not be installed completely.\n"
     if files:
         text += "These files could not be written:\n\n" + "".join(line + "\n" for line in files) + "\n"
     if folders:
         text += ("The browser plug-in was not placed in these folders:\n\n"
                  + "".join(line + "\n" for line in folders) + "\n")
-    return text + ("The files that were there before have been kept.\n"
-                   "Please correct the cause and run the installer again.")
+    if kept if kept is not None else bool(files):
+        text += "The files that were there before have been kept.\n"
+    return text + "Please correct the cause and run the installer again."
 
 
-def not_written(lines):
-    return incomplete(files=lines)
+def not_written(lines, kept=True):
+    return incomplete(files=lines, kept=kept)
 
 
 class Failure(Exception):
@@ -74,11 +80,16 @@ def check(condition, what):
     print("ok:", what)
 
 
+# Environment added for every Wine process of a prefix (a locale).
+PREFIX_ENV = {}
+
+
 def wine_env(prefix, relay=False):
     env = dict(os.environ)
     env.pop("DISPLAY", None)
     env.update(WINEPREFIX=prefix, WINEDLLOVERRIDES="mscoree,mshtml=",
                WINEDEBUG="-all,+relay" if relay else "-all", WINEARCH="win64")
+    env.update(PREFIX_ENV.get(prefix, {}))
     return env
 
 
@@ -518,13 +529,14 @@ def disk_full(prefix, ctx):
 
 
 def windir_missing(prefix, ctx):
-    """A Windows folder that does not exist: GetTempFileNameA fails there
-    with 267 (ERROR_DIRECTORY), which the message names in words."""
+    """A Windows folder that does not exist: the message names the cause in
+    words, and says nothing of earlier files kept (there were none)."""
     events = run_installer(prefix, ctx, windir=r"C:\nowhere")
     check(processes(events) == [], "nothing registered or started")
     check(shown(events, [(CAPTION, not_written([r"C:\nowhere\%s (the folder does not exist)" % name for name in
-                                               ("nptsplug.dll", "nptsplug.xpt", "tsplugin.ocx", "ktbreader.exe")]))]),
-          "one message says that the folder does not exist")
+                                               ("nptsplug.dll", "nptsplug.xpt", "tsplugin.ocx", "ktbreader.exe")],
+                                              kept=False))]),
+          "one message says that the folder does not exist, and claims no files kept")
     check(not os.path.exists(prefix.host(r"C:\nowhere")), r"C:\nowhere not created")
 
 
@@ -669,7 +681,7 @@ WIN = "C:\\windows\\"
 RETRY_CASES = {
     "plugin": dict(blocked=WIN + "nptsplug.dll", report=[WIN + "nptsplug.dll (access denied)"]),
     "typelib": dict(blocked=WIN + "nptsplug.xpt", report=[WIN + "nptsplug.xpt (access denied)"]),
-    "control": dict(blocked=WIN + "tsplugin.ocx", report=[]),
+    "control": dict(blocked=WIN + "tsplugin.ocx", report=[WIN + "tsplugin.ocx (access denied)"]),
     "reader": dict(blocked=WIN + "ktbreader.exe", report=[WIN + "ktbreader.exe (access denied)"]),
     "browser_plugin": dict(blocked=FIREFOX + r"\nptsplug.dll", report=[FIREFOX + r"\nptsplug.dll (access denied)"]),
     "browser_typelib": dict(blocked=FIREFOX + r"\nptsplug.xpt", report=[FIREFOX + r"\nptsplug.xpt (access denied)"]),
@@ -765,6 +777,17 @@ PLUGIN_FOLDER_ROWS = {
     "over_300_characters": dict(
         registry=['"Plugins"=' + reg_string('"%s"' % PLUGINS_FOLDER + " " * 300)], folders=[PLUGINS_FOLDER],
         pair=PLUGINS_FOLDER, messages=[]),
+    # A folder that is a loop of symbolic links: the cause in words.
+    "link_loop": dict(
+        registry=['"Plugins"=' + reg_string(r"C:\loop1")], symlinks={r"C:\loop1": "loop2", r"C:\loop2": "loop1"},
+        messages=[(CAPTION, incomplete(folders=[r"C:\loop1 (the path leads round a loop of links)"]))]),
+    # "\\?\C:\..." names the folder it prefixes; a device path names none.
+    "long_prefix": dict(
+        registry=['"Plugins"=' + reg_string(r"\\?\C:\qpath")], folders=[r"C:\qpath"], pair=r"C:\qpath", messages=[]),
+    "device_path": dict(
+        registry=['"Plugins"=' + reg_string(r"\\.\C:\devpath")], folders=[r"C:\devpath"],
+        messages=[(CAPTION, incomplete(folders=[r"\\.\C:\devpath (a device path, not a folder)"]))],
+        contents={r"C:\devpath": []}),
     "link_cycle": dict(
         registry=['"Plugins"=' + reg_string(PLUGINS_FOLDER)], folders=[PLUGINS_FOLDER, r"C:\elsewhere"],
         pair=PLUGINS_FOLDER, messages=[], contents={r"C:\elsewhere": []},
@@ -782,6 +805,8 @@ def plugin_folder(prefix, ctx, row):
         os.makedirs(prefix.host(folder), exist_ok=True)
     for path, data in row.get("files", {}).items():
         prefix.put(path, data)
+    for path, target in row.get("symlinks", {}).items():
+        os.symlink(target, prefix.host(path))
     prefix.regedit([r"[%s\Software\Mozilla\Mozilla Firefox\2.0\Extensions]" % root, *row["registry"],
                     *row.get("more", [])])
     if row.get("links"):
@@ -807,9 +832,163 @@ def plugin_folder(prefix, ctx, row):
         check(prefix.read(path) == data, path + " left as it was")
 
 
+# ---- code pages, key names, newer readers, reports, leftovers ------------
+
+def use_locale(prefix, locale):
+    """Runs every Wine process of the prefix in the locale (ja_JP: ANSI code
+    page 932, zh_CN: 936), compiled with localedef into a folder of the
+    work directory when the system has not got it."""
+    name = locale + ".UTF-8"
+    env = {"LANG": name, "LC_ALL": name}
+    have = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE, text=True).stdout.split()
+    if name.lower().replace("-", "") not in [n.lower().replace("-", "") for n in have]:
+        locales = os.path.join(prefix.work, "locales")
+        os.makedirs(locales, exist_ok=True)
+        target = os.path.join(locales, name)
+        if not os.path.exists(os.path.join(target, "LC_CTYPE")):
+            building = tempfile.mkdtemp(dir=locales)  # scenarios may build it at the same time
+            made = subprocess.run(["localedef", "-i", locale, "-f", "UTF-8", os.path.join(building, name)],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            check(os.path.exists(os.path.join(building, name, "LC_CTYPE")),
+                  "locale %s made with localedef (the locales package): %s" % (name, made.stdout.strip()[-300:]))
+            try:
+                os.rename(os.path.join(building, name), target)
+            except OSError:
+                check(os.path.exists(os.path.join(target, "LC_CTYPE")), "locale %s made by another scenario" % name)
+            shutil.rmtree(building, ignore_errors=True)
+        env["LOCPATH"] = locales
+    PREFIX_ENV[prefix.path] = env
+
+
+# Each case: the locale, and plug-in folders whose names hold a character
+# with a second byte of 0x5C ('\') or 0x7C ('|') in its code page.
+CODEPAGE_CASES = {
+    "932": ("ja_JP", ["C:\\Program Files\\\u30d6\u30e9\u30a6\u30b6\u6a5f\u80fd",  # ends in 0x94 0x5C
+                      "C:\\Program Files\\\u30dd\u30fc\u30bf\u30d6\u30eb\\plugins"]),  # 0x83 0x7C
+    "936": ("zh_CN", ["C:\\Program Files\\\u4e57",  # 0x81 0x5C
+                      "C:\\Program Files\\\u5104\\plugins"]),  # 0x83 0x7C
+}
+
+
+def codepage(prefix, ctx, case):
+    """Plug-in folders in a double-byte code page get the pair themselves:
+    not their parent, no refusal. Under code page 1252 the names would not
+    even be representable (they would be refused), so passing also shows
+    that the locale took effect."""
+    locale, folders = CODEPAGE_CASES[case]
+    use_locale(prefix, locale)
+    lines = []
+    for i, folder in enumerate(folders):
+        os.makedirs(prefix.host(folder))
+        lines += [r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Browser %d\2.0\Extensions]" % i,
+                  '"Plugins"=' + reg_string(folder)]
+    prefix.regedit(lines)
+    events = run_installer(prefix, ctx)
+    full_install_checks(prefix, ctx, events)
+    check(shown(events, []), "no message")
+    for folder in folders:
+        check(pair(prefix, folder) == (ctx.files["NETSCAPE"], ctx.files["NSXPT"]), "the pair in " + folder)
+        check(prefix.names(folder) == ["nptsplug.dll", "nptsplug.xpt"], "nothing else in " + folder)
+    beside = [n for n in prefix.names(r"C:\Program Files") if "nptsplug" in n.lower()]
+    check(beside == [], "nothing written beside the folders: %s" % beside)
+
+
+def key_case(prefix, ctx):
+    """Key names in other cases are found, as Windows matches them."""
+    folders = {r"C:\Program Files\ff36": r"Mozilla\Mozilla Firefox 3.6\extensions",
+               r"C:\Program Files\ff": r"Mozilla\Mozilla Firefox\3.6\EXTENSIONS",
+               r"C:\Program Files\ns": r"Netscape\Netscape 7\7.1\main"}
+    lines = []
+    for folder, key in folders.items():
+        os.makedirs(prefix.host(folder))
+        value = "Plugins Directory" if key.startswith("Netscape") else "Plugins"
+        lines += [r"[HKEY_LOCAL_MACHINE\Software\%s]" % key, '"%s"=%s' % (value, reg_string(folder))]
+    prefix.regedit(lines)
+    events = run_installer(prefix, ctx)
+    full_install_checks(prefix, ctx, events)
+    check(shown(events, []), "no message")
+    for folder in folders:
+        check(pair(prefix, folder) == (ctx.files["NETSCAPE"], ctx.files["NSXPT"]), "the pair in " + folder)
+
+
+def newer_reader(prefix, ctx):
+    """Version 6000 with other files than the ones carried: left alone, only
+    M2; nothing written, started or registered; Version stays 6000."""
+    earlier_install(prefix, ctx, "1770")
+    events = run_installer(prefix, ctx)
+    check(shown(events, [(CAPTION, M2)]), "only M2")
+    check(processes(events) == [], "nothing started")
+    for path, data in EARLIER.items():
+        check(prefix.read(path) == data, path + " left as it was")
+    check(prefix.reg_value(r"HKLM\Software\Classes\.qvx", "Version") == ("REG_DWORD", "0x1770"), "Version 6000 kept")
+
+
+def up_to_date_state(prefix, ctx, more_registry=()):
+    prefix.regedit([r"[HKEY_LOCAL_MACHINE\Software\Classes\.qvx]", '"Version"=dword:000015ed',
+                    r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Mozilla Firefox\2.0\Extensions]",
+                    '"Plugins"=' + reg_string(FIREFOX), *more_registry])
+    for name, resource in INSTALLED.items():
+        prefix.put("C:\\windows\\" + name, ctx.files[resource])
+    prefix.put(r"C:\windows\tsplugin.exe", b"installed reader")
+    prefix.put(FIREFOX + r"\nptsplug.dll", ctx.files["NETSCAPE"])
+    prefix.put(FIREFOX + r"\nptsplug.xpt", ctx.files["NSXPT"])
+
+
+def reported_again(prefix, ctx):
+    """Plug-in folders named in a run's report are named again by the next
+    run, never followed by "up-to-date"."""
+    cyrillic = "C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins"
+    os.makedirs(prefix.host(cyrillic))
+    prefix.put(r"C:\notafolder", b"a file")
+    up_to_date_state(prefix, ctx, [r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Browser A\Extensions]",
+                                   '"Plugins"=' + reg_string(r"C:\notafolder"),
+                                   r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Browser B\Extensions]",
+                                   '"Plugins"=' + reg_string(cyrillic)])
+    report = incomplete(folders=[r"C:\notafolder (not a folder)",
+                                 r"C:\Program Files\???????\plugins (a character in it cannot be used)"])
+    for run in (1, 2):
+        events = run_installer(prefix, ctx)
+        check(shown(events, [(CAPTION, report)]), "run %d: the folders reported, no up-to-date" % run)
+        check(pair(prefix, FIREFOX) == (ctx.files["NETSCAPE"], ctx.files["NSXPT"]), "the usable folder keeps the pair")
+
+
+# The temporary names a killed run leaves (new file, earlier type library kept aside).
+LEFTOVERS = ["~riNp.tmp", "~riNx.tmp", "~riOx.tmp", "~riNc.tmp", "~riNr.tmp"]
+
+
+def leftovers(prefix, ctx):
+    """Temporary files of a killed run, in the Windows folder and a plug-in
+    folder, are removed by the next run even when it finds the reader up to
+    date; other files are not touched."""
+    up_to_date_state(prefix, ctx)
+    for name in LEFTOVERS:
+        prefix.put("C:\\windows\\" + name, b"left by a killed run")
+    for name in ["~riNq.tmp", "~riOy.tmp", "~riNp.tmp"]:
+        prefix.put(FIREFOX + "\\" + name, b"left by a killed run")
+    prefix.put(r"C:\windows\other.tmp", b"not ours")
+    events = run_installer(prefix, ctx)
+    check(shown(events, [(CAPTION, M2)]), "only M2")
+    left = [n for n in prefix.names(r"C:\windows") if n.startswith("~ri")] + \
+        [n for n in prefix.names(FIREFOX) if n.startswith("~ri")]
+    check(left == [], "no leftover of the killed run: %s" % left)
+    check(prefix.read(r"C:\windows\other.tmp") == b"not ours", "another program's file kept")
+
+
+def windir_file(prefix, ctx):
+    """A Windows folder that is a file: the message says so."""
+    prefix.put(r"C:\afile", b"a file")
+    events = run_installer(prefix, ctx, windir=r"C:\afile")
+    check(processes(events) == [], "nothing registered or started")
+    check(shown(events, [(CAPTION, not_written([r"C:\afile\%s (its folder is a file, not a folder)" % name for name in
+                                               ("nptsplug.dll", "nptsplug.xpt", "tsplugin.ocx", "ktbreader.exe")],
+                                              kept=False))]),
+          "one message says that the folder is a file")
+    check(prefix.read(r"C:\afile") == b"a file", r"C:\afile left as it was")
+
+
 SCENARIOS = {f.__name__: f for f in (fresh_install, up_to_date, plugin_folder_hklm, files_in_use, loaded_dlls,
                                      disk_full, windir_missing, already_running, three_at_once, planted_dll,
-                                     many_decoys)}
+                                     many_decoys, key_case, newer_reader, reported_again, leftovers, windir_file)}
 
 
 def main():
@@ -823,7 +1002,8 @@ def main():
     a = parser.parse_args()
     if a.command == "list":  # the scenario names, for CMake
         print(";".join([*SCENARIOS, *("plugin_folder." + row for row in PLUGIN_FOLDER_ROWS),
-                        *("retry." + case for case in RETRY_CASES)]))
+                        *("retry." + case for case in RETRY_CASES),
+                        *("codepage." + case for case in CODEPAGE_CASES)]))
         return 0
     try:
         if a.command == "template":
@@ -833,6 +1013,8 @@ def main():
             ctx = Context(a)
             if a.name.startswith("plugin_folder."):
                 plugin_folder(prefix, ctx, PLUGIN_FOLDER_ROWS[a.name.split(".", 1)[1]])
+            elif a.name.startswith("codepage."):
+                codepage(prefix, ctx, a.name.split(".", 1)[1])
             elif a.name.startswith("retry."):
                 retry(prefix, ctx, RETRY_CASES[a.name.split(".", 1)[1]])
             else:
