@@ -223,6 +223,20 @@ private slots:
         window->close();
     }
 
+    // The progress window's words are English; its numbers and units agree
+    // with them whatever the system's locale (tst_downloads_arabic runs this
+    // under LANG=ar_EG.UTF-8).
+    void progressNumbersAgreeWithWords()
+    {
+        frmDownload window(QStringLiteral("book.pdf"));
+        window.showProgress(1536 * 1024, 3 * 1024 * 1024);
+        const QString shown = window.lblStatus->text();
+        QVERIFY2(shown.contains(QStringLiteral(" of ")), qPrintable(shown));
+        for (const QChar c : shown)
+            QVERIFY2(c.unicode() < 0x80, qPrintable(QStringLiteral("%1 (system locale %2)").arg(shown, QLocale::system().name())));
+        QVERIFY2(shown.contains(QStringLiteral("1.5")) && shown.contains(QStringLiteral("3")), qPrintable(shown));
+    }
+
     void cancelLeavesNothing_data()
     {
         QTest::addColumn<bool>("escape"); // else the Cancel button
