@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "DownloadHandler.h"
 #include "FormLook.h"
+#include "InterfaceLocale.h"
 #include "EngineWarmUp.h"
 #include "PackageIndex.h"
 #include "PackageScheme.h"
@@ -18,10 +19,13 @@
 #include <unistd.h>
 #endif
 #include <QFont>
+#include <QLocale>
 #include <QThread>
 #include <QWebEngineProfile>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 // Without HOME the per-user folders would be sought under "/": take the
 // home folder the user database gives instead.
@@ -33,6 +37,26 @@ static void ensureHome()
     if (const passwd *user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir)
         qputenv("HOME", user->pw_dir);
 #endif
+}
+
+// Qt ends the program with abort() and an advice to reinstall it when no
+// window system can be reached. Until the application object stands, a
+// fatal message means just that: say what is needed and exit with 1.
+static QtMessageHandler qtHandler = nullptr;
+static bool applicationMade = false;
+
+static void startUpMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg && !applicationMade) {
+        std::fputs("packview: packview needs a graphical session (an X11 or Wayland display), "
+                   "and none could be reached. Start it from a desktop session, or set DISPLAY.\n",
+                   stderr);
+        std::_Exit(1);
+    }
+    if (qtHandler)
+        qtHandler(type, context, message);
+    else
+        std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')), stderr);
 }
 
 // Not an option for users: packview started by itself to read books.
@@ -65,12 +89,15 @@ int main(int argc, char *argv[])
     }
 
     PackageScheme::registerScheme(); // before the application object exists
+    qtHandler = qInstallMessageHandler(startUpMessages);
     QApplication app(qtArgc, qtArgv);
+    applicationMade = true;
     StartupMarks::mark("application made");
     // No application display name: on X11 Qt would append it to every title.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.corvane_ebooks.packview"));
 
     QApplication::setFont(corvane::formFont());
+    QLocale::setDefault(corvane::interfaceLocale()); // numbers agree with the English texts
     PackageIndex::setWorkers({QCoreApplication::applicationFilePath(), {QString::fromLatin1(textWorkerSwitch)},
                               std::max(1, QThread::idealThreadCount())});
 

@@ -1,6 +1,7 @@
 #include "MainWindowLogic.h"
 
 #include "ProductAddresses.h"
+#include "SafeNames.h"
 #include "SettingsStore.h"
 
 #include <QUrl>
@@ -29,14 +30,14 @@ Banners rotateBanners(const Banners &now)
 
 QString addressBoxText(const QString &address)
 {
-    if (QUrl(address).scheme() != QLatin1String(PackagePages::scheme))
-        return address;
-    const QString tail = address.right(9);
-    for (const auto &page : PackagePages::pages) {
-        if (tail == page.file.right(9))
-            return page.name;
+    if (QUrl(address).scheme() == QLatin1String(PackagePages::scheme)) {
+        const QString tail = address.right(9);
+        for (const auto &page : PackagePages::pages) {
+            if (tail == page.file.right(9))
+                return page.name;
+        }
     }
-    return address;
+    return SafeNames::escapedAddress(address);
 }
 
 bool isAddressPlaceholder(const QString &text)
@@ -61,7 +62,8 @@ SearchMode searchMode(const QString &snum)
     case SettingsStore::Switch::Off: return SearchMode::MainBrowser;
     case SettingsStore::Switch::Other: break;
     }
-    return SearchMode::Nothing;
+    // Any other text: the default, the system's browser.
+    return SearchMode::NewWindow;
 }
 
 } // namespace MainWindowLogic

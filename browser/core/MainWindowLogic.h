@@ -30,7 +30,8 @@ Banners rotateBanners(const Banners &now);
 
 // What the address box shows for the browser's address: the page name of a
 // package page (served by the package scheme, recognised by the last nine
-// characters), else the full address.
+// characters), else the full address with bidirectional and control
+// characters percent-encoded, so the address reads as what it is.
 QString addressBoxText(const QString &address);
 
 // The texts that the address box drops when it gets the focus.
@@ -40,8 +41,9 @@ bool isAddressPlaceholder(const QString &text);
 // with the terms as the value of q, percent-encoded.
 QString searchAddress(const QString &terms);
 
-// The search box's mode, read from SNum as a number.
-enum class SearchMode { NewWindow, MainBrowser, Nothing };
+// The search box's mode, read from SNum as a number; a text other than 0 or
+// 1 takes the default, the system's browser.
+enum class SearchMode { NewWindow, MainBrowser };
 SearchMode searchMode(const QString &snum);
 
 } // namespace MainWindowLogic

@@ -1,15 +1,20 @@
 #include "SettingsStore.h"
 
+#include "InterfaceLocale.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,21 +30,35 @@ QString qualified(const QString &key)
     return section + QLatin1Char('/') + key;
 }
 
+const QString readingSection = QStringLiteral("LastPageRead");
+
+// A settings file is a few hundred bytes; one far larger is not read.
+constexpr qint64 maxStoreSize = 1024 * 1024;
+
+// An open store: the settings, and the cleaned copy they may be read from.
+struct Store {
+    std::unique_ptr<QTemporaryFile> copy;
+    std::unique_ptr<QSettings> settings;
+    bool needsRewrite = false; // the file holds lines or an encoding QSettings cannot keep
+};
+
 #ifdef Q_OS_WIN
-
-// HKCU\Software\VB and VBA Program Settings\<application>, so existing users
-// keep their switches.
-std::unique_ptr<QSettings> openStore()
-{
-    return std::make_unique<QSettings>(QStringLiteral("VB and VBA Program Settings"), application);
-}
-
-bool rewriteWithKnownKeys(QSettings &, const QString &, const QString &) { return false; }
 
 QString storePath()
 {
     return QStringLiteral("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\") + application;
 }
+
+// HKCU\Software\VB and VBA Program Settings\<application>, so existing users
+// keep their switches.
+std::optional<Store> openStore(QString *)
+{
+    Store store;
+    store.settings = std::make_unique<QSettings>(QStringLiteral("VB and VBA Program Settings"), application);
+    return store;
+}
+
+bool rewrite(const Store &, const QString &, const QString &, const QString &) { return false; }
 
 QString writeProblem()
 {
@@ -54,23 +73,141 @@ QString storePath()
     return folder + QLatin1Char('/') + application + QStringLiteral(".ini");
 }
 
-// Null when the path holds something other than a plain file: opening a pipe
-// or a device would block or read garbage, so such a store counts as unreadable.
-std::unique_ptr<QSettings> openStore()
+// The text of the store's file as UTF-16, whatever its encoding: UTF-16 with
+// or without a byte-order mark, or UTF-8 (a mark dropped). `converted` tells
+// that QSettings could not have read the bytes as they are.
+QStringList storeLines(const QByteArray &data, bool *converted)
 {
-    const QString path = storePath();
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        qCDebug(lcSettings) << "not a plain file:" << path;
-        return {};
+    const auto utf16 = [&](QStringConverter::Encoding encoding, qsizetype skip) {
+        *converted = true;
+        QStringDecoder decoder(encoding);
+        QString text = decoder.decode(QByteArrayView(data).sliced(skip));
+        return text.split(QLatin1Char('\n'));
+    };
+    if (data.startsWith("\xFF\xFE"))
+        return utf16(QStringConverter::Utf16LE, 2);
+    if (data.startsWith("\xFE\xFF"))
+        return utf16(QStringConverter::Utf16BE, 2);
+    if (data.size() >= 2 && data.at(0) != 0 && data.at(1) == 0)
+        return utf16(QStringConverter::Utf16LE, 0);
+    if (data.size() >= 2 && data.at(0) == 0 && data.at(1) != 0)
+        return utf16(QStringConverter::Utf16BE, 0);
+    const QByteArrayView bytes = data.startsWith("\xEF\xBB\xBF") ? QByteArrayView(data).sliced(3) : QByteArrayView(data);
+    *converted = bytes.size() != data.size();
+    QStringList lines;
+    for (const QByteArray &line : bytes.toByteArray().split('\n')) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QString text = decoder.decode(line);
+        // A line that is no UTF-8 is garbage: mark it so it is dropped.
+        lines << (decoder.hasError() ? QString(QChar(0)) : text);
     }
-    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    return lines;
 }
 
-// A file with unparsable lines: write a fresh store beside it holding the
-// known keys that could be read plus the new value, then move it into place
-// in one step.
-bool rewriteWithKnownKeys(QSettings &broken, const QString &key, const QString &value)
+// The lines QSettings can parse as what they mean: blank lines, comments,
+// section headers (one without its "]" read as QSettings reads it) and
+// "key=value" lines without control characters. False when any other line
+// was dropped or mended.
+bool cleanLines(QStringList &lines)
+{
+    bool clean = true;
+    QStringList kept;
+    for (QString line : std::as_const(lines)) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        const bool control = std::any_of(line.cbegin(), line.cend(), [](QChar c) {
+            return c != QLatin1Char('\t') && (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Surrogate);
+        });
+        if (trimmed.isEmpty() || ((trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'))) && !control)) {
+            kept << line;
+        } else if (control) {
+            clean = false;
+        } else if (trimmed.startsWith(QLatin1Char('['))) {
+            if (trimmed.endsWith(QLatin1Char(']'))) {
+                kept << trimmed;
+            } else {
+                clean = false;
+                if (const QString name = trimmed.mid(1).trimmed(); !name.isEmpty())
+                    kept << QLatin1Char('[') + name + QLatin1Char(']');
+            }
+        } else if (const qsizetype equals = line.indexOf(QLatin1Char('=')); equals > 0 && !line.left(equals).trimmed().isEmpty()) {
+            kept << line;
+        } else {
+            clean = false;
+        }
+    }
+    lines = kept;
+    return clean;
+}
+
+// The store, or null with the reason it is left alone: a path that holds no
+// plain file (opening a pipe or a device would block or read garbage), a
+// link that leads to none, a file too large to be settings, one that cannot
+// be read. A file QSettings cannot parse as it is (another encoding, lines of
+// garbage) is read from a cleaned copy and marked for a rewrite.
+std::optional<Store> openStore(QString *why)
+{
+    const QString path = storePath();
+    const auto refuse = [&](const QString &reason) {
+        qCDebug(lcSettings) << "store left alone:" << path << reason;
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    Store store;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        store.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        return store;
+    }
+    QString prefix;
+    if (info.isSymLink()) {
+        const QString target = info.symLinkTarget();
+        prefix = QObject::tr("it is a link to \u2068%1\u2069, ").arg(target);
+        if (!info.exists())
+            return refuse(prefix + QObject::tr("which does not exist"));
+        if (!info.isFile())
+            return refuse(prefix + QObject::tr("which is not a plain file"));
+        prefix += QObject::tr("which ");
+    } else if (!info.isFile()) {
+        return refuse(QObject::tr("it is not a plain file"));
+    }
+    const auto tooLarge = [&](qint64 size) {
+        const QLocale locale = corvane::interfaceLocale();
+        return refuse(prefix + QObject::tr("is %1, more than a settings file can be (%2); it is not read")
+                                   .arg(locale.formattedDataSize(size), locale.formattedDataSize(maxStoreSize)));
+    };
+    if (info.size() > maxStoreSize)
+        return tooLarge(info.size());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(prefix + QObject::tr("cannot be read: %1").arg(file.errorString()));
+    const QByteArray data = file.read(maxStoreSize + 1);
+    if (data.size() > maxStoreSize)
+        return tooLarge(data.size());
+
+    bool converted = false;
+    QStringList lines = storeLines(data, &converted);
+    const bool clean = cleanLines(lines);
+    if (clean && !converted) {
+        store.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        store.needsRewrite = store.settings->status() == QSettings::FormatError;
+        return store;
+    }
+    store.needsRewrite = true;
+    store.copy = std::make_unique<QTemporaryFile>();
+    if (!store.copy->open() || store.copy->write(lines.join(QLatin1Char('\n')).toUtf8() + '\n') < 0)
+        return refuse(QObject::tr("no copy of it could be made to read it: %1").arg(store.copy->errorString()));
+    store.copy->close();
+    store.settings = std::make_unique<QSettings>(store.copy->fileName(), QSettings::IniFormat);
+    return store;
+}
+
+// Writes a fresh store beside the old one, holding the known keys and the
+// last pages read that `old` could read plus the new value, then moves it
+// into place in one step. Whatever else the old file held is dropped.
+bool rewrite(const Store &old, const QString &group, const QString &key, const QString &value)
 {
     const QString path = storePath();
     QTemporaryFile fresh(path + QStringLiteral(".XXXXXX"));
@@ -78,13 +215,22 @@ bool rewriteWithKnownKeys(QSettings &broken, const QString &key, const QString &
         return false;
     fresh.close();
     {
+        QSettings &broken = *old.settings;
         QSettings rewritten(fresh.fileName(), QSettings::IniFormat);
         for (const Key &known : allKeys) {
             const QVariant kept = broken.value(qualified(QString::fromLatin1(known.name)));
             if (kept.isValid())
                 rewritten.setValue(qualified(QString::fromLatin1(known.name)), kept.toString());
         }
-        rewritten.setValue(qualified(key), value);
+        broken.beginGroup(readingSection);
+        for (const QString &book : broken.childKeys()) {
+            bool isNumber = false;
+            const int page = broken.value(book).toString().toInt(&isNumber);
+            if (isNumber && page > 0)
+                rewritten.setValue(readingSection + QLatin1Char('/') + book, QString::number(page));
+        }
+        broken.endGroup();
+        rewritten.setValue(group + QLatin1Char('/') + key, value);
         rewritten.sync();
         if (rewritten.status() != QSettings::NoError)
             return false;
@@ -97,7 +243,7 @@ bool rewriteWithKnownKeys(QSettings &broken, const QString &key, const QString &
         return false;
     }
     fresh.setAutoRemove(false);
-    qCDebug(lcSettings) << "rewrote a malformed store with the known keys:" << path;
+    qCDebug(lcSettings) << "rewrote the store with the known keys:" << path;
     return true;
 }
 
@@ -126,15 +272,33 @@ SaveFailure failure(const QString &reason)
     return {storePath(), reason};
 }
 
+std::optional<SaveFailure> save(const QString &group, const QString &key, const QString &value)
+{
+    QString why;
+    const auto store = openStore(&why);
+    if (!store)
+        return failure(why); // left alone rather than overwritten
+    if (store->needsRewrite) {
+        if (!rewrite(*store, group, key, value))
+            return failure(writeProblem());
+        return {};
+    }
+    store->settings->setValue(group + QLatin1Char('/') + key, value);
+    store->settings->sync();
+    if (store->settings->status() != QSettings::NoError)
+        return failure(writeProblem());
+    return {};
+}
+
 } // namespace
 
 QString GetSetting(const QString &key, const QString &defaultValue)
 {
-    const auto store = openStore();
-    if (!store || store->status() == QSettings::AccessError)
+    const auto store = openStore(nullptr);
+    if (!store || store->settings->status() == QSettings::AccessError)
         return defaultValue;
     // A store with malformed lines still yields the values it could read.
-    const QVariant value = store->value(qualified(key));
+    const QVariant value = store->settings->value(qualified(key));
     return value.isValid() ? value.toString() : defaultValue;
 }
 
@@ -143,23 +307,27 @@ QString GetSetting(const Key &key)
     return GetSetting(QString::fromLatin1(key.name), QString::fromLatin1(key.defaultValue));
 }
 
+bool isOn(const Key &key)
+{
+    switch (readSwitch(GetSetting(key))) {
+    case Switch::On: return true;
+    case Switch::Off: return false;
+    case Switch::Other: break;
+    }
+    return readSwitch(QString::fromLatin1(key.defaultValue)) == Switch::On;
+}
+
+std::optional<SaveFailure> storeProblem()
+{
+    QString why;
+    if (openStore(&why))
+        return {};
+    return failure(why);
+}
+
 std::optional<SaveFailure> SaveSetting(const QString &key, const QString &value)
 {
-    const auto store = openStore();
-    if (!store)
-        return failure(QObject::tr("it is not a plain file"));
-    if (store->status() == QSettings::AccessError)
-        return failure(QObject::tr("the file cannot be read")); // left alone rather than overwritten
-    if (store->status() == QSettings::FormatError) {
-        if (!rewriteWithKnownKeys(*store, key, value))
-            return failure(writeProblem());
-        return {};
-    }
-    store->setValue(qualified(key), value);
-    store->sync();
-    if (store->status() != QSettings::NoError)
-        return failure(writeProblem());
-    return {};
+    return save(section, key, value);
 }
 
 std::optional<SaveFailure> SaveSetting(const Key &key, const QString &value)
@@ -167,32 +335,21 @@ std::optional<SaveFailure> SaveSetting(const Key &key, const QString &value)
     return SaveSetting(QString::fromLatin1(key.name), value);
 }
 
-namespace {
-
-const QString readingSection = QStringLiteral("LastPageRead");
-
-} // namespace
-
 int lastPageRead(const QString &book)
 {
-    const auto store = openStore();
-    if (!store || store->status() == QSettings::AccessError || book.isEmpty())
+    const auto store = openStore(nullptr);
+    if (!store || store->settings->status() == QSettings::AccessError || book.isEmpty())
         return 0;
-    store->beginGroup(readingSection);
+    store->settings->beginGroup(readingSection);
     bool isNumber = false;
-    const int page = store->value(book).toString().toInt(&isNumber);
+    const int page = store->settings->value(book).toString().toInt(&isNumber);
     return isNumber && page > 0 ? page : 0;
 }
 
 void saveLastPageRead(const QString &book, int page)
 {
-    const auto store = openStore();
-    if (!store || store->status() != QSettings::NoError || book.isEmpty())
-        return;
-    store->beginGroup(readingSection);
-    store->setValue(book, QString::number(page));
-    store->endGroup();
-    store->sync();
+    if (!book.isEmpty())
+        save(readingSection, book, QString::number(page));
 }
 
 Switch readSwitch(const QString &text)

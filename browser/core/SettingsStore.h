@@ -35,15 +35,25 @@ inline constexpr Key allKeys[] = {UrlBox, NewSearchWin, CompactMode, SplashScree
 QString GetSetting(const QString &key, const QString &defaultValue);
 QString GetSetting(const Key &key);
 
+// Whether `key` is on as packview uses it: a stored text other than a 0 or
+// 1 counts as the key's default, so a window shows what takes effect.
+bool isOn(const Key &key);
+
 // Why a value could not be stored: the store's file and the reason.
 struct SaveFailure {
     QString file;
     QString reason;
 };
 
+// Why the store is left alone (neither read nor written), when it is: a path
+// that holds no plain file, a link to none, a file over 1 MB, one that
+// cannot be read.
+std::optional<SaveFailure> storeProblem();
+
 // Stores `value`, or says why it could not. A file with lines the store
-// cannot parse is rewritten with the known keys it still holds, so the write
-// is never lost; a file that cannot be read is left as it is.
+// cannot parse (lines of garbage, UTF-16) is read as far as it can be and
+// rewritten, in UTF-8, with the known keys and last pages read it holds, so
+// the write is never lost; a file that storeProblem() names is left as it is.
 std::optional<SaveFailure> SaveSetting(const QString &key, const QString &value);
 std::optional<SaveFailure> SaveSetting(const Key &key, const QString &value);
 

@@ -99,7 +99,7 @@ void frmBookmarks::placeEntries()
 
 void frmBookmarks::Form_Load()
 {
-    m_openMode = SettingsStore::readSwitch(SettingsStore::GetSetting(SettingsStore::IntBrowser));
+    m_integrated = SettingsStore::isOn(SettingsStore::IntBrowser);
     QList<QLabel *> titles;
     for (const auto &entry : BookmarkTable::entries())
         if (auto *title = findChild<QLabel *>(entry.titleLabel))
@@ -109,16 +109,11 @@ void frmBookmarks::Form_Load()
 
 void frmBookmarks::Title_Click(const BookmarkTable::Entry &entry)
 {
-    switch (m_openMode) {
-    case SettingsStore::Switch::On:
+    if (m_integrated) {
         emit openInBrowser(entry.link, entry.display);
         accept();
-        break;
-    case SettingsStore::Switch::Off:
+    } else {
         corvane::OpenLink(this, entry.link);
-        break;
-    case SettingsStore::Switch::Other:
-        break;
     }
 }
 

@@ -30,5 +30,5 @@ private:
     void Form_Load();
     void placeEntries();
 
-    SettingsStore::Switch m_openMode = SettingsStore::Switch::Off;
+    bool m_integrated = false; // titles open in packview's own browser
 };

@@ -6,12 +6,6 @@
 
 namespace {
 
-// A box shows a stored number: 1 ticks, anything else leaves it clear.
-Qt::CheckState boxState(const QString &stored)
-{
-    return SettingsStore::readSwitch(stored) == SettingsStore::Switch::On ? Qt::Checked : Qt::Unchecked;
-}
-
 QString switchText(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
@@ -33,18 +27,14 @@ frmOptions::frmOptions(QWidget *opener)
 
 void frmOptions::Form_Load()
 {
+    // Each control shows what takes effect: a stored value other than 0 or 1
+    // counts as the default.
     using namespace SettingsStore;
-    const QString splashScreen = GetSetting(SplashScreen);
-    const QString intBrowser = GetSetting(IntBrowser);
-    const QString urlBox = GetSetting(UrlBox);
-    const QString newSearchWin = GetSetting(NewSearchWin);
-    const QString compactMode = GetSetting(CompactMode);
-
-    Check1->setCheckState(boxState(splashScreen));
-    Check2->setCheckState(boxState(urlBox));
-    Check3->setCheckState(boxState(newSearchWin));
-    Check4->setCheckState(boxState(compactMode));
-    Option1->button(readSwitch(intBrowser) == Switch::On ? 1 : 0)->setChecked(true);
+    Check1->setChecked(isOn(SplashScreen));
+    Check2->setChecked(isOn(UrlBox));
+    Check3->setChecked(isOn(NewSearchWin));
+    Check4->setChecked(isOn(CompactMode));
+    Option1->button(isOn(IntBrowser) ? 1 : 0)->setChecked(true);
     Command1->setFocus();
 }
 
@@ -72,16 +62,8 @@ void frmOptions::Command1_Click()
     save(UrlBox, switchText(addressBar));
     emit addressBarChosen(addressBar);
 
-    if (failed) {
-        QMessageBox box(QMessageBox::Warning, tr("Options not saved"),
-                        tr("Your options could not be saved in \u2068%1\u2069: %2.\n\n"
-                           "They apply until packview ends; the next start will not know them.")
-                            .arg(failed->file, failed->reason),
-                        QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("optionsNotSaved"));
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+    if (failed)
+        tellNotSaved(this, *failed, tr("Your options"));
 
     accept();
 }
@@ -89,4 +71,16 @@ void frmOptions::Command1_Click()
 void frmOptions::Command2_Click()
 {
     reject();
+}
+
+void tellNotSaved(QWidget *owner, const SettingsStore::SaveFailure &failure, const QString &what)
+{
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Options not saved"),
+                    QObject::tr("%1 could not be saved in \u2068%2\u2069: %3.\n\n"
+                                "This applies until packview ends; the next start will not know it.")
+                        .arg(what, failure.file, failure.reason),
+                    QMessageBox::Ok, owner);
+    box.setObjectName(QStringLiteral("optionsNotSaved"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }

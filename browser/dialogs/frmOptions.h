@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FixedDialog.h"
+#include "SettingsStore.h"
 #include "ui_frmOptions.h"
 
 // The five preferences of the package browser. OK stores them all and
@@ -26,3 +27,6 @@ public slots:
 private:
     void Form_Load();
 };
+
+// Tells the user that `what` ("Your options") could not be stored, and why.
+void tellNotSaved(QWidget *owner, const SettingsStore::SaveFailure &failure, const QString &what);

@@ -132,6 +132,7 @@ void frmUpdate::enterState(State state, const QString &detail, UpdateDecision::F
         showPicture(Image1);
         Command1->setVisible(true);
         Command1->setEnabled(false);
+        Command3->setText(QStringLiteral("Cancel")); // cancels the check
         break;
     case State::Error:
         lblStatus->setText(QStringLiteral("An error has occurred while checking for updates."));
@@ -141,6 +142,7 @@ void frmUpdate::enterState(State state, const QString &detail, UpdateDecision::F
         Command1->setVisible(true);
         Command1->setEnabled(true);
         Command1->setFocus();
+        Command3->setText(QStringLiteral("Close")); // nothing left to cancel
         break;
     case State::UpdateAvailable:
         lblStatus->setText(QStringLiteral("An update is available. Version ") + shownDetail(detail)

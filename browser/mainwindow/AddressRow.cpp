@@ -4,6 +4,7 @@
 #include "MainWindowLogic.h"
 #include "OpenLink.h"
 #include "SettingsStore.h"
+#include "frmOptions.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -54,8 +55,10 @@ AddressRow::AddressRow(const Controls &controls, BrowserControl *browser, QWidge
     (package ? c.SearchPackage : c.SearchWeb)->setChecked(true);
     showScope(package);
     connect(c.SearchPackage, &QRadioButton::toggled, this, [this](bool chosen) {
-        SettingsStore::SaveSetting(SettingsStore::SearchScope, chosen ? QStringLiteral("1") : QStringLiteral("0"));
         showScope(chosen);
+        if (const auto failed = SettingsStore::SaveSetting(SettingsStore::SearchScope,
+                                                           chosen ? QStringLiteral("1") : QStringLiteral("0")))
+            tellNotSaved(m_window, *failed, tr("Your choice of where to search"));
     });
 }
 
@@ -140,7 +143,6 @@ void AddressRow::SearchGo_Click()
     switch (searchMode(m_controls.SNum->text())) {
     case SearchMode::NewWindow: corvane::OpenLink(m_window, address); break;
     case SearchMode::MainBrowser: m_browser->Navigate(address); break;
-    case SearchMode::Nothing: break;
     }
 }
 

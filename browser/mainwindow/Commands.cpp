@@ -184,7 +184,10 @@ void connectAll(frmMain &window)
         {{w.Ad3}, link(affiliateLink(QStringLiteral("123sale")))},
         {{w.Image1}, link(ebookStore)},
         // File > Exit and the Exit button end the program; nothing is saved.
-        {{w.mnuExit, w.tbExit}, [] { frmMain::endProgram(); }},
+        {{w.mnuExit, w.tbExit}, [&w] {
+             if (w.mayEnd())
+                 frmMain::endProgram();
+         }},
     };
     for (const Command &command : commands)
         connectCommand(w, command);

@@ -3,6 +3,7 @@
 #include "AddressRow.h"
 #include "BrowserControl.h"
 #include "Commands.h"
+#include "DownloadHandler.h"
 #include "FindBar.h"
 #include "FormLook.h"
 #include "LinkLook.h"
@@ -18,7 +19,10 @@
 #include "Version.h"
 #include "WebBrowserControl.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTimer>
@@ -361,6 +365,34 @@ void frmMain::showPage(const QString &file)
 void frmMain::endProgram()
 {
     QCoreApplication::exit(0);
+}
+
+bool frmMain::mayEnd()
+{
+    const QStringList running = DownloadHandler::runningDownloads();
+    if (running.isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Download in progress"),
+                    running.size() == 1
+                        ? tr("\u2068%1\u2069 is still being downloaded. Exit anyway and cancel the download?")
+                              .arg(running.first())
+                        : tr("%1 downloads are still running. Exit anyway and cancel them?").arg(running.size()),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("exitWhileDownloading"));
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Yes)->setText(tr("&Exit"));
+    box.button(QMessageBox::No)->setText(tr("&Keep Downloading"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (!mayEnd()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void frmMain::Timer1_Timer()

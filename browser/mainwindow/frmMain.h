@@ -69,6 +69,9 @@ public:
     void stepTextSize(int step);
     // Leaves every running event loop, modal ones included; nothing is saved.
     static void endProgram();
+    // Whether the program may end now: while a download runs, the user is
+    // asked, as browsers do.
+    bool mayEnd();
 
 public slots:
     // Layout switches, also applied from the Options window while running.
@@ -85,6 +88,7 @@ private slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:

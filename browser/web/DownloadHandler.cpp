@@ -3,6 +3,7 @@
 #include "OpenLink.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
+#include "SafeNames.h"
 #include "frmDownload.h"
 
 #include <QDir>
@@ -98,6 +99,28 @@ DownloadHandler::DownloadHandler(QObject *parent)
         return askOpenOrSaveWithBox(owner, fileName, pdf && m_read);
     })
 {
+    everyHandler().append(this);
+}
+
+DownloadHandler::~DownloadHandler()
+{
+    everyHandler().removeAll(this);
+}
+
+QList<DownloadHandler *> &DownloadHandler::everyHandler()
+{
+    static QList<DownloadHandler *> handlers;
+    return handlers;
+}
+
+QStringList DownloadHandler::runningDownloads()
+{
+    QStringList names;
+    for (const DownloadHandler *handler : std::as_const(everyHandler()))
+        for (const Download &download : handler->m_downloads)
+            if (!download.ended)
+                names << QFileInfo(download.target).fileName();
+    return names;
 }
 
 namespace {
@@ -181,8 +204,8 @@ void DownloadHandler::offer(QWebEngineDownloadRequest *request)
     QString name = QFileInfo(request->suggestedFileName()).fileName();
     if (name.isEmpty())
         name = QFileInfo(request->downloadFileName()).fileName();
-    if (name.isEmpty())
-        name = QStringLiteral("download");
+    // Before anyone sees it: a name cannot reverse itself or break a line.
+    name = SafeNames::suggestedFileName(name);
 
     // A document of the package: open it where it lies, or save a copy.
     const QString packaged = PackageScheme::fileForUrl(m_packageFolder, request->url());

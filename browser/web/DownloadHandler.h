@@ -26,6 +26,10 @@ class DownloadHandler : public QObject
     Q_OBJECT
 public:
     explicit DownloadHandler(QObject *parent = nullptr);
+    ~DownloadHandler() override;
+
+    // The file names of the downloads still running, of every handler.
+    static QStringList runningDownloads();
 
     // Offers every download that the profile's pages start. One handler per
     // profile: attaching takes over from the handler attached before.
@@ -78,6 +82,8 @@ private:
     static QString interruptionReason(const Download &download);
     static QString failedText(const Download &download, const QString &reason);
     QWidget *ownerFor(QWebEngineDownloadRequest *request) const;
+
+    static QList<DownloadHandler *> &everyHandler();
 
     QHash<quint32, Download> m_downloads;
 

@@ -1,5 +1,6 @@
 #include "DownloadHandler.h"
 
+#include "InterfaceLocale.h"
 #include "ProgramFolder.h"
 #include <QDir>
 #include <QFile>
@@ -188,7 +189,7 @@ QString folderProblem(const QString &folder, qint64 bytesNeeded)
         return QObject::tr("the folder %1 cannot be written to: %2").arg(isolated(folder), error);
     const QStorageInfo storage(folder);
     if (bytesNeeded > 0 && storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < bytesNeeded) {
-        const QLocale locale;
+        const QLocale locale = corvane::interfaceLocale();
         return QObject::tr("there is not enough free space in %1: %2 free, %3 needed")
             .arg(isolated(folder), locale.formattedDataSize(storage.bytesAvailable(), 1, QLocale::DataSizeTraditionalFormat),
                  locale.formattedDataSize(bytesNeeded, 1, QLocale::DataSizeTraditionalFormat));

@@ -84,7 +84,7 @@ QString fileForUrl(const QString &root, const QUrl &url)
     return isInside(rootPath, canonical) ? canonical : QString();
 }
 
-QByteArray notFoundPage(const QString &root, const QUrl &url)
+QByteArray notFoundPage(const QString &root, const QUrl &url, const QString &readError)
 {
     QString requested = url.path(QUrl::FullyDecoded);
     if (requested.startsWith(QLatin1Char('/')))
@@ -99,11 +99,16 @@ QByteArray notFoundPage(const QString &root, const QUrl &url)
                         && asked.isDir()
                         && (asked.canonicalFilePath() == rootPath || isInside(rootPath, asked.canonicalFilePath()));
     // The name is isolated, so right-to-left characters in it cannot turn
-    // the rest of the sentence around. Links are from the package's root:
-    // this page is served at whatever address was asked for.
+    // the rest of the sentence around. Links are whole pack: addresses: this
+    // page is served at whatever address was asked for, "pack://x" included,
+    // from which no relative address resolves.
     const QString shown = QStringLiteral("<code><bdi>%1</bdi></code>").arg(requested.toHtmlEscaped());
     const QString sentence =
-        folder ? QStringLiteral("<p>The address %1 names a folder of the package, and a folder is not a page. "
+        !readError.isEmpty()
+            ? QStringLiteral("<p>The page %1 is in the package's folder but cannot be read: %2. "
+                             "Copying the package again, or giving your user the right to read it, mends this.</p>")
+                  .arg(shown, readError.toHtmlEscaped())
+        : folder ? QStringLiteral("<p>The address %1 names a folder of the package, and a folder is not a page. "
                                 "Choose one of the pages above.</p>")
                      .arg(shown)
                : QStringLiteral("<p>The page %1 is not in the package's folder. It may have been moved or deleted; "
@@ -111,16 +116,16 @@ QByteArray notFoundPage(const QString &root, const QUrl &url)
                      .arg(shown);
     QString nav;
     for (const PackagePages::Page &page : PackagePages::pages)
-        nav += QStringLiteral("  <a href=\"/%1\">%2</a>\n").arg(page.file, page.name.toHtmlEscaped());
+        nav += QStringLiteral("  <a href=\"pack:/%1\">%2</a>\n").arg(page.file, page.name.toHtmlEscaped());
     const QString html = QStringLiteral(
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Page not found</title>\n"
-        "<link rel=\"stylesheet\" href=\"/package.css\">\n"
+        "<link rel=\"stylesheet\" href=\"pack:/package.css\">\n"
         "<style>code{background:#f2f2f2;padding:1px 4px}</style>\n"
         "</head>\n<body>\n<div class=\"page\">\n"
-        "<img class=\"header\" src=\"/images/header.png\" width=\"540\" height=\"72\" alt=\"Corvane eBook Package\">\n"
+        "<img class=\"header\" src=\"pack:/images/header.png\" width=\"540\" height=\"72\" alt=\"Corvane eBook Package\">\n"
         "<div class=\"nav\">\n%1</div>\n"
         "<h1>Page not found</h1>\n%2\n"
-        "<p><a href=\"/%3\">Go to the Main Page</a></p>\n"
+        "<p><a href=\"pack:/%3\">Go to the Main Page</a></p>\n"
         "<div class=\"footer\">Corvane eBook Package v%4 &middot; Page not found</div>\n"
         "</div>\n</body></html>\n")
         .arg(nav, sentence, PackagePages::mainPageFile, QStringLiteral(PACKVIEW_VERSION));
@@ -178,13 +183,24 @@ void PackageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
 {
     if (PackageScheme::answered(job))
         return;
+    // "pack://x/y": the package has no hosts. Its pages, pictures and links
+    // work only from "pack:/x/y", so that is where it goes.
+    if (const QUrl asked = job->requestUrl(); !asked.host().isEmpty()) {
+        QUrl path;
+        path.setScheme(asked.scheme());
+        path.setPath(QLatin1Char('/') + asked.host(QUrl::FullyDecoded) + asked.path(QUrl::FullyDecoded));
+        job->redirect(path);
+        return;
+    }
     const QString file = PackageScheme::fileForUrl(m_root, job->requestUrl());
     auto *device = new QFile(file, job);
     if (file.isEmpty() || !device->open(QIODevice::ReadOnly)) {
-        // Our own page, naming what was asked for, instead of the engine's.
+        // Our own page, naming what was asked for, instead of the engine's; a
+        // file that is there but cannot be read is told so, with the reason.
         qCDebug(lcScheme) << "not found:" << job->requestUrl();
         auto *page = new QBuffer(job);
-        page->setData(PackageScheme::notFoundPage(m_root, job->requestUrl()));
+        page->setData(PackageScheme::notFoundPage(m_root, job->requestUrl(),
+                                                  file.isEmpty() ? QString() : device->errorString()));
         page->open(QIODevice::ReadOnly);
         job->reply(QByteArrayLiteral("text/html"), page);
         return;

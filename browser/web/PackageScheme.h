@@ -35,8 +35,9 @@ QString fileForUrl(const QString &root, const QUrl &url);
 
 // The page served in place of a file that is not in the package below
 // `root`: the package's header, the name asked for (a folder is said to be
-// no page) and a link to the Main Page.
-QByteArray notFoundPage(const QString &root, const QUrl &url);
+// no page) and a link to the Main Page. With `readError`, the file is there
+// but cannot be read, and the page says so with that reason.
+QByteArray notFoundPage(const QString &root, const QUrl &url, const QString &readError = {});
 
 // The MIME type a served file is given: page files are HTML.
 QByteArray mimeTypeFor(const QString &file);

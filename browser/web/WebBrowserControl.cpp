@@ -1,6 +1,7 @@
 #include "WebBrowserControl.h"
 
 #include "DownloadHandler.h"
+#include "OpenLink.h"
 #include "PackageScheme.h"
 #include "StartupMarks.h"
 
@@ -10,6 +11,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
@@ -23,13 +25,99 @@ namespace {
 // Zoom factors of the five text-size levels, smallest to largest.
 constexpr qreal zoomFactors[] = {0.8, 0.9, 1.0, 1.15, 1.3};
 
+// Schemes that are never handed to another program: script and inline
+// content, and the engine's own pages.
+bool isInert(const QUrl &url)
+{
+    static const QStringList inert{QStringLiteral("javascript"), QStringLiteral("data"), QStringLiteral("blob"),
+                                   QStringLiteral("view-source"), QStringLiteral("chrome"),
+                                   QStringLiteral("devtools"), QStringLiteral("filesystem"), QStringLiteral("qrc")};
+    return inert.contains(url.scheme());
+}
+
+// Stands in for a window that a page asked for (target="_blank",
+// window.open): takes the first address it is sent to, hands it on, and goes.
+class NewWindowCatcher : public QWebEnginePage
+{
+public:
+    NewWindowCatcher(QWebEngineProfile *profile, QObject *parent, std::function<void(const QUrl &)> open)
+        : QWebEnginePage(profile, parent)
+        , m_open(std::move(open))
+    {
+        // A window opened without an address, and never sent anywhere.
+        QTimer::singleShot(10000, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        if (isMainFrame && !m_done && url != QUrl(QStringLiteral("about:blank"))) {
+            m_done = true;
+            QTimer::singleShot(0, parent(), [open = m_open, url] { open(url); });
+            QTimer::singleShot(0, this, &QObject::deleteLater);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(const QUrl &)> m_open;
+    bool m_done = false;
+};
+
+// The view's page: addresses the engine cannot show (ftp:, mailto:, ...) go to
+// the system, and new windows to where the address belongs.
+class BrowserPage : public QWebEnginePage
+{
+public:
+    BrowserPage(QWebEngineProfile *profile, QWebEngineView *view)
+        : QWebEnginePage(profile, view)
+        , m_view(view)
+    {
+    }
+
+    void openElsewhere(const QUrl &url)
+    {
+        if (!m_view || isInert(url))
+            return;
+        if (url.scheme() == QLatin1String(PackageScheme::name))
+            m_view->load(url); // the package's own page, in packview
+        else
+            corvane::OpenLink(m_view->window(), url.toString(QUrl::FullyEncoded));
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        if (isMainFrame && !WebBrowserControl::engineShows(url)) {
+            QTimer::singleShot(0, this, [this, url] { openElsewhere(url); });
+            return false;
+        }
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+    QWebEnginePage *createWindow(WebWindowType) override
+    {
+        return new NewWindowCatcher(profile(), this, [this](const QUrl &url) { openElsewhere(url); });
+    }
+
+private:
+    QPointer<QWebEngineView> m_view;
+};
+
 } // namespace
+
+bool WebBrowserControl::engineShows(const QUrl &url)
+{
+    static const QStringList shown{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                                   QStringLiteral("about"), QString::fromLatin1(PackageScheme::name)};
+    return shown.contains(url.scheme()) || isInert(url);
+}
 
 WebBrowserControl::WebBrowserControl(const QString &programFolder, QWidget *parent)
     : m_programFolder(programFolder)
     , m_view(new QWebEngineView(parent))
     , m_context(std::make_unique<QObject>())
 {
+    m_view->setPage(new BrowserPage(QWebEngineProfile::defaultProfile(), m_view));
     PackageScheme::install(m_view->page()->profile(), programFolder);
     QObject::connect(m_view, &QWebEngineView::urlChanged, m_context.get(), [this] { addressChanged(); });
     // Back, Forward and Stop as the page's own actions have them.
@@ -126,6 +214,12 @@ bool WebBrowserControl::Navigate(const QString &address)
     const QUrl url = addressFor(m_programFolder, address);
     if (!m_view || !url.isValid())
         return false;
+    if (!engineShows(url)) {
+        // ftp:, mailto: and the like: the system's program for them, which
+        // says so when there is none.
+        corvane::OpenLink(m_view->window(), url.toString(QUrl::FullyEncoded));
+        return true;
+    }
     m_view->load(url);
     return true;
 }

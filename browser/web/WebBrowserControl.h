@@ -51,6 +51,11 @@ public:
     // work in packview (no new windows, page source, saving or inspecting).
     static QMenu *contextMenu(QWebEngineView *view);
 
+    // Whether the view shows `url` itself (the web, files, the package, and
+    // script or inline content it never hands on); other addresses go to the
+    // system's program for them.
+    static bool engineShows(const QUrl &url);
+
     // The address Navigate hands to the engine for `address`.
     static QUrl addressFor(const QString &programFolder, const QString &address);
 

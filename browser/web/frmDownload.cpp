@@ -1,5 +1,7 @@
 #include "frmDownload.h"
 
+#include "InterfaceLocale.h"
+
 #include <QCloseEvent>
 #include <QLocale>
 
@@ -22,7 +24,7 @@ void frmDownload::showProgress(qint64 received, qint64 total)
 {
     if (!m_running)
         return;
-    const QLocale locale;
+    const QLocale locale = corvane::interfaceLocale();
     if (total > 0) {
         ProgressBar1->setRange(0, 1000);
         ProgressBar1->setValue(int(std::clamp<qint64>(received * 1000 / total, 0, 1000)));

@@ -37,6 +37,7 @@ namespace {
 
 // Answers GET requests by path:
 //   /files/...  the whole body, offered as an attachment named "field-notes.txt"
+//   /named/N    the same, offered under the percent-encoded UTF-8 name N
 //   /stall/...  announces a large body, sends part of it, then waits
 //   /drop/...   announces a large body, sends part of it, then hangs up
 //   /large/...  a large body, whole
@@ -70,6 +71,13 @@ private:
         if (path.startsWith("/files/")) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                           "Content-Disposition: attachment; filename=\"field-notes.txt\"\r\n"
+                          "Connection: close\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        } else if (path.startsWith("/named/")) {
+            // The rest of the path, as sent, is the name the server suggests.
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                          "Content-Disposition: attachment; filename*=UTF-8''" + path.mid(7) + "\r\n"
                           "Connection: close\r\nContent-Length: "
                           + QByteArray::number(body.size()) + "\r\n\r\n" + body);
             socket->disconnectFromHost();
@@ -181,6 +189,52 @@ private slots:
         QCOMPARE(a11y::controlFaults(window), QStringList());
         QCOMPARE(window->cmdCancel->accessibleName(), QStringLiteral("Close the download window"));
         window->close();
+    }
+
+    // A name with characters that reverse or break it is suggested, shown
+    // and saved without them, so what the user reads is the file's real type.
+    void disguisedNamesAreMadePlain_data()
+    {
+        QTest::addColumn<QByteArray>("offered"); // percent-encoded UTF-8
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("right-to-left override") << QByteArray("invoice%E2%80%AEgnp.exe") << QStringLiteral("invoicegnp.exe");
+        QTest::newRow("line feed") << QByteArray("line1%0Aline2.txt") << QStringLiteral("line1_line2.txt");
+        QTest::newRow("isolate, mark, letter mark") << QByteArray("a%E2%81%A6b%E2%80%8Fc%D8%9Cd.pdf") << QStringLiteral("abcd.pdf");
+        QTest::newRow("C1, DEL, tab") << QByteArray("x%C2%85y%7Fz%09w.txt") << QStringLiteral("x_y_z_w.txt");
+        QTest::newRow("trailing override") << QByteArray("notes.txt%E2%80%AE") << QStringLiteral("notes.txt");
+        QTest::newRow("Arabic name kept") << QByteArray("%D9%83%D8%AA%D8%A7%D8%A8.pdf") << QStringLiteral("\u0643\u062A\u0627\u0628.pdf");
+    }
+    void disguisedNamesAreMadePlain()
+    {
+        QFETCH(QByteArray, offered);
+        QFETCH(QString, expected);
+        QSignalSpy started(handler(), &DownloadHandler::started);
+        QSignalSpy finished(handler(), &DownloadHandler::finished);
+        browser->Navigate(server.url(QStringLiteral("/named/") + QString::fromLatin1(offered)).toString());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QCOMPARE(suggested.size(), 1);
+        QCOMPARE(QFileInfo(suggested.first()).fileName(), expected);
+        QVERIFY2(finished.first().at(0).toBool(), qPrintable(finished.first().at(2).toString()));
+        QCOMPARE(everything(folder->path()), QStringList{expected});
+        QCOMPARE(started.size(), 1);
+        QPointer<frmDownload> window = started.first().at(0).value<frmDownload *>();
+        QVERIFY(window);
+        QCOMPARE(window->lblFile->text(), expected);
+        window->close();
+    }
+
+    // The progress window's words are English; its numbers and units agree
+    // with them whatever the system's locale (tst_downloads_arabic runs this
+    // under LANG=ar_EG.UTF-8).
+    void progressNumbersAgreeWithWords()
+    {
+        frmDownload window(QStringLiteral("book.pdf"));
+        window.showProgress(1536 * 1024, 3 * 1024 * 1024);
+        const QString shown = window.lblStatus->text();
+        QVERIFY2(shown.contains(QStringLiteral(" of ")), qPrintable(shown));
+        for (const QChar c : shown)
+            QVERIFY2(c.unicode() < 0x80, qPrintable(QStringLiteral("%1 (system locale %2)").arg(shown, QLocale::system().name())));
+        QVERIFY2(shown.contains(QStringLiteral("1.5")) && shown.contains(QStringLiteral("3")), qPrintable(shown));
     }
 
     void cancelLeavesNothing_data()

@@ -244,7 +244,7 @@ private slots:
     }
 
     // The stored IntBrowser, read at load: 0 (and absent) hands addresses to
-    // the system's web browser, 1 opens them in the main window, others do nothing.
+    // the system's web browser, 1 opens them in the main window, others as 0.
     void openMode_data()
     {
         QTest::addColumn<QString>("stored"); // null: absent
@@ -254,9 +254,10 @@ private slots:
         QTest::newRow("00") << "00" << "new window";
         QTest::newRow("1") << "1" << "main window";
         QTest::newRow("01") << "01" << "main window";
-        QTest::newRow("2") << "2" << "nothing";
-        QTest::newRow("-1") << "-1" << "nothing";
-        QTest::newRow("no number") << "yes" << "nothing";
+        // Any other value is the default: never a title that does nothing.
+        QTest::newRow("2") << "2" << "new window";
+        QTest::newRow("-1") << "-1" << "new window";
+        QTest::newRow("no number") << "yes" << "new window";
     }
     void openMode()
     {

@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QClipboard>
@@ -741,6 +743,65 @@ private slots:
         QVERIFY(interaction & Qt::TextSelectableByMouse);
     }
 
+    // On an X11 desktop the address goes to xdg-open; when xdg-open fails (a
+    // desktop without a browser set), its reason and the address are shown.
+    // Runs under Xvfb (tst_frmmain_x11), with a stand-in xdg-open.
+    void failingXdgOpenSaysWhy_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no browser set") << 3 << "xdg-open: no method available for opening the address";
+        QTest::newRow("opened") << 0 << "";
+    }
+    void failingXdgOpenSaysWhy()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X11 display (tst_frmmain_x11)");
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        auto [browser, w] = makeActiveWindow();
+        recorder.uninstall();
+        QTemporaryDir bin;
+        const QString handed = bin.filePath(QStringLiteral("handed"));
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n[ -z '%2' ] || echo '%2' >&2\nexit %3\n")
+                         .arg(handed, said).arg(exitCode).toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            recorder.install();
+        });
+        qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+        QString shown;
+        QTimer poll; // the message comes once xdg-open has ended
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        poll.start(20);
+        QTest::mouseClick(w->Ad1, Qt::LeftButton);
+        const QString address = corvane::addresses::affiliateLink(QStringLiteral("aequalizer"));
+        const auto handedAddress = [&] {
+            QFile file(handed);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!handedAddress().isEmpty(), 20000);
+        QCOMPARE(QUrl(handedAddress()), QUrl(address));
+        // Once xdg-open's end has been taken in, its process object goes.
+        QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess *>().isEmpty(), 20000);
+        if (said.isEmpty()) {
+            QVERIFY2(shown.isEmpty(), qPrintable(shown));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
+        QVERIFY2(shown.contains(said) && shown.contains(address), qPrintable(shown));
+    }
+
     // The platform's standard keys reach the browser wherever the focus is
     // in the window, and the text size steps from the size in use.
     void standardKeys_data()
@@ -854,8 +915,9 @@ private slots:
         QTest::newRow("1: new window") << "1" << "C++ & Qt #1 100%" << special << "";
         QTest::newRow("0: main browser") << "0" << "C++ & Qt #1 100%" << "" << special;
         QTest::newRow("01 reads as 1") << "01" << "ebooks" << prefix + "ebooks" << "";
-        QTest::newRow("other number") << "2" << "ebooks" << "" << "";
-        QTest::newRow("no number") << "yes" << "ebooks" << "" << "";
+        // Any other value is the default, the system's browser: a search never does nothing.
+        QTest::newRow("other number") << "2" << "ebooks" << prefix + "ebooks" << "";
+        QTest::newRow("no number") << "yes" << "ebooks" << prefix + "ebooks" << "";
         // The hint is never searched, and a box without words searches nothing.
         QTest::newRow("box untouched") << "1" << QString() << "" << "";
         QTest::newRow("empty box") << "0" << "" << "" << "";

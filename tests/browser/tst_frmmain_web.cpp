@@ -1,5 +1,6 @@
 // The main window over the real web engine: finding on a page, printing, and
 // Exit while a page is still loading.
+#include "DownloadHandler.h"
 #include "FindBar.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
@@ -8,6 +9,8 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -99,6 +102,36 @@ private slots:
         w->Command1->setFocus();
     }
 
+    // Characters that reverse or hide text stay visible as escapes in the
+    // address box: "report<RLO>fdp.exe" never reads as "...exe.pdf".
+    void addressBoxEscapesDisguisingCharacters_data()
+    {
+        QTest::addColumn<QString>("fileName"); // a local page; empty: a pack: address
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("pack: right-to-left override")
+            << QString() << QStringLiteral("pack:/report%E2%80%AEfdp.exe") << QStringLiteral("pack:/report%E2%80%AEfdp.exe");
+        QTest::newRow("file with isolate and mark")
+            << QStringLiteral("notes\u2067lmth\u200F.html") << QString() << QStringLiteral("notes%E2%81%A7lmth%E2%80%8F.html");
+    }
+    void addressBoxEscapesDisguisingCharacters()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, address);
+        QFETCH(QString, shown);
+        if (!fileName.isEmpty()) {
+            address = writePage(fileName, "<html><body>notes</body></html>");
+            QVERIFY(!address.isEmpty());
+        }
+        QSignalSpy finished(view(), &QWebEngineView::loadFinished);
+        w->Command1->setFocus();
+        w->WebBrowser1->Navigate(address);
+        QVERIFY(finished.wait(20000));
+        QTRY_VERIFY2(w->UrlBox->text().endsWith(shown), qPrintable(w->UrlBox->text()));
+        for (const char32_t c : w->UrlBox->text().toUcs4())
+            QVERIFY2(c >= 0x20 && c < 0x7F, qPrintable(w->UrlBox->text()));
+    }
+
     void ctrlFInBrowserOpensBar()
     {
         QVERIFY(navigateAndWait(fruitPage));
@@ -181,6 +214,61 @@ private slots:
             QVERIFY(match.hasMatch());
             QVERIFY2(match.captured(1).toInt() >= 2400, qPrintable(match.captured(1)));
         }
+    }
+
+    // Exit while a download runs asks first: "Keep Downloading" stays,
+    // "Exit" ends the program.
+    void exitWhileDownloadingAsks()
+    {
+        QTcpServer server; // sends part of a large file, then waits
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> held;
+        connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                held << socket;
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                  "Content-Disposition: attachment; filename=\"big.bin\"\r\n"
+                                  "Content-Length: 100000000\r\n\r\n" + QByteArray(64 * 1024, 'x'));
+                });
+            }
+        });
+        DownloadHandler *handler = DownloadHandler::forProfile(view()->page()->profile());
+        handler->setSaveAsker([this](QWidget *, const QString &path) { return dir.filePath(QFileInfo(path).fileName()); });
+        QSignalSpy started(handler, &DownloadHandler::started);
+        handler->download(QUrl(QStringLiteral("http://127.0.0.1:%1/big.bin").arg(server.serverPort())), w.get());
+        QVERIFY(started.wait(30000));
+        QCOMPARE(DownloadHandler::runningDownloads(), QStringList{QStringLiteral("big.bin")});
+
+        for (const bool exit : {false, true}) {
+            QString asked;
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, &answer, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                answer.stop();
+                asked = box->text();
+                box->button(exit ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+            answer.start(20);
+            QTimer::singleShot(0, w.get(), [form = w.get(), exit] {
+                form->mnuExit->trigger();
+                // Still running after "Keep Downloading": this ends the loop instead.
+                if (!exit)
+                    QCoreApplication::exit(7);
+            });
+            QTimer giveUp; // a window that never asked must not hold the test
+            giveUp.setSingleShot(true);
+            connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(9); });
+            giveUp.start(30000);
+            QCOMPARE(QCoreApplication::exec(), exit ? 0 : 7);
+            QVERIFY2(asked.contains(QStringLiteral("big.bin")) && asked.contains(QStringLiteral("still being downloaded")),
+                     qPrintable(asked));
+            QVERIFY(w->isVisible() || exit);
+        }
+        qDeleteAll(held);
     }
 
     // Last: ends the window.

@@ -131,6 +131,104 @@ private slots:
         QCOMPARE(main.form->outerHeightTwips(), frmMain::compactHeight);
     }
 
+    // A store file the user edited into something odd: Options shows what it
+    // holds and OK either rewrites it as plain settings without a word, or
+    // leaves it alone and says the true reason.
+    void hostileStoreFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("link");       // the store is a link to this (in a scratch folder); empty: none
+        QTest::addColumn<bool>("compactShown");  // Check4 as Options opens
+        QTest::addColumn<QString>("message");    // expected in the message; empty: no message, file rewritten
+        const QByteArray settings("[Settings]\r\nCompactMode=1\r\nUrlBox=0\r\n");
+        QByteArray garbage;
+        for (int i = 0; i < 512; ++i)
+            garbage += char((i * 37 + 11) % 256);
+        QTest::newRow("random bytes around the section") << garbage + "\n" + settings + garbage << QString() << true << QString();
+        QByteArray utf16("\xFF\xFE");
+        for (const char c : settings)
+            utf16 += QByteArray(1, c) + '\0';
+        QTest::newRow("UTF-16 with mark") << utf16 << QString() << true << QString();
+        QTest::newRow("UTF-16 without mark") << utf16.mid(2) << QString() << true << QString();
+        QTest::newRow("over 1 MB") << settings + QByteArray(2 * 1024 * 1024, ';') << QString() << false
+                                   << QStringLiteral("more than a settings file can be");
+        QTest::newRow("link to nothing") << QByteArray() << QStringLiteral("gone.ini") << false
+                                         << QStringLiteral("which does not exist");
+        QTest::newRow("link to a folder") << QByteArray() << QStringLiteral("folder/") << false
+                                          << QStringLiteral("which is not a plain file");
+    }
+    void hostileStoreFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, link);
+        QFETCH(bool, compactShown);
+        QFETCH(QString, message);
+        QTemporaryDir scratch;
+        const auto removeStore = qScopeGuard([] { QFile::remove(storePath()); });
+        if (link.isEmpty()) {
+            QFile file(storePath());
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        } else {
+            if (link.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir(scratch.path()).mkpath(link));
+            QVERIFY(QFile::link(scratch.filePath(link), storePath()));
+        }
+        const QFileInfo before(storePath());
+        const qint64 sizeBefore = before.size();
+
+        auto main = makeMainWindow();
+        frmOptions dialog(main.form.get());
+        Commands::connectOptions(dialog, *main.form);
+        QCOMPARE(dialog.Check4->isChecked(), compactShown);
+        QCOMPARE(dialog.Check2->isChecked(), !compactShown); // UrlBox=0 where the file was read
+        QString shown;
+        const bool asked = whileModal([&] { dialog.Command1->click(); }, [&](QWidget *modal) {
+            QCOMPARE(modal->objectName(), QStringLiteral("optionsNotSaved"));
+            shown = qobject_cast<QMessageBox *>(modal)->text();
+            modal->close();
+        });
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        if (!message.isEmpty()) {
+            QVERIFY(asked);
+            QVERIFY2(shown.contains(message), qPrintable(shown));
+            QVERIFY2(!shown.contains(QStringLiteral("could not be written")), qPrintable(shown));
+            QCOMPARE(QFileInfo(storePath()).isSymLink(), !link.isEmpty()); // left as it was
+            QCOMPARE(QFileInfo(storePath()).size(), sizeBefore);
+            return;
+        }
+        QVERIFY2(!asked, qPrintable(shown));
+        // Rewritten as plain UTF-8 settings: the values kept, nothing else.
+        QFile file(storePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QCOMPARE(text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).first(), QStringLiteral("[Settings]"));
+        for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QVERIFY2(line == QLatin1String("[Settings]") || line.contains(QLatin1Char('=')), qPrintable(line));
+        QVERIFY(text.contains(QStringLiteral("CompactMode=1")));
+        QVERIFY(text.contains(QStringLiteral("UrlBox=0")));
+        for (const QChar c : text)
+            QVERIFY(c == QLatin1Char('\n') || (c.unicode() >= 0x20 && c.unicode() < 0x7F));
+    }
+
+    // The search row's scope is stored when chosen; a store that cannot take
+    // it says so, as Options' OK does.
+    void searchScopeNotStoredIsReported()
+    {
+        QVERIFY(QDir().mkpath(storePath()));
+        const auto removeStore = qScopeGuard([] { QDir(storePath()).removeRecursively(); });
+        auto main = makeMainWindow();
+        QVERIFY(main.form->SearchWeb->isChecked());
+        QString shown;
+        QVERIFY(whileModal([&] { main.form->SearchPackage->click(); }, [&](QWidget *modal) {
+            QCOMPARE(modal->objectName(), QStringLiteral("optionsNotSaved"));
+            shown = qobject_cast<QMessageBox *>(modal)->text();
+            modal->close();
+        }));
+        QVERIFY2(shown.contains(QStringLiteral("where to search")) && shown.contains(QStringLiteral("not a plain file")),
+                 qPrintable(shown));
+        QVERIFY(main.form->SearchPackage->isChecked()); // applies for this session
+    }
+
     void loadShowsStore_data()
     {
         QTest::addColumn<QStringList>("values"); // by keys[]; null: absent
@@ -143,10 +241,11 @@ private slots:
                                       << 1;
         QTest::newRow("01 ticks, 00 clears") << QStringList{"00", "01", "01", "00", "01"}
                                              << QList<bool>{false, true, false, true} << 1;
-        QTest::newRow("other numbers: clear, option 0") << QStringList{"2", "2", "-1", "7", "3"}
-                                                        << QList<bool>{false, false, false, false} << 0;
-        QTest::newRow("no numbers: clear, option 0") << QStringList{"yes", "x", "", "on", "1a"}
-                                                     << QList<bool>{false, false, false, false} << 0;
+        // A value other than 0 or 1 is used as the default, and shown so.
+        QTest::newRow("other numbers: defaults") << QStringList{"2", "2", "-1", "7", "3"}
+                                                 << QList<bool>{true, true, true, false} << 0;
+        QTest::newRow("no numbers: defaults") << QStringList{"yes", "x", "", "on", "1a"}
+                                              << QList<bool>{true, true, true, false} << 0;
     }
     void loadShowsStore()
     {
@@ -167,7 +266,7 @@ private slots:
     }
 
     // OK without a change stores what the controls show: the defaults on a
-    // fresh store, "1"/"0" for "01"/"00", and "0" for any other value.
+    // fresh store, "1"/"0" for "01"/"00", and the default for any other value.
     void okWritesWhatControlsShow_data()
     {
         QTest::addColumn<QStringList>("before");
@@ -176,8 +275,8 @@ private slots:
         QTest::newRow("fresh store") << QStringList{absent, absent, absent, absent, absent}
                                      << QStringList{"1", "0", "1", "1", "0"};
         QTest::newRow("01 and 00") << QStringList{"01", "01", "00", "01", "00"} << QStringList{"1", "1", "0", "1", "0"};
-        QTest::newRow("IntBrowser 2 and other numbers") << QStringList{"2", "2", "2", "5", "9"}
-                                                        << QStringList{"0", "0", "0", "0", "0"};
+        QTest::newRow("IntBrowser 2 and other numbers: defaults") << QStringList{"2", "2", "2", "yes", "9"}
+                                                                  << QStringList{"1", "0", "1", "1", "0"};
     }
     void okWritesWhatControlsShow()
     {

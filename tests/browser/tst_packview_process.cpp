@@ -84,6 +84,34 @@ private slots:
         QVERIFY2(err.contains(stderrHas), qPrintable(err));
     }
 
+    // Started without a display it says it needs a graphical session and
+    // exits with 1, instead of aborting with Qt's advice to reinstall.
+    void withoutDisplaySaysSo_data()
+    {
+        QTest::addColumn<QString>("display"); // null: none set
+        QTest::newRow("no DISPLAY") << QString();
+        QTest::newRow("DISPLAY of no server") << QStringLiteral(":97");
+    }
+    void withoutDisplaySaysSo()
+    {
+        QFETCH(QString, display);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (!display.isNull())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        process.setProcessEnvironment(env);
+        process.start(packview(), {});
+        QVERIFY(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit); // no abort()
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("needs a graphical session")), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("Reinstalling")), qPrintable(err));
+    }
+
     // packview started as a worker of the package index (as the index starts
     // it): the text of each book asked for, page by page, in order; a file
     // that is no PDF comes back unreadable and the worker goes on. It needs

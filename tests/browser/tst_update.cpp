@@ -59,6 +59,7 @@ void verifyShows(frmUpdate &form, State state, const QString &advice = errorStat
         QCOMPARE(form.lblStatus->text(), checkingStatus);
         QCOMPARE(form.lblStatus2->text(), QString());
         QVERIFY(form.Command1->isVisibleTo(&form) && !form.Command1->isEnabled());
+        QCOMPARE(form.Command3->text(), QStringLiteral("Cancel"));
         break;
     case State::Error:
         QCOMPARE(form.lblStatus->text(), errorStatus);
@@ -67,7 +68,7 @@ void verifyShows(frmUpdate &form, State state, const QString &advice = errorStat
         QVERIFY(form.Command1->isVisibleTo(&form) && form.Command1->isEnabled());
         QCOMPARE(form.focusWidget(), form.Command1);
         QVERIFY(!form.Command2->isVisibleTo(&form));
-        QCOMPARE(form.Command3->text(), QStringLiteral("Cancel"));
+        QCOMPARE(form.Command3->text(), QStringLiteral("Close")); // the check has ended: nothing to cancel
         break;
     case State::UpdateAvailable:
         QCOMPARE(form.lblStatus2->text(), downloadStatus2);

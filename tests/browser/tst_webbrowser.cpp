@@ -3,11 +3,15 @@
 #include "PackagePages.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
+#include "UrlRecorder.h"
 #include "WebBrowserControl.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QWebEngineUrlRequestJob>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -283,6 +287,9 @@ private slots:
         QTest::newRow("eBook folder without slash") << "pack:/ebooks" << true;
         QTest::newRow("picture folder, deeper") << "pack:/images/../images/" << true;
         QTest::newRow("package folder") << "pack:/" << true;
+        // No relative address resolves from these: the page's links are whole.
+        QTest::newRow("address with a host") << "pack://x" << false;
+        QTest::newRow("host and page") << "pack://x/d11314.dat" << false;
     }
     void notFoundPageHasPackageHeader()
     {
@@ -309,6 +316,91 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("a folder is not a page")) == folder, qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("is not in the package's folder")) == !folder, qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Go to the Main Page")));
+        QCOMPARE(evaluate(QStringLiteral("Array.from(document.querySelectorAll('a'))"
+                                         ".find(a => a.textContent === 'Go to the Main Page').href")).toString(),
+                 QStringLiteral("pack:/") + PackagePages::mainPageFile);
+    }
+
+    // A page file that is there but cannot be read is told so, with the reason.
+    void unreadablePageSaysWhy()
+    {
+        const QString name = QStringLiteral("unreadable-%1.dat").arg(QCoreApplication::applicationPid());
+        QFile file(corvane::programFile(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<html><body>secret</body></html>");
+        file.close();
+        const auto remove = qScopeGuard([&] { file.remove(); });
+        QVERIFY(file.setPermissions({}));
+        QFile probe(file.fileName());
+        if (probe.open(QIODevice::ReadOnly))
+            QSKIP("this user reads files of mode 000 (root)");
+        QVERIFY(load([&] { browser->Navigate(file.fileName()); }));
+        const QString text = evaluate(QStringLiteral("document.body.innerText")).toString();
+        QVERIFY2(text.contains(QStringLiteral("is in the package's folder but cannot be read")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("ermission denied")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("moved or deleted")));
+    }
+
+    // Links that ask for a new window, window.open() and addresses the engine
+    // cannot show all go somewhere: outside addresses to the system's
+    // browser, the package's pages into this view.
+    void linksThatWantAnotherWindow_data()
+    {
+        QTest::addColumn<QString>("element"); // clicked on the test page; empty: `typed` goes to Navigate
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("opened");  // handed to the system; empty: none
+        QTest::addColumn<QString>("shown");   // then shown in the view; empty: the page stays
+        QTest::newRow("target=_blank, outside") << "out" << "" << "https://outside.example/page" << "";
+        QTest::newRow("target=_blank, package page") << "pack" << "" << "" << "pack:/d73251.dat";
+        QTest::newRow("window.open, outside") << "open" << "" << "https://outside.example/opened" << "";
+        QTest::newRow("ftp link") << "ftp" << "" << "ftp://files.example/x.zip" << "";
+        QTest::newRow("mailto link") << "mail" << "" << "mailto:help@outside.example" << "";
+        QTest::newRow("typed ftp address") << "" << "ftp://files.example/y.zip" << "ftp://files.example/y.zip" << "";
+    }
+    void linksThatWantAnotherWindow()
+    {
+        QFETCH(QString, element);
+        QFETCH(QString, typed);
+        QFETCH(QString, opened);
+        QFETCH(QString, shown);
+        UrlRecorder recorder;
+        recorder.install({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"), QStringLiteral("mailto")});
+        QObject owner;
+        PackageScheme::setAnswer(QStringLiteral("/links-test"), &owner, [](QWebEngineUrlRequestJob *job) {
+            auto *page = new QBuffer(job);
+            page->setData("<!doctype html><html><body style='margin:0'>"
+                          "<p><a id=out target=_blank href='https://outside.example/page'>out</a></p>"
+                          "<p><a id=pack target=_blank href='pack:/d73251.dat'>pack</a></p>"
+                          "<p><button id=open onclick=\"window.open('https://outside.example/opened')\">open</button></p>"
+                          "<p><a id=ftp href='ftp://files.example/x.zip'>ftp</a></p>"
+                          "<p><a id=mail href='mailto:help@outside.example'>mail</a></p>"
+                          "</body></html>");
+            page->open(QIODevice::ReadOnly);
+            job->reply("text/html", page);
+        });
+        QVERIFY(load([&] { browser->view()->load(QUrl(QStringLiteral("pack:/links-test"))); }));
+        if (element.isEmpty()) {
+            QVERIFY(browser->Navigate(typed));
+        } else {
+            // A real click, so the page acts on a user's gesture.
+            const QVariantList box = evaluate(QStringLiteral("(() => { const r = document.getElementById('%1')"
+                                                             ".getBoundingClientRect(); return [r.x + r.width / 2,"
+                                                             " r.y + r.height / 2]; })()").arg(element)).toList();
+            QCOMPARE(box.size(), 2);
+            QWidget *target = browser->view()->focusProxy() ? browser->view()->focusProxy() : browser->view();
+            const QPoint at(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble()));
+            QTest::mouseMove(target, at);
+            QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        }
+        if (!opened.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.opened.size(), 1, 20000);
+            QCOMPARE(recorder.opened.first(), QUrl(opened));
+        }
+        if (!shown.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(browser->LocationURL(), shown, 20000);
+        else
+            QCOMPARE(browser->LocationURL(), QStringLiteral("pack:/links-test"));
+        QCOMPARE(recorder.opened.size(), opened.isEmpty() ? 0 : 1);
     }
 
     // A name holding a right-to-left override (U+202E) is shown isolated: the
