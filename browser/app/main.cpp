@@ -2,7 +2,6 @@
 #include "DownloadHandler.h"
 #include "FormLook.h"
 #include "EngineWarmUp.h"
-#include "PackageIndex.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
 #include "StartUp.h"
@@ -18,7 +17,6 @@
 #include <unistd.h>
 #endif
 #include <QFont>
-#include <QThread>
 #include <QWebEngineProfile>
 
 #include <algorithm>
@@ -35,9 +33,6 @@ static void ensureHome()
 #endif
 }
 
-// Not an option for users: packview started by itself to read books.
-constexpr char textWorkerSwitch[] = "--extract-text";
-
 int main(int argc, char *argv[])
 {
     StartupMarks::begin();
@@ -53,7 +48,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(PACKVIEW_VERSION));
 
     // A worker of the package search's index: reads the books it is sent.
-    if (arguments.size() == 2 && arguments.at(1) == QLatin1String(textWorkerSwitch)) {
+    if (arguments.size() == 2 && arguments.at(1) == QLatin1String(TextWorkers::workerSwitch)) {
         QCoreApplication app(qtArgc, qtArgv);
         return TextWorkers::serve();
     }
@@ -71,8 +66,6 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("example.corvane_ebooks.packview"));
 
     QApplication::setFont(corvane::formFont());
-    PackageIndex::setWorkers({QCoreApplication::applicationFilePath(), {QString::fromLatin1(textWorkerSwitch)},
-                              std::max(1, QThread::idealThreadCount())});
 
     // The splash first; it hands over to the main window, made only then.
     StartUp startUp(
