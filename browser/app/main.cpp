@@ -3,7 +3,6 @@
 #include "FormLook.h"
 #include "InterfaceLocale.h"
 #include "EngineWarmUp.h"
-#include "PackageIndex.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
 #include "StartUp.h"
@@ -20,7 +19,6 @@
 #endif
 #include <QFont>
 #include <QLocale>
-#include <QThread>
 #include <QWebEngineProfile>
 
 #include <algorithm>
@@ -59,9 +57,6 @@ static void startUpMessages(QtMsgType type, const QMessageLogContext &context, c
         std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')), stderr);
 }
 
-// Not an option for users: packview started by itself to read books.
-constexpr char textWorkerSwitch[] = "--extract-text";
-
 int main(int argc, char *argv[])
 {
     StartupMarks::begin();
@@ -77,7 +72,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(PACKVIEW_VERSION));
 
     // A worker of the package search's index: reads the books it is sent.
-    if (arguments.size() == 2 && arguments.at(1) == QLatin1String(textWorkerSwitch)) {
+    if (arguments.size() == 2 && arguments.at(1) == QLatin1String(TextWorkers::workerSwitch)) {
         QCoreApplication app(qtArgc, qtArgv);
         return TextWorkers::serve();
     }
@@ -98,8 +93,6 @@ int main(int argc, char *argv[])
 
     QApplication::setFont(corvane::formFont());
     QLocale::setDefault(corvane::interfaceLocale()); // numbers agree with the English texts
-    PackageIndex::setWorkers({QCoreApplication::applicationFilePath(), {QString::fromLatin1(textWorkerSwitch)},
-                              std::max(1, QThread::idealThreadCount())});
 
     // The splash first; it hands over to the main window, made only then.
     StartUp startUp(

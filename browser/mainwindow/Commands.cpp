@@ -4,7 +4,7 @@
 #include "FindBar.h"
 #include "OpenLink.h"
 #include "PackagePages.h"
-#include "PackageReading.h"
+#include "ReaderLauncher.h"
 #include "ProductAddresses.h"
 #include "ProgramFolder.h"
 #include "frmAbout.h"
@@ -119,7 +119,7 @@ void connectAll(frmMain &window)
         // The package's pages
         {{w.lblnav1, w.mnuSec1}, page(PackagePages::mainPageFile)},
         {{w.lblnav2, w.mnuSec2}, page(PackagePages::ebookDownloadsFile)},
-        {{w.mnuRead}, [&w] { w.packageReading->read(); }},
+        {{w.mnuRead}, [&w] { w.readerLauncher->read(); }},
         {{w.lblnav8, w.mnuSoftware}, page(PackagePages::softwareDownloadsFile)},
         {{w.lblnav5, w.mnuSec5}, page(PackagePages::resellingFile)},
         {{w.mnuHome}, home},

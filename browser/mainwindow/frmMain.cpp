@@ -8,7 +8,9 @@
 #include "FormLook.h"
 #include "LinkLook.h"
 #include "MainWindowLogic.h"
-#include "PackageReading.h"
+#include "ReaderLauncher.h"
+#include "SearchAnswer.h"
+#include "SearchPage.h"
 #include "ProductAddresses.h"
 #include "ProgramFolder.h"
 #include "ScreenFit.h"
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QScreen>
@@ -166,8 +169,26 @@ void frmMain::setupControls()
     // The address refresh runs once, 50 ms after the browser's address or the
     // box's text changes, instead of twenty times a second.
     addressRow = new AddressRow({UrlBox, UrlGo, SearchTerms, SearchGo, SNum, SearchPackage, SearchWeb}, WebBrowser1, this);
-    packageReading = new PackageReading(corvane::programFolder(), WebBrowser1, StatusBar1, this);
-    connect(addressRow, &AddressRow::packageSearchRequested, packageReading, &PackageReading::searchPackage);
+    // The package search answers pack:/search; its books are read by packview's own workers.
+    searchAnswer = new SearchAnswer(corvane::programFolder(),
+                                    {corvane::programFile(QStringLiteral("packview")),
+                                     {QString::fromLatin1(TextWorkers::workerSwitch)},
+                                     std::max(1, QThread::idealThreadCount())},
+                                    this);
+    WebBrowser1->setPageAnswer(SearchPage::searchPath, searchAnswer,
+                               [this](const QUrl &address, BrowserControl::PageReply reply) {
+                                   searchAnswer->answer(address, std::move(reply));
+                               });
+    connect(searchAnswer, &SearchAnswer::statusMessage, this, [this](const QString &text, int timeout) {
+        if (text.isEmpty())
+            StatusBar1->clearMessage();
+        else
+            StatusBar1->showMessage(text, timeout);
+    });
+    connect(addressRow, &AddressRow::packageSearchRequested, this, [this](const QString &terms) {
+        WebBrowser1->Navigate(SearchPage::searchAddress(terms).toString(QUrl::FullyEncoded));
+    });
+    readerLauncher = new ReaderLauncher(corvane::programFolder(), WebBrowser1, this);
     connect(addressRow, &AddressRow::statusMessage, this, [this](const QString &text) {
         StatusBar1->showMessage(text, statusMessageTime);
     });
@@ -269,7 +290,7 @@ void frmMain::Form_Load()
     // A Main Page already asked for (by the window's own browser, or by one
     // warmed up during the splash) is kept, not loaded again.
     const QString mainPage = corvane::programFile(mainPageFile);
-    if (WebBrowser1->LocationURL() != WebBrowserControl::addressFor(corvane::programFolder(), mainPage).toString())
+    if (WebBrowser1->LocationURL() != WebBrowser1->addressOf(mainPage))
         WebBrowser1->Navigate(mainPage);
     StartupMarks::mark("Main Page asked for or kept");
     Timer1_Timer();

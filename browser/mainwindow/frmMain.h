@@ -11,7 +11,8 @@
 class AddressRow;
 class ScreenFit;
 class FindBar;
-class PackageReading;
+class ReaderLauncher;
+class SearchAnswer;
 class QLabel;
 class QTimer;
 
@@ -42,7 +43,8 @@ public:
     QAction *keyTextLarger = nullptr;
     QAction *keyTextSmaller = nullptr;
     QAction *keyTextMedium = nullptr;
-    PackageReading *packageReading = nullptr; // the reader and the package search
+    SearchAnswer *searchAnswer = nullptr; // the package search's results pages
+    ReaderLauncher *readerLauncher = nullptr; // the eBook reader
 
     // Window geometry in twips: designed width and heights, and the allowance
     // for title bar, borders and menu bar that outer heights include.

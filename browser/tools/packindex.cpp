@@ -49,13 +49,14 @@ int main(int argc, char *argv[])
     if (arguments.size() < 4)
         return usage();
     // Books are read by worker processes of this program, as packview does.
-    PackageIndex::setWorkers({QCoreApplication::applicationFilePath(), {QStringLiteral("extract")},
-                              std::max(1, QThread::idealThreadCount())});
+    const TextWorkers::Program workers{QCoreApplication::applicationFilePath(), {QStringLiteral("extract")},
+                                       std::max(1, QThread::idealThreadCount())};
     const QString command = arguments.at(1);
     if (command == QLatin1String("build") && arguments.size() == 4) {
         QElapsedTimer timer;
         timer.start();
         PackageIndex index(arguments.at(3));
+        index.setWorkers(workers);
         const PackageIndex::Report done = index.refresh(arguments.at(2));
         return report(index, done, timer.elapsed());
     }
@@ -76,6 +77,7 @@ int main(int argc, char *argv[])
     }
     if (command == QLatin1String("search") && arguments.size() == 5) {
         PackageIndex index(arguments.at(3));
+        index.setWorkers(workers);
         const PackageIndex::Report done = index.refresh(arguments.at(2));
         const PackageIndex::Results results = index.search(arguments.at(4));
         if (!done.error.isEmpty() || !results.error.isEmpty()) {

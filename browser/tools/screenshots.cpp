@@ -4,7 +4,7 @@
 // Usage: screenshots <output folder> [word]   (run with a throw-away XDG_CONFIG_HOME and XDG_CACHE_HOME)
 #include "FormLook.h"
 #include "PackageIndex.h"
-#include "PackageReading.h"
+#include "ReaderLauncher.h"
 #include "ProgramFolder.h"
 #include "PackageScheme.h"
 #include "SettingsStore.h"
@@ -67,8 +67,6 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QDir out(arguments.at(1));
-    // The books are read by packview's own workers, as in packview.
-    PackageIndex::setWorkers({corvane::programFile(QStringLiteral("packview")), {QStringLiteral("--extract-text")}, 2});
     const QString word = arguments.value(2, QStringLiteral("receipts"));
 
     frmMain window;
@@ -91,7 +89,7 @@ int main(int argc, char *argv[])
     view->page()->runJavaScript(QStringLiteral("document.querySelector('.hit a[href^=\"pack:/read\"]').click()"),
                                 [&](const QVariant &) { clicked = true; });
     frmReader *reader = nullptr;
-    if (!waitFor([&] { return clicked && (reader = window.packageReading->reader()) && reader->isVisible(); }, 30)) {
+    if (!waitFor([&] { return clicked && (reader = window.readerLauncher->reader()) && reader->isVisible(); }, 30)) {
         std::fputs("screenshots: the reader did not open\n", stderr);
         return 1;
     }

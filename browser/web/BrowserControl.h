@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
+class QObject;
+class QUrl;
 class QWidget;
 
 // What the windows call on an embedded web browser. Every operation may fail
@@ -43,6 +46,24 @@ public:
         int total = 0;
     };
     virtual void Find(const QString &text, bool backward, std::function<void(FindResult)> done) = 0;
+
+    // The full address Navigate goes to for `address` (a page of the
+    // program folder becomes its package address); as given by default.
+    virtual QString addressOf(const QString &address) const { return address; }
+
+    // Pages packview makes itself, at "pack:<path>": `answer` receives the
+    // address asked for and a reply, called once, now or later, with the
+    // page's HTML (empty: no page, the one shown stays). Kept while `owner`
+    // lives. A browser without the package scheme ignores it.
+    using PageReply = std::function<void(const QByteArray &html)>;
+    using PageAnswer = std::function<void(const QUrl &address, PageReply reply)>;
+    virtual void setPageAnswer(const QString &path, QObject *owner, PageAnswer answer)
+    {
+        (void)path, (void)owner, (void)answer;
+    }
+    // A download of a PDF of the package offers Read first, which calls
+    // `read` with the file's path. A browser without downloads ignores it.
+    virtual void setEbookReader(std::function<void(const QString &file)> read) { (void)read; }
 
     // Called whenever the address of the page shown changes.
     void setAddressChangedHandler(std::function<void()> handler) { m_addressChanged = std::move(handler); }

@@ -5,6 +5,7 @@
 #include "PackageScheme.h"
 #include "StartupMarks.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
 #include <QWebEngineView>
 
 Q_LOGGING_CATEGORY(lcPage, "packview.page", QtWarningMsg)
@@ -207,6 +209,37 @@ QUrl WebBrowserControl::addressFor(const QString &programFolder, const QString &
         return url.isValid() && !(web && url.host().isEmpty()) ? url : QUrl();
     }
     return QUrl::fromUserInput(address);
+}
+
+QString WebBrowserControl::addressOf(const QString &address) const
+{
+    return addressFor(m_programFolder, address).toString();
+}
+
+void WebBrowserControl::setPageAnswer(const QString &path, QObject *owner, PageAnswer answer)
+{
+    PackageScheme::setAnswer(path, owner, [answer = std::move(answer)](QWebEngineUrlRequestJob *job) {
+        const QPointer<QWebEngineUrlRequestJob> waiting(job);
+        answer(job->requestUrl(), [waiting](const QByteArray &html) {
+            if (!waiting)
+                return; // the page asking has gone
+            if (html.isEmpty()) {
+                waiting->fail(QWebEngineUrlRequestJob::RequestAborted);
+                return;
+            }
+            auto *page = new QBuffer(waiting);
+            page->setData(html);
+            page->open(QIODevice::ReadOnly);
+            waiting->reply(QByteArrayLiteral("text/html"), page);
+        });
+    });
+}
+
+void WebBrowserControl::setEbookReader(std::function<void(const QString &file)> read)
+{
+    if (m_view)
+        DownloadHandler::forProfile(m_view->page()->profile())
+            ->setReader([read = std::move(read)](QWidget *, const QString &file) { read(file); });
 }
 
 bool WebBrowserControl::Navigate(const QString &address)

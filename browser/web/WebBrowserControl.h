@@ -32,6 +32,9 @@ public:
     void SetFocus() override;
     QWidget *widget() override;
     void Find(const QString &text, bool backward, std::function<void(FindResult)> done) override;
+    QString addressOf(const QString &address) const override;
+    void setPageAnswer(const QString &path, QObject *owner, PageAnswer answer) override;
+    void setEbookReader(std::function<void(const QString &file)> read) override;
 
     // Prints the page on a printer the caller has set up: a printer that
     // writes a PDF file gets the engine's vector PDF, any other the page

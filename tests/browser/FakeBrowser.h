@@ -57,6 +57,12 @@ public:
         return current < 0 ? QString()
                            : WebBrowserControl::addressFor(corvane::programFolder(), history.at(current)).toString();
     }
+    QString addressOf(const QString &address) const override
+    {
+        return WebBrowserControl::addressFor(corvane::programFolder(), address).toString();
+    }
+    void setEbookReader(std::function<void(const QString &file)> read) override { ebookReader = std::move(read); }
+    std::function<void(const QString &file)> ebookReader;
     void SetFocus() override { m_widget.setFocus(); }
     // What the real control reports as the engine's page actions change.
     void tellNavigationState(NavigationState state) { navigationStateChanged(state); }

@@ -5,14 +5,18 @@
 
 #include "PackageIndex.h"
 #include "PackageSearch.h"
+#include "SearchFixture.h"
 #include "SearchPage.h"
+#include "SearchQuery.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,79 +24,8 @@
 
 #include <sqlite3.h>
 
-namespace {
 
-// A PDF with one page per text, written as the eBooks are, by Qt's writer.
-void writeBook(const QString &path, const QString &title, const QStringList &pages)
-{
-    QPdfWriter pdf(path);
-    pdf.setTitle(title);
-    pdf.setPageSize(QPageSize(QPageSize::A5));
-    pdf.setResolution(72);
-    QPainter painter(&pdf);
-    painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 11));
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            pdf.newPage();
-        painter.drawText(QRect(40, 40, 320, 500), Qt::TextWordWrap, pages.at(i));
-    }
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-// "file:page" of each hit, for comparing with a table.
-QStringList places(const PackageIndex::Results &results)
-{
-    QStringList found;
-    for (const PackageIndex::Hit &hit : results.hits)
-        found << QStringLiteral("%1:%2").arg(hit.file).arg(hit.page);
-    found.sort();
-    return found;
-}
-
-// A small package: two books and a page file.
-struct Package {
-    QTemporaryDir folder;
-    QString index() const { return folder.filePath(QStringLiteral("cache/index.sqlite")); }
-    QString book(const QString &name) const { return folder.filePath(QStringLiteral("ebooks/") + name); }
-    Package()
-    {
-        QDir(folder.path()).mkpath(QStringLiteral("ebooks"));
-        writeBook(book(QStringLiteral("air.pdf")), QStringLiteral("Ships of the Air"),
-                  {QStringLiteral("The zeppelin rose over the harbour and the town."),
-                   QStringLiteral("A harbour without ships."),
-                   QStringLiteral("Zeppelin or balloon, near the title: page three.")});
-        writeBook(book(QStringLiteral("sea.pdf")), QStringLiteral("Ships of the Sea"),
-                  {QStringLiteral("Sailing boats in the harbour at dawn."), QStringLiteral("Anchors and ropes.")});
-        writeFile(folder.filePath(QStringLiteral("d00001.dat")),
-                  "<!DOCTYPE html><html><head><title>Notes Page</title><style>p{color:red}</style></head>"
-                  "<body><p>Lighthouse keepers &amp; their logbooks.</p></body></html>");
-    }
-};
-
-// Waits until `search` is between refreshes, and searches; a search that
-// found the index damaged starts a rebuild, which is waited for as well.
-PackageIndex::Results searchWhenReady(PackageSearch &search, const QString &text)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (search.isRefreshing()) {
-            QSignalSpy refreshed(&search, &PackageSearch::refreshed);
-            if (!refreshed.wait(60000))
-                return {{}, 0, QStringLiteral("no refresh")};
-        }
-        PackageIndex::Results results = search.search(text);
-        if (!search.isRefreshing())
-            return results;
-    }
-    return {{}, 0, QStringLiteral("rebuilt again and again")};
-}
-
-} // namespace
+using namespace SearchFixture;
 
 class tst_PackageIndex : public QObject
 {
@@ -127,16 +60,18 @@ private slots:
         QCOMPARE(notes.hits.first().title, QStringLiteral("Notes Page"));
         QCOMPARE(index.search(QStringLiteral("color red")).total, 0);
         // The results page shows the title, the page and the marked words.
-        const QString page = QString::fromUtf8(SearchPage::resultsPage({QStringLiteral("zeppelin"), zeppelin, {}, {}}));
+        const QString page = QString::fromUtf8(SearchPage::resultsPage({QStringLiteral("zeppelin"), zeppelin, {}, {}, {}}));
         QVERIFY(page.contains(QStringLiteral("Ships of the Air")));
         QVERIFY(page.contains(QStringLiteral("Page 3")));
         QVERIFY(page.contains(QStringLiteral("<mark>")));
-        QVERIFY(page.contains(SearchPage::readAddress(QStringLiteral("ebooks/air.pdf"), 3).toString(QUrl::FullyEncoded)
+        QVERIFY(page.contains(SearchPage::readAddress(QStringLiteral("ebooks/air.pdf"), 3, QStringLiteral("zeppelin"))
+                                  .toString(QUrl::FullyEncoded)
                                   .toHtmlEscaped()));
     }
 
-    // Whatever the user types is plain words: operators, quotes, brackets,
-    // column names and stars neither fail nor change what the query does.
+    // Whatever the user types is our language (words, "phrases", prefix*,
+    // -exclusion) and nothing else: FTS5's operators, brackets and column
+    // names, SQL and markup around it neither fail nor change the query.
     void hostileTextIsPlainWords_data()
     {
         QTest::addColumn<QString>("text");
@@ -145,13 +80,26 @@ private slots:
         const QStringList harbour{"ebooks/air.pdf:1", "ebooks/air.pdf:2", "ebooks/sea.pdf:1"};
         QTest::newRow("plain") << "zeppelin" << both;
         QTest::newRow("opening quote") << "\"zeppelin" << both;
-        QTest::newRow("quoted phrase is two words") << "\"harbour zeppelin\"" << QStringList{"ebooks/air.pdf:1"};
+        QTest::newRow("phrase: words side by side") << "\"zeppelin rose\"" << QStringList{"ebooks/air.pdf:1"};
+        QTest::newRow("phrase: not side by side") << "\"harbour zeppelin\"" << QStringList();
+        QTest::newRow("phrase: in that order") << "\"rose zeppelin\"" << QStringList();
+        QTest::newRow("phrase and word") << "\"without ships\" harbour" << QStringList{"ebooks/air.pdf:2"};
+        QTest::newRow("prefix") << "zeppel*" << both;
+        QTest::newRow("prefix of two letters") << "ze*" << both;
+        QTest::newRow("one letter is no prefix") << "z*" << QStringList();
+        QTest::newRow("phrase with prefix") << "\"harbour wit\"*" << QStringList{"ebooks/air.pdf:2"};
+        QTest::newRow("exclusion") << "harbour -zeppelin" << QStringList{"ebooks/air.pdf:2", "ebooks/sea.pdf:1"};
+        QTest::newRow("excluded phrase") << "harbour -\"the town\"" << QStringList{"ebooks/air.pdf:2", "ebooks/sea.pdf:1"};
+        QTest::newRow("excluded prefix") << "harbour -sail*" << QStringList{"ebooks/air.pdf:1", "ebooks/air.pdf:2"};
+        QTest::newRow("only exclusions") << "-harbour" << QStringList();
+        QTest::newRow("exclusion with FTS syntax") << "harbour -NOT -(zeppelin" << QStringList{"ebooks/air.pdf:1"};
+        QTest::newRow("prefix with FTS syntax") << "^zep* OR" << QStringList{"ebooks/air.pdf:3"};
+        QTest::newRow("phrase of FTS syntax") << "\"NEAR(zeppelin\" harbour" << QStringList();
         QTest::newRow("AND is a word") << "zeppelin AND harbour" << QStringList{"ebooks/air.pdf:1"};
         QTest::newRow("OR is a word") << "zeppelin OR harbour" << QStringList();
         QTest::newRow("NOT is a word") << "NOT harbour" << QStringList();
         QTest::newRow("NEAR is a word") << "NEAR(zeppelin balloon)" << QStringList{"ebooks/air.pdf:3"};
         QTest::newRow("NEAR with distance") << "NEAR(harbour town, 2)" << QStringList();
-        QTest::newRow("star is no prefix") << "zeppel*" << QStringList();
         QTest::newRow("star alone") << "*" << QStringList();
         QTest::newRow("column filter is a word") << "title:zeppelin" << QStringList{"ebooks/air.pdf:3"};
         QTest::newRow("real column name") << "body:harbour" << QStringList();
@@ -183,9 +131,9 @@ private slots:
         QCOMPARE(places(results), expected);
         QCOMPARE(results.total, int(expected.size()));
         QCOMPARE(index.fileCount(), files); // nothing written
-        QVERIFY(PackageIndex::words(text).size() <= PackageIndex::maxWords);
+        QVERIFY(SearchQuery::words(text).size() <= SearchQuery::maxWords);
         // The results page shows the text as text.
-        const QString page = QString::fromUtf8(SearchPage::resultsPage({text, results, {}, {}}));
+        const QString page = QString::fromUtf8(SearchPage::resultsPage({text, results, {}, {}, {}}));
         QVERIFY(!page.contains(QStringLiteral("<script>")));
     }
 
@@ -202,48 +150,11 @@ private slots:
         QCOMPARE(index.search(QStringLiteral("harbour")).total, 3);
         // Named on the results page; not read again while unchanged.
         const QString page = QString::fromUtf8(SearchPage::resultsPage(
-            {QStringLiteral("harbour"), index.search(QStringLiteral("harbour")), report.damaged, {}}));
+            {QStringLiteral("harbour"), index.search(QStringLiteral("harbour")), report.damaged, {}, {}}));
         QVERIFY(page.contains(QStringLiteral("ebooks/broken.pdf, ebooks/empty.pdf, ebooks/text.pdf")));
         const PackageIndex::Report again = index.refresh(package.folder.path());
         QCOMPARE(again.read, 0);
         QCOMPARE(again.damaged, report.damaged);
-    }
-
-    // Books read by worker processes: the index is the one read in-process.
-    // A worker program that cannot start leaves the books to the calling
-    // process; one that dies without answering costs each book it was given
-    // its text (named damaged), and the refresh still ends.
-    void workersReadTheBooks_data()
-    {
-        QTest::addColumn<QString>("program");
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<bool>("booksRead");
-        QTest::newRow("two workers") << PACKINDEX_PROGRAM << QStringList{"extract"} << true;
-        QTest::newRow("no such program") << "/nonexistent/worker" << QStringList() << true;
-        QTest::newRow("a worker that dies at once") << "/bin/sh" << QStringList{"-c", "exit 3"} << false;
-    }
-    void workersReadTheBooks()
-    {
-        QFETCH(QString, program);
-        QFETCH(QStringList, arguments);
-        QFETCH(bool, booksRead);
-        Package package;
-        writeFile(package.book(QStringLiteral("broken.pdf")), "%PDF-1.4\nthis is no PDF at all\n");
-        writeBook(package.book(QStringLiteral("zoo.pdf")), QStringLiteral("Zoo"), {QStringLiteral("Zebras at the harbour.")});
-
-        PackageIndex::setWorkers({program, arguments, 2});
-        const auto inProcess = qScopeGuard([] { PackageIndex::setWorkers({}); });
-        PackageIndex index(package.index());
-        const PackageIndex::Report report = index.refresh(package.folder.path());
-        QCOMPARE(report.error, QString());
-        QCOMPARE(report.read, 5);
-        const QStringList everyBook{"ebooks/air.pdf", "ebooks/broken.pdf", "ebooks/sea.pdf", "ebooks/zoo.pdf"};
-        QCOMPARE(report.damaged, booksRead ? QStringList{"ebooks/broken.pdf"} : everyBook);
-        const QStringList harbour = places(index.search(QStringLiteral("harbour")));
-        QCOMPARE(harbour, booksRead ? QStringList({"ebooks/air.pdf:1", "ebooks/air.pdf:2", "ebooks/sea.pdf:1",
-                                                   "ebooks/zoo.pdf:1"})
-                                    : QStringList());
-        QCOMPARE(places(index.search(QStringLiteral("lighthouse"))), QStringList{"d00001.dat:0"});
     }
 
     // A damaged index is made anew, and the user is told.
@@ -288,9 +199,107 @@ private slots:
         QCOMPARE(places(results), QStringList({"ebooks/air.pdf:1", "ebooks/air.pdf:3"}));
         if (damage != QLatin1String("layout")) {
             QVERIFY2(search.notice().contains(QStringLiteral("damaged")), qPrintable(search.notice()));
-            QVERIFY(QString::fromUtf8(SearchPage::resultsPage({QStringLiteral("zeppelin"), results, {}, search.notice()}))
+            QVERIFY(QString::fromUtf8(SearchPage::resultsPage({QStringLiteral("zeppelin"), results, {}, {}, search.notice()}))
                         .contains(search.notice().toHtmlEscaped()));
+            // Said once: later searches of the session do not repeat it.
+            search.noticeShown();
+            QCOMPARE(search.notice(), QString());
+            search.refresh();
+            QCOMPARE(places(searchWhenReady(search, QStringLiteral("zeppelin"))).size(), 2);
+            QCOMPARE(search.notice(), QString());
         }
+    }
+
+    // An index that cannot be opened where it belongs is kept in memory,
+    // and the note says why in the user's words, not SQLite's.
+    void unopenableIndexSaysWhy_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder where the file goes") << "folder" << "it cannot be written";
+        QTest::newRow("a read-only folder") << "read-only" << "no file can be made there";
+    }
+    void unopenableIndexSaysWhy()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, reason);
+        Package package;
+        const QString cache = package.folder.filePath(QStringLiteral("cache"));
+        QVERIFY(QDir().mkpath(cache));
+        const auto writable = qScopeGuard([&] { QFile::setPermissions(cache, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        if (obstacle == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(package.index()));
+        } else {
+            QVERIFY(QFile::setPermissions(cache, QFile::ReadOwner | QFile::ExeOwner));
+            QFile probe(cache + QStringLiteral("/probe"));
+            if (probe.open(QIODevice::WriteOnly))
+                QSKIP("this user writes into read-only folders");
+        }
+        PackageIndex index(package.index());
+        QVERIFY(index.inMemory());
+        QVERIFY2(index.notice().contains(reason), qPrintable(index.notice()));
+        QVERIFY2(!index.notice().contains(QStringLiteral("unable to open")), qPrintable(index.notice()));
+        QCOMPARE(index.refresh(package.folder.path()).read, 3);
+        QCOMPARE(index.fileCount(), 3);
+    }
+
+    // A removal that cannot be written is an error, not a file counted as
+    // removed: here another connection holds the write lock.
+    void removalThatFailsIsAnError()
+    {
+        Package package;
+        PackageIndex index(package.index());
+        QCOMPARE(index.refresh(package.folder.path()).read, 3);
+        QVERIFY(QFile::remove(package.book(QStringLiteral("air.pdf"))));
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(package.index()).constData(), &other), SQLITE_OK);
+        const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const PackageIndex::Report locked = index.refresh(package.folder.path());
+        QVERIFY2(locked.error.contains(QStringLiteral("locked")), qPrintable(locked.error));
+        QCOMPARE(locked.removed, 0);
+        QCOMPARE(index.search(QStringLiteral("zeppelin")).total, 2); // still there, and the search says so
+        QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        const PackageIndex::Report done = index.refresh(package.folder.path());
+        QCOMPARE(done.error, QString());
+        QCOMPARE(done.removed, 1);
+        QCOMPARE(index.search(QStringLiteral("zeppelin")).total, 0);
+    }
+
+    // A book replaced by another of the same size and time is read again
+    // before the next answer: a hit never names a page of the old text.
+    void replacedBookIsReadAgain()
+    {
+        Package package;
+        const QString path = package.book(QStringLiteral("new.pdf"));
+        const QString other = package.folder.filePath(QStringLiteral("other.pdf"));
+        writeBook(path, QStringLiteral("New"), {QStringLiteral("First page."), QStringLiteral("The word quasar is here.")});
+        writeBook(other, QStringLiteral("New"), {QStringLiteral("The word pulsar is here."), QStringLiteral("Last.")});
+        // Both the same size: PDF readers ignore what follows the end.
+        const qint64 size = std::max(QFileInfo(path).size(), QFileInfo(other).size()) + 16;
+        for (const QString &file : {path, other}) {
+            QFile pdf(file);
+            QVERIFY(pdf.open(QIODevice::Append));
+            pdf.write(QByteArray(int(size - pdf.size()), '\n'));
+        }
+        PackageIndex index(package.index());
+        QCOMPARE(index.refresh(package.folder.path()).read, 4);
+        QCOMPARE(places(index.search(QStringLiteral("quasar"))), QStringList{"ebooks/new.pdf:2"});
+        QFile book(path);
+        QVERIFY(book.open(QIODevice::ReadWrite));
+        const QDateTime time = book.fileTime(QFileDevice::FileModificationTime);
+        book.close();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(other, path));
+        QVERIFY(book.open(QIODevice::ReadWrite));
+        QVERIFY(book.setFileTime(time, QFileDevice::FileModificationTime));
+        book.close();
+        QCOMPARE(QFileInfo(path).size(), size);
+        QCOMPARE(QFileInfo(path).lastModified(), time);
+
+        QCOMPARE(index.refresh(package.folder.path()).read, 1);
+        QCOMPARE(index.search(QStringLiteral("quasar")).total, 0);
+        QCOMPARE(places(index.search(QStringLiteral("pulsar"))), QStringList{"ebooks/new.pdf:1"});
     }
 
     // A cache folder that cannot be written: the index is kept in memory.

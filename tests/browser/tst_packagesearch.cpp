@@ -3,7 +3,7 @@
 // opening the reader at its page, and an eBook's link offering Read first.
 
 #include "FakeBrowser.h"
-#include "PackageReading.h"
+#include "ReaderLauncher.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
 #include "SearchPage.h"
@@ -68,7 +68,18 @@ class tst_PackageSearch : public QObject
         return QTest::qWaitFor([&] { return done; }, 10000);
     }
 
-    frmReader *reader() const { return w->packageReading->reader(); }
+    QVariant evaluate(const QString &script)
+    {
+        QVariant value;
+        bool done = false;
+        view()->page()->runJavaScript(script, [&](const QVariant &result) {
+            value = result;
+            done = true;
+        });
+        return QTest::qWaitFor([&] { return done; }, 10000) ? value : QVariant();
+    }
+
+    frmReader *reader() const { return w->readerLauncher->reader(); }
 
 private slots:
     void initTestCase()
@@ -122,6 +133,19 @@ private slots:
         reader()->close();
     }
 
+    // Text the user typed, however long and unbroken, stays within the
+    // results page's width: no sideways scrolling.
+    void longTextStaysInThePage()
+    {
+        const QString word = QString(10000, QLatin1Char('w'));
+        w->WebBrowser1->Navigate(SearchPage::searchAddress(word).toString(QUrl::FullyEncoded));
+        QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(QStringLiteral("No page of the package")), 120000);
+        const QVariant overflow = evaluate(QStringLiteral(
+            "document.documentElement.scrollWidth - document.documentElement.clientWidth"));
+        QVERIFY(overflow.isValid());
+        QCOMPARE(overflow.toInt(), 0);
+    }
+
     // A click on an eBook asks first whether to read it here.
     void ebookOffersReadFirst()
     {
@@ -151,6 +175,22 @@ private slots:
         QCOMPARE(reader()->book(), corvane::programFile(QStringLiteral("ebooks/money-habits-that-last.pdf")));
         QVERIFY(view()->url().toString().endsWith(QStringLiteral("d73251.dat")));
         reader()->close();
+    }
+
+    // The main window reaches the browser only through its interface: a
+    // browser other than the web view gets the eBooks' Read hook too.
+    void readHookReachesAnyBrowser()
+    {
+        auto browser = std::make_unique<FakeBrowser>();
+        FakeBrowser *fake = browser.get();
+        frmMain window(std::move(browser));
+        QVERIFY(fake->ebookReader);
+        const QString book = corvane::programFile(QStringLiteral("ebooks/building-a-mail-list.pdf"));
+        fake->ebookReader(book);
+        frmReader *opened = window.readerLauncher->reader();
+        QVERIFY(opened && opened->isVisible());
+        QCOMPARE(opened->book(), QFileInfo(book).absoluteFilePath());
+        opened->close();
     }
 
     // The scope chosen is kept for the next start; with "This package" the

@@ -1,12 +1,14 @@
 #include "TextWorkers.h"
 
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -20,11 +22,13 @@ namespace {
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_0;
 constexpr int pollInterval = 20; // ms each worker is waited for in turn
 constexpr int startTimeout = 30000; // ms
+constexpr int killWait = 5000; // ms for a killed worker to be reaped
 
 struct Worker {
     std::unique_ptr<QProcess> process;
     QList<int> books; // indexes into the caller's list, in the order asked for
     qsizetype next = 0; // books[next] is being read
+    QElapsedTimer reading; // since books[next] was begun
 
     Worker() = default;
     Worker(const Worker &) = delete;
@@ -34,20 +38,23 @@ struct Worker {
     {
         if (process && process->state() != QProcess::NotRunning) {
             process->kill();
-            process->waitForFinished();
+            process->waitForFinished(killWait);
         }
     }
 };
 
-bool start(Worker &worker, const Program &program, const QStringList &paths, int maxPages)
+bool start(Worker &worker, const Program &program, const QStringList &paths, int maxPages, QString *error)
 {
     worker.process = std::make_unique<QProcess>();
     worker.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     worker.process->start(program.path, program.arguments);
     if (!worker.process->waitForStarted(startTimeout)) {
         qCWarning(lcWorkers) << "no worker:" << program.path << worker.process->errorString();
+        if (error)
+            *error = worker.process->errorString();
         return false;
     }
+    worker.reading.start();
     QStringList asked;
     for (qsizetype i = worker.next; i < worker.books.size(); ++i)
         asked << paths.at(worker.books.at(i));
@@ -73,6 +80,7 @@ bool takeAnswers(Worker &worker, const std::function<bool(int, PackageFiles::Ext
             return true;
         if (worker.next >= worker.books.size())
             return true; // more answers than books asked for: ignored
+        worker.reading.start();
         if (!done(worker.books.at(worker.next++), std::move(text)))
             return false;
     }
@@ -104,9 +112,15 @@ int serve()
     return 0;
 }
 
+int Program::timeLimitFor(qint64 bytes) const
+{
+    const qint64 limit = timeLimit + bytes * timeLimitPerMiB / (1 << 20);
+    return int(std::min<qint64>(limit, std::numeric_limits<int>::max()));
+}
+
 QList<int> read(const Program &program, const QStringList &books, int maxPages,
                 const std::function<bool(int, const PackageFiles::Extracted &)> &done,
-                const std::atomic_bool *cancel)
+                const std::atomic_bool *cancel, QString *error)
 {
     // Answers are handed on in the order of `books` (the index then numbers
     // its rows alike in every run); the workers take turns, so only a few
@@ -135,8 +149,11 @@ QList<int> read(const Program &program, const QStringList &books, int maxPages,
     for (int i = 0; i < books.size(); ++i)
         workers[i % workers.size()].books << i;
     for (Worker &worker : workers)
-        if (!start(worker, program, books, maxPages))
+        if (!start(worker, program, books, maxPages, error))
             return unread();
+    const auto limitOf = [&](const Worker &worker) {
+        return program.timeLimitFor(QFileInfo(books.at(worker.books.at(worker.next))).size());
+    };
 
     for (;;) {
         bool running = false;
@@ -149,29 +166,37 @@ QList<int> read(const Program &program, const QStringList &books, int maxPages,
             worker.process->waitForReadyRead(pollInterval);
             if (!takeAnswers(worker, arrived))
                 return unread();
-            if (worker.next >= worker.books.size() || worker.process->state() != QProcess::NotRunning)
-                continue;
-            // It has ended: what it wrote last is read, a cut answer dropped.
-            worker.process->waitForFinished(0);
-            if (!takeAnswers(worker, arrived))
-                return unread();
             if (worker.next >= worker.books.size())
                 continue;
+            PackageFiles::Extracted failed;
+            if (worker.process->state() != QProcess::NotRunning) {
+                if (!worker.reading.hasExpired(limitOf(worker)))
+                    continue;
+                // Past its time limit: the book is named, the worker ended.
+                qCWarning(lcWorkers) << "a worker took too long to read" << books.at(worker.books.at(worker.next));
+                worker.process->kill();
+                worker.process->waitForFinished(killWait);
+                failed.tooSlow = true;
+            } else {
+                // It has ended: what it wrote last is read, a cut answer dropped.
+                worker.process->waitForFinished(0);
+                if (!takeAnswers(worker, arrived))
+                    return unread();
+                if (worker.next >= worker.books.size())
+                    continue;
+                qCWarning(lcWorkers) << "a worker ended while reading" << books.at(worker.books.at(worker.next))
+                                     << worker.process->exitStatus() << worker.process->exitCode();
+            }
             worker.process->readAll();
             // The worker ended before answering for the book it was reading:
             // that book is unreadable, and a new worker takes the rest.
-            qCWarning(lcWorkers) << "a worker ended while reading" << books.at(worker.books.at(worker.next))
-                                 << worker.process->exitStatus() << worker.process->exitCode();
-            if (!arrived(worker.books.at(worker.next++), PackageFiles::Extracted{}))
+            if (!arrived(worker.books.at(worker.next++), failed))
                 return unread();
-            if (worker.next < worker.books.size() && !start(worker, program, books, maxPages))
+            if (worker.next < worker.books.size() && !start(worker, program, books, maxPages, error))
                 return unread();
         }
-        if (!running) {
-            for (Worker &worker : workers)
-                worker.process->waitForFinished(startTimeout); // each has answered for every book
-            return {};
-        }
+        if (!running)
+            return {}; // each has answered for every book; those still ending are ended
     }
 }
 

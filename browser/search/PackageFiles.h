@@ -13,6 +13,7 @@ struct FileOnDisk {
     QString absolute;
     qint64 size = 0;
     qint64 time = 0; // ms since the epoch
+    qint64 changed = 0; // ms since the epoch the file's entry last changed: a copy put in its place changes it
     bool book = false;
 };
 
@@ -26,6 +27,7 @@ QString cleaned(QString text);
 
 struct Extracted {
     bool readable = false;
+    bool tooSlow = false; // its reader was ended past the time limit
     QString title;
     QStringList pages; // a page file is one page
 };

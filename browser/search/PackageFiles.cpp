@@ -15,6 +15,32 @@ namespace {
 
 constexpr qint64 maxPageFileSize = 4 << 20;
 
+// The text a page shows: text drawn outside the page's visible area (its
+// crop box) is no part of it. Most pages have none, which one look at the
+// whole text's bounds tells; otherwise each line is kept when its middle
+// is on the page.
+QString visibleText(QPdfDocument &document, int page)
+{
+    const QString text = document.getAllText(page).text();
+    if (text.isEmpty())
+        return text;
+    const QRectF visible(QPointF(0, 0), document.pagePointSize(page));
+    const QRectF tolerance = visible.adjusted(-1, -1, 1, 1);
+    if (tolerance.contains(document.getSelectionAtIndex(page, 0, int(text.size())).boundingRectangle()))
+        return text;
+    QString shown;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        end = end < 0 ? text.size() : end + 1;
+        const QRectF line = document.getSelectionAtIndex(page, int(start), int(end - start)).boundingRectangle();
+        if (line.isEmpty() || visible.contains(line.center()))
+            shown += QStringView(text).mid(start, end - start);
+        start = end;
+    }
+    return shown;
+}
+
 } // namespace
 
 QList<FileOnDisk> filesOf(const QString &folder)
@@ -29,7 +55,8 @@ QList<FileOnDisk> filesOf(const QString &folder)
             if (!info.canonicalFilePath().startsWith(root + QLatin1Char('/')))
                 continue;
             files.append({QDir(root).relativeFilePath(info.absoluteFilePath()), info.absoluteFilePath(), info.size(),
-                          info.lastModified().toMSecsSinceEpoch(), book});
+                          info.lastModified().toMSecsSinceEpoch(), info.metadataChangeTime().toMSecsSinceEpoch(),
+                          book});
         }
     };
     add(QString(), QStringLiteral("*.dat"), false);
@@ -45,6 +72,8 @@ QString cleaned(QString text)
             c = QLatin1Char(' ');
         else if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
             c = QLatin1Char('\n');
+        else if (c.unicode() == 0xFFFE) // the PDF library's mark for a hyphen it took for a line break
+            c = QLatin1Char('-');
     }
     return text;
 }
@@ -63,7 +92,7 @@ Extracted readBook(const QFileInfo &file, int maxPages)
     const int pages = std::min(document.pageCount(), maxPages);
     book.pages.reserve(pages);
     for (int page = 0; page < pages; ++page)
-        book.pages.append(cleaned(document.getAllText(page).text()));
+        book.pages.append(cleaned(visibleText(document, page)));
     return book;
 }
 

@@ -31,8 +31,10 @@ public:
 
     bool inMemory() const { return m_inMemory; }
     // What the user should know about the index ("was damaged and has been
-    // made anew"); empty when there is nothing to say.
-    QString notice() const { return m_notice; }
+    // made anew"); empty when there is nothing to say. What happened once is
+    // said until noticeShown(); where the index is kept, always.
+    QString notice() const;
+    void noticeShown() { m_madeAnew = false; }
     // A statement found the index damaged; rebuild() makes it anew.
     bool isDamaged() const { return m_damaged; }
     void rebuild();
@@ -46,18 +48,21 @@ public:
         int read = 0; // files read (new or changed)
         int removed = 0;
         QStringList damaged; // files that are not readable PDFs, relative to the folder
+        QStringList tooSlow; // books whose reading was ended at their time limit
         bool cancelled = false;
         QString error; // the index could not be written
     };
     // Brings the index up to date with `folder`. Reading a file happens
-    // outside any lock; writing its pages is one short transaction.
+    // outside any lock; writing its pages is one short transaction. A file
+    // is read again when its size, time or change time differ.
     Report refresh(const QString &folder, const std::function<void(const Progress &)> &progress = {},
                    const std::atomic_bool *cancel = nullptr);
 
-    // Where refresh() reads books: by default in the calling thread; a
-    // program set here reads them in worker processes, several at a time.
-    // Set once, before any refresh, by the program that can serve them.
-    static void setWorkers(const TextWorkers::Program &program) { s_workers = program; }
+    // Where refresh() reads books: by default in the calling thread (tests
+    // and tools only); with a program, every book is read by its worker
+    // processes, several at a time, and never in this process. Set before
+    // a refresh, not during one.
+    void setWorkers(const TextWorkers::Program &program) { m_workers = program; }
 
     struct Hit {
         QString file; // relative to the folder: "ebooks/a.pdf", "d73251.dat"
@@ -73,30 +78,33 @@ public:
         int total = 0; // pages that hold every word
         QString error;
     };
-    // The pages that hold every word of `text`, best first (bm25). The text
-    // is plain words whatever it holds: quotes, operators, column names and
-    // brackets are only words or separators.
+    // The pages that answer the user's `text` (see SearchQuery), best first
+    // (bm25). Whatever the text holds, it is never read as FTS5 syntax.
     Results search(const QString &text, int limit = 50);
 
-    // The words of the user's text, at most maxWords of them.
-    static QStringList words(const QString &text);
-    // The FTS5 query for those words: each a quoted string, all required.
-    static QString matchExpression(const QString &text);
-    static constexpr int maxWords = 32;
-
+    // Readable files in the index; -1 when the index cannot answer.
     int fileCount();
 
 private:
+    struct Refresh;
     void open(const QString &path);
     bool prepare();
     void close();
     bool exec(const char *sql);
     bool failed(int rc);
+    QString lastError() const;
+    QString openFailure(const QString &path, int rc) const;
+    void removeGone(Refresh &refresh);
+    bool store(Refresh &refresh, const PackageFiles::FileOnDisk &file, const PackageFiles::Extracted &text);
+    void readBooks(Refresh &refresh, const QList<const PackageFiles::FileOnDisk *> &books);
+    static int waitWhileBusy(void *index, int attempt);
 
     QString m_path;
     sqlite3 *m_db = nullptr;
     bool m_inMemory = false;
     bool m_damaged = false;
-    QString m_notice;
-    static inline TextWorkers::Program s_workers;
+    bool m_madeAnew = false;
+    QString m_where; // why the index is in memory
+    const std::atomic_bool *m_cancel = nullptr; // of the refresh running
+    TextWorkers::Program m_workers;
 };

@@ -5,12 +5,13 @@
 #include <QStandardPaths>
 #include <QThread>
 
-PackageSearch::PackageSearch(const QString &folder, const QString &indexPath, QObject *parent)
+PackageSearch::PackageSearch(const QString &folder, const QString &indexPath, const TextWorkers::Program &workers,
+                             QObject *parent)
     : QObject(parent)
     , m_folder(folder)
     , m_index(std::make_unique<PackageIndex>(indexPath))
-    , m_notice(m_index->notice())
 {
+    m_index->setWorkers(workers);
 }
 
 PackageSearch::~PackageSearch()
@@ -43,7 +44,7 @@ void PackageSearch::refresh()
     m_done = 0;
     m_total = 0;
     m_worker = QThread::create([this] {
-        m_report = m_index->refresh(
+        m_running = m_index->refresh(
             m_folder,
             [this](const PackageIndex::Progress &progress) {
                 QMetaObject::invokeMethod(
@@ -66,12 +67,11 @@ void PackageSearch::refreshFinished()
     m_worker->wait();
     delete m_worker;
     m_worker = nullptr;
-    m_damagedFiles = m_report.damaged;
+    m_report = m_running;
     m_error = m_report.error;
     // A damaged index is made anew once per refresh asked for.
     if (m_index->isDamaged() && m_rebuilds++ == 0) {
         m_index->rebuild();
-        m_notice = m_index->notice();
         refresh();
         return;
     }
@@ -87,7 +87,6 @@ PackageIndex::Results PackageSearch::search(const QString &text, int limit)
     PackageIndex::Results results = m_index->search(text, limit);
     if (m_index->isDamaged()) {
         m_index->rebuild();
-        m_notice = m_index->notice();
         m_ready = false;
         refresh();
         return {};

@@ -1,6 +1,7 @@
 #include "SearchPage.h"
 
 #include "PackagePages.h"
+#include "SearchQuery.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -42,7 +43,8 @@ QString pageStart(const QString &terms, bool reload)
     if (reload)
         html += QStringLiteral("<meta http-equiv=\"refresh\" content=\"1\">\n");
     html += QStringLiteral("<title>%1</title>\n<link rel=\"stylesheet\" href=\"package.css\">\n"
-                           "<style>mark{background:#ffe08a;color:inherit;padding:0 1px}"
+                           "<style>.page{overflow-wrap:anywhere}"
+                           "mark{background:#ffe08a;color:inherit;padding:0 1px}"
                            ".hit{margin:0 0 12px 0}.hit h3{font-size:13px;margin:0 0 2px 0}"
                            "form.search{margin:0 0 10px 0}form.search input{width:300px}"
                            "progress{width:300px}</style>\n</head>\n<body>\n<div class=\"page\">\n\n"
@@ -57,6 +59,9 @@ QString pageStart(const QString &terms, bool reload)
                            "<input type=\"search\" name=\"q\" value=\"%1\" aria-label=\"%2\"> "
                            "<button type=\"submit\">%3</button></form>\n")
                 .arg(escaped(terms), escaped(tr("Words to find in the package")), escaped(tr("Search")));
+    html += QStringLiteral("<p class=\"meta hint\">%1</p>\n")
+                .arg(escaped(tr("Every word must be on the page. \"Words in quotes\" are found side by side, "
+                                "rece* finds words that begin so, -word leaves out pages with that word.")));
     return html;
 }
 
@@ -84,14 +89,18 @@ QUrl searchAddress(const QString &terms)
     return address;
 }
 
-QUrl readAddress(const QString &file, int page)
+QUrl readAddress(const QString &file, int page, const QString &terms)
 {
     QUrl address;
     address.setScheme(QString::fromLatin1(PackagePages::scheme));
     address.setPath(readPath);
-    address.setQuery(QStringLiteral("file=%1&page=%2")
-                         .arg(QString::fromLatin1(QUrl::toPercentEncoding(file, "/")))
-                         .arg(page),
+    const QString searched = terms.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("q=%1&").arg(QString::fromLatin1(QUrl::toPercentEncoding(terms)));
+    address.setQuery(searched
+                         + QStringLiteral("file=%1&page=%2")
+                               .arg(QString::fromLatin1(QUrl::toPercentEncoding(file, "/")))
+                               .arg(page),
                      QUrl::StrictMode);
     return address;
 }
@@ -111,7 +120,7 @@ ReadRequest readRequestOf(const QUrl &address)
 {
     const QUrlQuery query(address);
     return {query.queryItemValue(QStringLiteral("file"), QUrl::FullyDecoded),
-            query.queryItemValue(QStringLiteral("page")).toInt()};
+            query.queryItemValue(QStringLiteral("page")).toInt(), SearchQuery::words(termsOf(address))};
 }
 
 QByteArray resultsPage(const Outcome &outcome)
@@ -119,16 +128,18 @@ QByteArray resultsPage(const Outcome &outcome)
     QString html = pageStart(outcome.terms, false);
     html += noticeBlock(outcome.notice);
     const PackageIndex::Results &results = outcome.results;
-    const QStringList words = PackageIndex::words(outcome.terms);
-    if (words.isEmpty()) {
+    const SearchQuery::Query query = SearchQuery::parse(outcome.terms);
+    if (query.terms.isEmpty()) {
         html += QStringLiteral("<p>%1</p>\n").arg(escaped(tr("Type the words to look for, then press Enter.")));
+    } else if (query.onlyExclusions()) {
+        html += QStringLiteral("<p>%1</p>\n")
+                    .arg(escaped(tr("Add a word to look for: a search cannot be only of words to leave out.")));
     } else if (!results.error.isEmpty()) {
         html += QStringLiteral("<p>%1</p>\n")
                     .arg(escaped(tr("The search could not be done: %1").arg(results.error)));
     } else if (results.total == 0) {
         html += QStringLiteral("<p>%1</p>\n")
-                    .arg(escaped(tr("No page of the package holds all of these words: %1.")
-                                     .arg(words.join(QLatin1Char(' ')))));
+                    .arg(escaped(tr("No page of the package answers this search: %1.").arg(query.described())));
     } else {
         QString summary = results.total == 1 ? tr("Found on 1 page.") : tr("Found on %1 pages.").arg(number(results.total));
         if (results.total > results.hits.size())
@@ -136,7 +147,8 @@ QByteArray resultsPage(const Outcome &outcome)
         html += QStringLiteral("<p>%1</p>\n").arg(escaped(summary));
         for (const PackageIndex::Hit &hit : results.hits) {
             const bool book = hit.page > 0;
-            const QString link = book ? readAddress(hit.file, hit.page).toString(QUrl::FullyEncoded) : hit.file;
+            const QString link =
+                book ? readAddress(hit.file, hit.page, outcome.terms).toString(QUrl::FullyEncoded) : hit.file;
             const QString where = book ? tr("Page %1 \u00B7 %2").arg(hit.page).arg(hit.file)
                                        : tr("Package page \u00B7 %1").arg(hit.file);
             html += QStringLiteral("<div class=\"hit\">\n<h3><a href=\"%1\">%2</a></h3>\n<p class=\"meta\">%3</p>\n"
@@ -149,6 +161,11 @@ QByteArray resultsPage(const Outcome &outcome)
                     .arg(escaped(tr("Not searched:")),
                          escaped(tr("%1 cannot be read (damaged or not a PDF file).")
                                      .arg(outcome.damagedFiles.join(QStringLiteral(", ")))));
+    }
+    if (!outcome.slowFiles.isEmpty()) {
+        html += QStringLiteral("<div class=\"note\"><b>%1</b> %2</div>\n")
+                    .arg(escaped(tr("Not searched:")),
+                         escaped(tr("%1 took too long to read.").arg(outcome.slowFiles.join(QStringLiteral(", ")))));
     }
     return pageEnd(html);
 }

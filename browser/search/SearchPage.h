@@ -13,17 +13,19 @@
 // user or from the books is escaped.
 namespace SearchPage {
 
-// "pack:/search?q=..." and "pack:/read?file=...&page=N".
+// "pack:/search?q=..." and "pack:/read?q=...&file=...&page=N" (q: the
+// search that led there, if any).
 inline const QString searchPath = QStringLiteral("/search");
 inline const QString readPath = QStringLiteral("/read");
 QUrl searchAddress(const QString &terms);
-QUrl readAddress(const QString &file, int page);
+QUrl readAddress(const QString &file, int page, const QString &terms = {});
 // The words searched for in a search address.
 QString termsOf(const QUrl &address);
 // The book and page a read address names (page 0 when it names none).
 struct ReadRequest {
     QString file; // relative to the program folder
     int page = 0;
+    QStringList words; // the words searched for
 };
 ReadRequest readRequestOf(const QUrl &address);
 
@@ -31,6 +33,7 @@ struct Outcome {
     QString terms;
     PackageIndex::Results results;
     QStringList damagedFiles;
+    QStringList slowFiles; // books whose reading took too long
     QString notice; // about the index itself
 };
 QByteArray resultsPage(const Outcome &outcome);

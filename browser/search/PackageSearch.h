@@ -19,8 +19,10 @@ class PackageSearch : public QObject
 {
     Q_OBJECT
 public:
-    // `indexPath` empty: the index is kept in memory.
-    PackageSearch(const QString &folder, const QString &indexPath, QObject *parent = nullptr);
+    // `indexPath` empty: the index is kept in memory. Books are read by
+    // `workers` (none: in this process, for tests and tools).
+    PackageSearch(const QString &folder, const QString &indexPath, const TextWorkers::Program &workers = {},
+                  QObject *parent = nullptr);
     ~PackageSearch() override;
 
     // The index file of `folder` in the user's cache folder: one per program
@@ -43,9 +45,13 @@ public:
     PackageIndex::Results search(const QString &text, int limit = 50);
 
     // Files skipped because they are not readable PDFs, as of the last refresh.
-    QStringList damagedFiles() const { return m_damagedFiles; }
-    // What the user should know about the index (made anew, kept in memory).
-    QString notice() const { return m_notice; }
+    QStringList damagedFiles() const { return m_report.damaged; }
+    // Books whose reading was ended at their time limit.
+    QStringList slowFiles() const { return m_report.tooSlow; }
+    // What the user should know about the index (made anew, kept in memory);
+    // once shown, what happened once is not said again.
+    QString notice() const { return m_index->notice(); }
+    void noticeShown() { m_index->noticeShown(); }
     // Why the last refresh stopped early; empty when it did not.
     QString error() const { return m_error; }
 
@@ -60,12 +66,11 @@ private:
     std::unique_ptr<PackageIndex> m_index;
     QThread *m_worker = nullptr;
     std::atomic_bool m_cancel{false};
-    PackageIndex::Report m_report; // written by the worker, read once it has ended
+    PackageIndex::Report m_running; // written by the thread, read once it has ended
+    PackageIndex::Report m_report; // of the last refresh
     int m_done = 0;
     int m_total = 0;
     int m_rebuilds = 0;
     bool m_ready = false;
-    QStringList m_damagedFiles;
-    QString m_notice;
     QString m_error;
 };
