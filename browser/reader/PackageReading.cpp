@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -67,7 +68,7 @@ void PackageReading::searchPackage(const QString &terms)
     m_browser->Navigate(SearchPage::searchAddress(terms).toString(QUrl::FullyEncoded));
 }
 
-frmReader *PackageReading::read(const QString &file, int page)
+frmReader *PackageReading::read(const QString &file, int page, const QStringList &words)
 {
     if (!m_reader) {
         m_reader = new frmReader(m_folder, m_window);
@@ -75,10 +76,10 @@ frmReader *PackageReading::read(const QString &file, int page)
     }
     QString book = file;
     if (book.isEmpty())
-        book = !m_reader->book().isEmpty() ? m_reader->book() : m_reader->BookList->itemData(0).toString();
+        book = !m_reader->book().isEmpty() ? m_reader->book() : m_reader->bookToOpen();
     if (!book.isEmpty()) {
-        if (book != m_reader->book() || m_reader->pageCount() == 0)
-            m_reader->openBook(book, page);
+        if (book != m_reader->book() || m_reader->pageCount() == 0 || !words.isEmpty())
+            m_reader->openBook(book, page, words);
         else if (page > 0)
             m_reader->goToPage(page);
     }
@@ -99,7 +100,10 @@ void PackageReading::answerRead(QWebEngineUrlRequestJob *job)
     const QString file = PackageScheme::fileForUrl(m_folder, inPackage);
     if (file.isEmpty() || !file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         return;
-    QMetaObject::invokeMethod(this, [this, file, page = request.page] { read(file, page); }, Qt::QueuedConnection);
+    // The searched words, when the link carries them, are marked on the page.
+    const QStringList words = QUrlQuery(job->requestUrl()).allQueryItemValues(QStringLiteral("word"), QUrl::FullyDecoded);
+    QMetaObject::invokeMethod(this, [this, file, page = request.page, words] { read(file, page, words); },
+                              Qt::QueuedConnection);
 }
 
 void PackageReading::answerSearch(QWebEngineUrlRequestJob *job)

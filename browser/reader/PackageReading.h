@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class BrowserControl;
 class PackageSearch;
@@ -27,8 +28,8 @@ public:
     // Shows the package's pages that hold `terms` in the browser.
     void searchPackage(const QString &terms);
     // Shows the reader with `file` at `page` (1-based; 0: the last page
-    // read); no file: the book shown last, or the package's first.
-    frmReader *read(const QString &file = {}, int page = 0);
+    // read), `words` marked there; no file: the book shown or read last.
+    frmReader *read(const QString &file = {}, int page = 0, const QStringList &words = {});
     frmReader *reader() const;
     // The package's index, made on first use.
     PackageSearch *packageSearch();
