@@ -102,6 +102,23 @@ void PdfPageView::goToPage(int page, const QRectF &place)
     rememberPlace();
 }
 
+void PdfPageView::goToPlace(int page, const QPointF &top)
+{
+    const QPdfDocument *book = document();
+    if (!book || page < 0 || page >= book->pageCount())
+        return;
+    pageNavigator()->jump(page, top, zoomFactor());
+    const QList<QRect> pages = pageGeometries();
+    if (page >= pages.size())
+        return;
+    const QRect geometry = pages.at(page);
+    const qreal scale = geometry.width() / book->pagePointSize(page).width();
+    // A little of what is above the heading stays in view.
+    const int above = fontMetrics().height();
+    verticalScrollBar()->setValue(std::max(geometry.top(), geometry.top() + int(top.y() * scale) - above));
+    rememberPlace();
+}
+
 void PdfPageView::setZoom(ZoomMode mode, qreal factor)
 {
     const Place place = m_place;
@@ -157,6 +174,7 @@ void PdfPageView::resizeEvent(QResizeEvent *event)
     m_restoring = true;
     QPdfView::resizeEvent(event);
     restorePlace(place);
+    emit laidOut();
 }
 
 namespace {
@@ -188,6 +206,7 @@ void PdfPageView::paintEvent(QPaintEvent *event)
     if (m_marks.isEmpty())
         return;
     const QList<QRect> pages = pageGeometries();
+    const QRect shown = viewport()->rect().translated(horizontalScrollBar()->value(), verticalScrollBar()->value());
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
@@ -196,6 +215,8 @@ void PdfPageView::paintEvent(QPaintEvent *event)
         if (mark.page < 0 || mark.page >= pages.size())
             continue;
         const QRect page = pages.at(mark.page);
+        if (!page.intersects(shown))
+            continue;
         const qreal scale = page.width() / document()->pagePointSize(mark.page).width();
         for (const QRectF &rectangle : joinedByLine(mark.rectangles)) {
             const QRectF onScreen(page.left() + rectangle.left() * scale, page.top() + rectangle.top() * scale,

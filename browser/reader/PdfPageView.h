@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BookFinder.h"
+
 #include <QList>
 #include <QPdfView>
 #include <QRectF>
@@ -18,20 +20,26 @@ public:
     int currentPage() const;
     // Shows `page`; a `place` on it (in points) is brought into view.
     void goToPage(int page, const QRectF &place = {});
+    // Shows `page` from `top` (in points from the page's top) on: a heading
+    // at the top of the view.
+    void goToPlace(int page, const QPointF &top);
 
     void setZoom(ZoomMode mode, qreal factor = 1.0);
     // Pixels per point in use, whatever the zoom mode.
     qreal effectiveZoom() const;
 
     // Matches to mark, in points on their page; `current` is framed.
-    struct Mark {
-        int page = 0;
-        QList<QRectF> rectangles;
-    };
+    using Mark = BookFinder::Match;
     void setMarks(const QList<Mark> &marks, int current);
+    const QList<Mark> &marks() const { return m_marks; }
+    int currentMark() const { return m_currentMark; }
 
     // Where each page lies in the scrolled area, as QPdfView lays them out.
     QList<QRect> pageGeometries() const;
+
+signals:
+    // The pages were laid out anew (the view's size changed).
+    void laidOut();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

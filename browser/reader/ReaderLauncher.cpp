@@ -52,17 +52,16 @@ frmReader *ReaderLauncher::reader() const
 
 frmReader *ReaderLauncher::read(const QString &file, int page, const QStringList &words)
 {
-    (void)words; // for the reader to mark, once it takes them
     if (!m_reader) {
         m_reader = new frmReader(m_folder, m_window);
         m_reader->setAttribute(Qt::WA_DeleteOnClose);
     }
     QString book = file;
     if (book.isEmpty())
-        book = !m_reader->book().isEmpty() ? m_reader->book() : m_reader->BookList->itemData(0).toString();
+        book = !m_reader->book().isEmpty() ? m_reader->book() : m_reader->bookToOpen();
     if (!book.isEmpty()) {
-        if (book != m_reader->book() || m_reader->pageCount() == 0)
-            m_reader->openBook(book, page);
+        if (book != m_reader->book() || m_reader->pageCount() == 0 || !words.isEmpty())
+            m_reader->openBook(book, page, words);
         else if (page > 0)
             m_reader->goToPage(page);
     }

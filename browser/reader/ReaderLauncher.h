@@ -21,8 +21,8 @@ public:
     ~ReaderLauncher() override;
 
     // Shows the reader with `file` at `page` (1-based; 0: the last page
-    // read); no file: the book shown last, or the package's first. `words`
-    // are the words searched for that led there, if any.
+    // read), `words` (the words searched for that led there) marked there;
+    // no file: the book shown or read last.
     frmReader *read(const QString &file = {}, int page = 0, const QStringList &words = {});
     frmReader *reader() const;
 

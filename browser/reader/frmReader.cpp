@@ -1,10 +1,15 @@
 #include "frmReader.h"
 
+#include "BookNames.h"
 #include "SettingsStore.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPdfBookmarkModel>
@@ -12,6 +17,7 @@
 #include <QPdfPageNavigator>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -20,6 +26,16 @@ namespace {
 constexpr qreal zoomSteps[] = {0.5, 0.67, 0.8, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
 // Books whose titles the list reads from the files; beyond, it shows names.
 constexpr int titledBooks = 200;
+// The setting that names the book read last.
+const QString lastBookKey = QStringLiteral("LastBook");
+
+QString stampOf(const QString &file)
+{
+    const QFileInfo info(file);
+    return info.exists() ? QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char(':')
+                               + QString::number(info.size())
+                         : QString();
+}
 
 QString pdfTitle(QPdfDocument &document, const QString &fallback)
 {
@@ -41,7 +57,25 @@ frmReader::frmReader(const QString &programFolder, QWidget *parent)
     PageView->setDocument(m_document);
     ContentsTree->setModel(m_contents);
     ReaderSplitter->setStretchFactor(1, 1); // the pages take the spare width
+    // The book and its folder are watched: a book written over in place or
+    // replaced by a rename is opened again once the writer has had a moment.
+    m_watcher = new QFileSystemWatcher(this);
+    m_reloadDue = new QTimer(this);
+    m_reloadDue->setSingleShot(true);
+    m_reloadDue->setInterval(300);
+    connect(m_reloadDue, &QTimer::timeout, this, &frmReader::bookChangedOnDisk);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString &file) {
+        if (file == m_file)
+            m_reloadDue->start();
+    });
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &folder) {
+        if (QDir(folder) == QDir(QDir(m_folder).filePath(QStringLiteral("ebooks"))))
+            listBooks();
+        if (!m_file.isEmpty() && QDir(folder) == QFileInfo(m_file).dir() && stampOf(m_file) != m_stamp)
+            m_reloadDue->start();
+    });
     setupControls();
+    setupFind();
     setupKeyboard();
     listBooks();
     FindBar->hide();
@@ -103,16 +137,6 @@ void frmReader::setupControls()
     connect(mnuFitWidth, &QAction::triggered, this, [this] { PageView->setZoom(QPdfView::ZoomMode::FitToWidth); });
     connect(mnuFitPage, &QAction::triggered, this, [this] { PageView->setZoom(QPdfView::ZoomMode::FitInView); });
     connect(mnuContents, &QAction::toggled, ContentsTree, &QWidget::setVisible);
-    connect(mnuFindInBook, &QAction::triggered, this, &frmReader::openFind);
-    connect(mnuFindNextMatch, &QAction::triggered, this, &frmReader::findNext);
-    connect(mnuFindPreviousMatch, &QAction::triggered, this, &frmReader::findPrevious);
-
-    connect(FindText, &QLineEdit::textChanged, this, &frmReader::runFind);
-    connect(FindText, &QLineEdit::returnPressed, this, &frmReader::findNext);
-    connect(FindNext, &QPushButton::clicked, this, &frmReader::findNext);
-    connect(FindPrevious, &QPushButton::clicked, this, &frmReader::findPrevious);
-    connect(FindClose, &QPushButton::clicked, this, &frmReader::closeFind);
-
     connect(PageNumber, &QSpinBox::valueChanged, this, [this](int page) {
         if (page != currentPage())
             goToPage(page);
@@ -122,14 +146,18 @@ void frmReader::setupControls()
         if (file != m_file)
             openBook(file);
     });
+    // A contents entry shows its heading at the top of the pages.
     const auto openEntry = [this](const QModelIndex &entry) {
-        goToPage(entry.data(int(QPdfBookmarkModel::Role::Page)).toInt() + 1);
+        const int page = entry.data(int(QPdfBookmarkModel::Role::Page)).toInt();
+        const QPointF heading = entry.data(int(QPdfBookmarkModel::Role::Location)).toPointF();
+        PageView->goToPlace(page, heading);
     };
     connect(ContentsTree, &QAbstractItemView::activated, this, openEntry);
     connect(ContentsTree, &QAbstractItemView::clicked, this, openEntry);
     connect(PageView->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, &frmReader::showPage);
     connect(PageView, &QPdfView::zoomModeChanged, this, &frmReader::showZoom);
     connect(PageView, &QPdfView::zoomFactorChanged, this, &frmReader::showZoom);
+    connect(PageView, &PdfPageView::laidOut, this, &frmReader::showStatus);
 }
 
 void frmReader::setupKeyboard()
@@ -145,15 +173,19 @@ void frmReader::setupKeyboard()
     mnuFindNextMatch->setShortcut(Qt::Key_F3);
     mnuFindPreviousMatch->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     mnuReaderClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    // Escape closes the find bar, and with none open the window.
+    // Escape closes the book list or the find bar, and with none open the
+    // window.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setObjectName(QStringLiteral("EscapeKey"));
     connect(escape, &QShortcut::activated, this, [this] {
-        if (FindBar->isVisible())
+        if (BookList->view()->isVisible())
+            BookList->hidePopup();
+        else if (FindBar->isVisible())
             closeFind();
         else
             close();
     });
+    BookList->view()->installEventFilter(this);
     FindText->installEventFilter(this);
     setTabOrder(BookList, PageNumber);
     setTabOrder(PageNumber, PageView);
@@ -166,6 +198,12 @@ void frmReader::setupKeyboard()
 
 bool frmReader::eventFilter(QObject *watched, QEvent *event)
 {
+    // Escape in the open book list closes the list, never the window.
+    if (watched == BookList->view() && event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return false;
+    }
     // Shift+Enter in the find box: the match before.
     if (watched == FindText && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -179,17 +217,54 @@ bool frmReader::eventFilter(QObject *watched, QEvent *event)
 
 void frmReader::listBooks()
 {
-    const QFileInfoList books = QDir(m_folder + QStringLiteral("/ebooks"))
-                                    .entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    // Books are the PDFs that lie in the program folder, as the search and
+    // the package's addresses take them: a link that leads out is left out.
+    const QString folder = QDir(m_folder).filePath(QStringLiteral("ebooks"));
+    const QString inside = QFileInfo(m_folder).canonicalFilePath() + QLatin1Char('/');
+    QFileInfoList books;
+    for (const QFileInfo &book : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
+        if (book.canonicalFilePath().startsWith(inside))
+            books << book;
+    QStringList titles;
+    QHash<QString, int> uses;
     for (const QFileInfo &book : books) {
-        QString title = book.fileName();
+        QString title;
         if (books.size() <= titledBooks) {
             QPdfDocument document;
             if (document.load(book.absoluteFilePath()) == QPdfDocument::Error::None)
-                title = pdfTitle(document, title);
+                title = pdfTitle(document, {});
         }
-        BookList->addItem(title, book.absoluteFilePath());
+        titles << title;
+        ++uses[title];
     }
+    const QSignalBlocker quiet(BookList);
+    BookList->clear();
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        // Two books of one title are told apart by their file names.
+        const QString name = BookNames::escaped(books.at(i).fileName());
+        const QString &title = titles.at(i);
+        const QString shown = title.isEmpty()      ? name
+                              : uses.value(title) > 1 ? tr("%1 (%2)").arg(BookNames::escaped(title), name)
+                                                      : BookNames::escaped(title);
+        BookList->addItem(shown, books.at(i).absoluteFilePath());
+        BookList->setItemData(int(i), books.at(i).fileName(), Qt::ToolTipRole);
+    }
+    if (!m_file.isEmpty()) {
+        if (BookList->findData(m_file) < 0)
+            BookList->addItem(BookNames::escaped(QFileInfo(m_file).fileName()), m_file);
+        BookList->setCurrentIndex(BookList->findData(m_file));
+    }
+    if (!m_watcher->directories().contains(folder) && QFileInfo(folder).isDir())
+        m_watcher->addPath(folder);
+}
+
+QString frmReader::bookToOpen() const
+{
+    const QString last = SettingsStore::GetSetting(lastBookKey, {});
+    for (int i = 0; i < BookList->count(); ++i)
+        if (!last.isEmpty() && QFileInfo(BookList->itemData(i).toString()).fileName() == last)
+            return BookList->itemData(i).toString();
+    return BookList->count() > 0 ? BookList->itemData(0).toString() : QString();
 }
 
 void frmReader::setBookActionsEnabled(bool enabled)
@@ -201,42 +276,51 @@ void frmReader::setBookActionsEnabled(bool enabled)
     PageNumber->setEnabled(enabled);
 }
 
-bool frmReader::openBook(const QString &file, int page)
+bool frmReader::openBook(const QString &file, int page, const QStringList &words)
 {
     m_opening = true;
+    m_finder->cancel();
     m_matches.clear();
-    m_pageTexts.clear();
+    m_match = -1;
     PageView->setMarks({}, -1);
     m_document->close();
+    if (!m_watcher->files().isEmpty())
+        m_watcher->removePaths(m_watcher->files());
     const QFileInfo info(file);
     m_file = info.absoluteFilePath();
+    m_stamp = stampOf(m_file);
+    if (!m_watcher->directories().contains(info.absolutePath()))
+        m_watcher->addPath(info.absolutePath());
     int listed = BookList->findData(m_file);
     if (listed < 0) {
-        BookList->addItem(info.fileName(), m_file);
+        BookList->addItem(BookNames::escaped(info.fileName()), m_file);
         listed = BookList->count() - 1;
     }
     BookList->setCurrentIndex(listed);
 
-    const QPdfDocument::Error error = m_document->load(m_file);
+    // A book in the program folder that leads out of it is refused, as the
+    // search and the package's addresses refuse it.
+    const QString folder = QFileInfo(m_folder).absoluteFilePath() + QLatin1Char('/');
+    const bool leadsOut = m_file.startsWith(folder) && info.exists()
+                          && !info.canonicalFilePath().startsWith(QFileInfo(m_folder).canonicalFilePath() + QLatin1Char('/'));
+    const QPdfDocument::Error error = leadsOut ? QPdfDocument::Error::FileNotFound : m_document->load(m_file);
+    if (info.exists())
+        m_watcher->addPath(m_file);
     if (error != QPdfDocument::Error::None || m_document->status() != QPdfDocument::Status::Ready
         || m_document->pageCount() < 1) {
         QString reason;
-        switch (error) {
-        case QPdfDocument::Error::FileNotFound:
+        if (leadsOut)
+            reason = tr("\u201C%1\u201D is not shown: it leads to a file outside the program folder.");
+        else if (error == QPdfDocument::Error::FileNotFound)
             reason = tr("\u201C%1\u201D cannot be found. It may have been moved or deleted.");
-            break;
-        case QPdfDocument::Error::IncorrectPassword:
-        case QPdfDocument::Error::UnsupportedSecurityScheme:
+        else if (error == QPdfDocument::Error::IncorrectPassword || error == QPdfDocument::Error::UnsupportedSecurityScheme)
             reason = tr("\u201C%1\u201D is locked with a password and cannot be shown.");
-            break;
-        default:
+        else
             reason = tr("\u201C%1\u201D cannot be shown: the file is damaged or is not a PDF file.");
-            break;
-        }
         m_document->close();
-        BookMessage->setText(reason.arg(info.fileName()));
+        BookMessage->setText(reason.arg(BookNames::inSentence(info.fileName())));
         PageStack->setCurrentWidget(BookMessage);
-        setWindowTitle(tr("%1 - Reader").arg(info.fileName()));
+        setWindowTitle(tr("%1 - Reader").arg(BookNames::escaped(info.fileName())));
         PageCount->clear();
         StatusText->setText(BookMessage->text());
         setBookActionsEnabled(false);
@@ -250,7 +334,7 @@ bool frmReader::openBook(const QString &file, int page)
 
     PageStack->setCurrentWidget(PageView);
     setBookActionsEnabled(true);
-    setWindowTitle(tr("%1 - Reader").arg(pdfTitle(*m_document, info.fileName())));
+    setWindowTitle(tr("%1 - Reader").arg(BookNames::escaped(pdfTitle(*m_document, info.fileName()))));
     const int pages = m_document->pageCount();
     PageNumber->setRange(1, pages);
     PageCount->setText(tr("of %1").arg(pages));
@@ -259,6 +343,7 @@ bool frmReader::openBook(const QString &file, int page)
     mnuContents->setChecked(hasContents);
     ContentsTree->setVisible(hasContents);
     ContentsTree->expandAll();
+    SettingsStore::SaveSetting(lastBookKey, info.fileName());
 
     if (page <= 0)
         page = SettingsStore::lastPageRead(info.fileName());
@@ -267,10 +352,41 @@ bool frmReader::openBook(const QString &file, int page)
     PageView->goToPage(page - 1);
     showPage(PageView->currentPage());
     showZoom();
-    if (FindBar->isVisible())
-        runFind();
     PageView->setFocus();
+    if (!words.isEmpty()) {
+        m_findWords = words;
+        const QSignalBlocker quiet(FindText);
+        FindText->setText(words.join(QLatin1Char(' ')));
+        FindBar->show();
+        runFind();
+    } else if (FindBar->isVisible()) {
+        runFind();
+    }
     return true;
+}
+
+void frmReader::bookChangedOnDisk()
+{
+    if (m_file.isEmpty())
+        return;
+    const QFileInfo info(m_file);
+    if (stampOf(m_file) == m_stamp)
+        return;
+    if (!info.exists()) {
+        m_stamp.clear();
+        m_notice = tr("%1 was removed.").arg(BookNames::inSentence(info.fileName()));
+        StatusText->setText(m_notice);
+        return;
+    }
+    // Open the new content where the reader was; the pages of the old one
+    // can no longer be drawn.
+    const int page = currentPage();
+    const QStringList words = m_findWords;
+    const bool shown = openBook(m_file, page, words);
+    if (shown) {
+        m_notice = tr("%1 changed on disk and was opened again.").arg(BookNames::inSentence(info.fileName()));
+        showStatus();
+    }
 }
 
 int frmReader::currentPage() const
@@ -295,11 +411,12 @@ void frmReader::showPage(int page)
     if (m_opening || pageCount() == 0)
         return;
     const int shown = page + 1;
+    m_notice.clear();
     {
         const QSignalBlocker quiet(PageNumber);
         PageNumber->setValue(shown);
     }
-    showZoom();
+    showStatus();
     SettingsStore::saveLastPageRead(QFileInfo(m_file).fileName(), shown);
     emit pageChanged(shown);
 }
@@ -309,12 +426,20 @@ void frmReader::showZoom()
     const QPdfView::ZoomMode mode = PageView->zoomMode();
     mnuFitWidth->setChecked(mode == QPdfView::ZoomMode::FitToWidth);
     mnuFitPage->setChecked(mode == QPdfView::ZoomMode::FitInView);
+    showStatus();
+}
+
+void frmReader::showStatus()
+{
     if (pageCount() == 0)
         return;
-    StatusText->setText(tr("Page %1 of %2 \u00B7 zoom %3 %")
-                            .arg(currentPage())
-                            .arg(pageCount())
-                            .arg(qRound(PageView->effectiveZoom() * 100)));
+    QString status = tr("Page %1 of %2 \u00B7 zoom %3 %")
+                         .arg(currentPage())
+                         .arg(pageCount())
+                         .arg(qRound(PageView->effectiveZoom() * 100));
+    if (!m_notice.isEmpty())
+        status += QStringLiteral(" \u00B7 ") + m_notice;
+    StatusText->setText(status);
 }
 
 void frmReader::zoomIn()
@@ -337,93 +462,4 @@ void frmReader::zoomOut()
             return;
         }
     }
-}
-
-void frmReader::openFind()
-{
-    if (pageCount() == 0)
-        return;
-    FindBar->show();
-    FindText->setFocus(Qt::ShortcutFocusReason);
-    FindText->selectAll();
-    if (m_matches.isEmpty())
-        runFind();
-}
-
-void frmReader::closeFind()
-{
-    FindBar->hide();
-    m_matches.clear();
-    m_match = -1;
-    PageView->setMarks({}, -1);
-    PageView->setFocus();
-}
-
-void frmReader::runFind()
-{
-    m_matches.clear();
-    m_match = -1;
-    const QString text = FindText->text();
-    if (text.trimmed().isEmpty() || pageCount() == 0) {
-        FindCount->clear();
-        PageView->setMarks({}, -1);
-        return;
-    }
-    // The book's text is read once, at the first find.
-    if (m_pageTexts.isEmpty())
-        for (int page = 0; page < pageCount(); ++page)
-            m_pageTexts.append(m_document->getAllText(page).text());
-    for (int page = 0; page < m_pageTexts.size(); ++page) {
-        for (qsizetype at = m_pageTexts.at(page).indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
-             at = m_pageTexts.at(page).indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
-            QList<QRectF> rectangles;
-            for (const QPolygonF &bounds : m_document->getSelectionAtIndex(page, int(at), int(text.size())).bounds())
-                rectangles.append(bounds.boundingRect());
-            m_matches.append({page, rectangles});
-        }
-    }
-    if (m_matches.isEmpty()) {
-        FindCount->setText(tr("No matches"));
-        PageView->setMarks({}, -1);
-        return;
-    }
-    // The first match from the page shown on.
-    const int from = PageView->currentPage();
-    int first = 0;
-    while (first < m_matches.size() && m_matches.at(first).page < from)
-        ++first;
-    showMatch(first < m_matches.size() ? first : 0);
-}
-
-void frmReader::showMatch(int index)
-{
-    m_match = index;
-    FindCount->setText(tr("%1 of %2").arg(index + 1).arg(m_matches.size()));
-    QList<PdfPageView::Mark> marks;
-    for (const Match &match : std::as_const(m_matches))
-        marks.append({match.page, match.rectangles});
-    PageView->setMarks(marks, index);
-    const Match &match = m_matches.at(index);
-    QRectF place;
-    for (const QRectF &rectangle : match.rectangles)
-        place = place.united(rectangle);
-    PageView->goToPage(match.page, place);
-}
-
-void frmReader::findNext()
-{
-    if (!FindBar->isVisible() || m_matches.isEmpty()) {
-        openFind();
-        return;
-    }
-    showMatch((m_match + 1) % int(m_matches.size()));
-}
-
-void frmReader::findPrevious()
-{
-    if (!FindBar->isVisible() || m_matches.isEmpty()) {
-        openFind();
-        return;
-    }
-    showMatch((m_match - 1 + int(m_matches.size())) % int(m_matches.size()));
 }

@@ -1,20 +1,25 @@
 #pragma once
 
+#include "BookFinder.h"
 #include "ui_frmReader.h"
 
 #include <QMainWindow>
 
 class QComboBox;
+class QFileSystemWatcher;
 class QLabel;
 class QPdfBookmarkModel;
 class QPdfDocument;
 class QSpinBox;
+class QTimer;
 
 // The reader of the package's eBooks: the pages of one PDF below each other,
 // its table of contents, page turning and zoom, and a find bar with a match
-// count. Each book reopens at the last page read. Everything works from the
-// keyboard: PgUp/PgDn, Home/End, Ctrl+F, Enter and Shift+Enter in the find
-// bar, Escape (closes the find bar, then the window).
+// count. Each book reopens at the last page read; a book changed on disk is
+// opened again. Find runs on a thread of its own and never holds the window.
+// Everything works from the keyboard: PgUp/PgDn, Home/End, Ctrl+F, Enter and
+// Shift+Enter in the find bar, Escape (closes the book list or the find bar,
+// then the window).
 class frmReader : public QMainWindow, public Ui::frmReader
 {
     Q_OBJECT
@@ -24,13 +29,22 @@ public:
     ~frmReader() override;
 
     // Shows the PDF `file` at `page` (1-based; 0: the last page read of that
-    // book). A file that is not a readable PDF gets a message in the window;
-    // returns whether the book is shown.
-    bool openBook(const QString &file, int page = 0);
+    // book). With `words`, the find bar opens with them and marks them, the
+    // first from that page on shown. A file that is not a readable PDF gets a
+    // message in the window; returns whether the book is shown.
+    bool openBook(const QString &file, int page = 0, const QStringList &words = {});
     QString book() const { return m_file; }
+    // The book to show when none is asked for: the one read last if it is
+    // still listed, else the first listed.
+    QString bookToOpen() const;
     // 1-based; 0 when no book is shown.
     int currentPage() const;
     int pageCount() const;
+    // Whether a find is still reading the book.
+    bool isFinding() const { return m_finder->isRunning(); }
+
+    // How long the find bar waits after a key before it starts to find.
+    static constexpr int findDelay = 250; // ms
 
     QComboBox *BookList = nullptr;
     QSpinBox *PageNumber = nullptr;
@@ -45,6 +59,8 @@ public slots:
     void closeFind();
     void findNext();
     void findPrevious();
+    // Reads the program folder's books again into the book list.
+    void listBooks();
 
 signals:
     // The page shown changed (1-based).
@@ -55,12 +71,17 @@ protected:
 
 private:
     void setupControls();
+    void setupFind();
     void setupKeyboard();
-    void listBooks();
     void showPage(int page);
     void showZoom();
+    void showStatus();
+    void findTextEdited();
     void runFind();
+    void addMatches(int page, const QList<BookFinder::Match> &matches, int searched, int pages);
+    void showFindCount();
     void showMatch(int index);
+    void bookChangedOnDisk();
     void setBookActionsEnabled(bool enabled);
 
     QString m_folder;
@@ -68,11 +89,15 @@ private:
     bool m_opening = false;
     QPdfDocument *m_document = nullptr;
     QPdfBookmarkModel *m_contents = nullptr;
-    QStringList m_pageTexts; // read at the first find
-    struct Match {
-        int page = 0;
-        QList<QRectF> rectangles;
-    };
-    QList<Match> m_matches;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QTimer *m_reloadDue = nullptr;
+    QString m_stamp; // the book's time of change and size when opened
+    QString m_notice; // said once in the status bar, after the page
+
+    BookFinder *m_finder = nullptr;
+    QTimer *m_findDelay = nullptr;
+    QTimer *m_marksDue = nullptr;
+    QStringList m_findWords; // from a search hit: any of them is a match
+    QList<BookFinder::Match> m_matches; // in page order
     int m_match = -1;
 };

@@ -3,7 +3,9 @@
 // that cannot be shown. Also the package's own eBooks against what their
 // page states.
 
+#include "BidiCheck.h"
 #include "ProgramFolder.h"
+#include "ReaderFixtures.h"
 #include "SettingsStore.h"
 #include "frmReader.h"
 
@@ -15,6 +17,8 @@
 #include <QPainter>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
+#include <QPdfSelection>
+#include <QSet>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -23,51 +27,6 @@
 #include <QTest>
 #include <QTreeView>
 
-namespace {
-
-// A program folder whose ebooks/ holds a book of numbered pages; `quasar` is
-// on pages 4 and 6 (twice on 6).
-struct Folder {
-    QTemporaryDir dir;
-    QString book() const { return dir.filePath(QStringLiteral("ebooks/stars.pdf")); }
-    Folder()
-    {
-        QDir(dir.path()).mkpath(QStringLiteral("ebooks"));
-        QPdfWriter pdf(book());
-        pdf.setTitle(QStringLiteral("Stars Tonight"));
-        pdf.setPageSize(QPageSize(QPageSize::A5));
-        pdf.setResolution(72);
-        QPainter painter(&pdf);
-        painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 12));
-        for (int page = 1; page <= 8; ++page) {
-            if (page > 1)
-                pdf.newPage();
-            QString text = QStringLiteral("Page %1 of the night sky.").arg(page);
-            if (page == 4)
-                text += QStringLiteral(" A quasar shines far away.");
-            if (page == 6)
-                text += QStringLiteral(" Quasar light, and another QUASAR further down.");
-            painter.drawText(QRect(40, 60, 320, 400), Qt::TextWordWrap, text);
-        }
-    }
-};
-
-void clearStore()
-{
-    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                  + QStringLiteral("/Corvane eBook Package.ini"));
-}
-
-std::unique_ptr<frmReader> shownReader(const QString &folder)
-{
-    auto reader = std::make_unique<frmReader>(folder);
-    reader->show();
-    if (!QTest::qWaitForWindowActive(reader.get()))
-        qFatal("the reader window did not become active");
-    return reader;
-}
-
-} // namespace
 
 class tst_Reader : public QObject
 {
@@ -124,7 +83,7 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reader->FindText));
             QTest::keyClicks(reader->FindText, QStringLiteral("quasar"));
             // Matches count in page order; the first shown is the first from page 5 on.
-            QCOMPARE(reader->FindCount->text(), QStringLiteral("2 of 3"));
+            QTRY_COMPARE(reader->FindCount->text(), QStringLiteral("2 of 3"));
             QCOMPARE(reader->currentPage(), 6);
             key(Qt::Key_Return);
             QCOMPARE(reader->FindCount->text(), QStringLiteral("3 of 3"));
@@ -136,7 +95,7 @@ private slots:
             QCOMPARE(reader->FindCount->text(), QStringLiteral("3 of 3"));
             QCOMPARE(reader->currentPage(), 6);
             QTest::keyClicks(reader->FindText, QStringLiteral("x"));
-            QCOMPARE(reader->FindCount->text(), QStringLiteral("No matches"));
+            QTRY_COMPARE(reader->FindCount->text(), QStringLiteral("No matches"));
             QCOMPARE(reader->currentPage(), 6);
             // Escape closes the bar, then the window
             key(Qt::Key_Escape);
@@ -210,7 +169,7 @@ private slots:
         auto reader = shownReader(folder.dir.path());
         QVERIFY(!reader->openBook(bad));
         QCOMPARE(reader->PageStack->currentWidget(), static_cast<QWidget *>(reader->BookMessage));
-        QVERIFY2(reader->BookMessage->text().contains(QStringLiteral("\u201Cbad.pdf\u201D"))
+        QVERIFY2(withoutIsolates(reader->BookMessage->text()).contains(QStringLiteral("\u201Cbad.pdf\u201D"))
                      && reader->BookMessage->text().contains(says),
                  qPrintable(reader->BookMessage->text()));
         QCOMPARE(reader->pageCount(), 0);
@@ -266,6 +225,62 @@ private slots:
         }
         stated.sort();
         QCOMPARE(stated, books);
+    }
+
+    // The package's eBooks are set like books: nothing of a page drawn
+    // outside it, no word broken, no heading last on its page.
+    void packageBooksSetLikeBooks()
+    {
+        static const QRegularExpression word(QStringLiteral("\\p{L}+"));
+        const QStringList books = QDir(corvane::programFile(QStringLiteral("ebooks")))
+                                      .entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        QVERIFY(books.size() >= 4);
+        for (const QString &name : books) {
+            QFile source(QStringLiteral(EBOOK_SOURCES "/") + QFileInfo(name).completeBaseName() + QStringLiteral(".md"));
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            QSet<QString> written;
+            for (const QRegularExpressionMatch &match : word.globalMatch(QString::fromUtf8(source.readAll())))
+                written.insert(match.captured().toLower());
+            QPdfDocument book;
+            QCOMPARE(book.load(corvane::programFile(QStringLiteral("ebooks/") + name)), QPdfDocument::Error::None);
+            for (int page = 0; page < book.pageCount(); ++page) {
+                const QString where = QStringLiteral("%1 page %2").arg(name).arg(page + 1);
+                const QPdfSelection text = book.getAllText(page);
+                const QRectF sheet(QPointF(0, 0), book.pagePointSize(page));
+                if (!sheet.adjusted(-0.5, -0.5, 0.5, 0.5).contains(text.boundingRectangle())) {
+                    // Only spaces may lie outside (pdfium places some at the line before).
+                    for (qsizetype i = 0; i < text.text().size(); ++i) {
+                        const QRectF at = book.getSelectionAtIndex(page, int(i), 1).boundingRectangle();
+                        QVERIFY2(text.text().at(i).isSpace() || sheet.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at),
+                                 qPrintable(where + QStringLiteral(": \u201C%1\u201D at %2")
+                                                        .arg(text.text().mid(std::max<qsizetype>(0, i - 10), 20))
+                                                        .arg(at.top())));
+                    }
+                }
+                for (const QRegularExpressionMatch &match : word.globalMatch(text.text()))
+                    QVERIFY2(written.contains(match.captured().toLower()),
+                             qPrintable(where + QStringLiteral(": ") + match.captured()));
+            }
+            // Each heading has text after it on its page (more than the page number).
+            QPdfBookmarkModel contents;
+            contents.setDocument(&book);
+            QList<QModelIndex> entries;
+            for (int row = 0; row < contents.rowCount(); ++row) {
+                entries << contents.index(row, 0);
+                for (int child = 0; child < contents.rowCount(entries.last()); ++child)
+                    entries << contents.index(child, 0, contents.index(row, 0));
+            }
+            QVERIFY(!entries.isEmpty());
+            for (const QModelIndex &entry : std::as_const(entries)) {
+                const int page = entry.data(int(QPdfBookmarkModel::Role::Page)).toInt();
+                const QString heading = entry.data(int(QPdfBookmarkModel::Role::Title)).toString();
+                const QString text = book.getAllText(page).text().simplified();
+                const qsizetype at = text.indexOf(heading);
+                QVERIFY2(at >= 0, qPrintable(heading));
+                QVERIFY2(text.mid(at + heading.size()).count(word) >= 5,
+                         qPrintable(QStringLiteral("%1: \u201C%2\u201D ends page %3").arg(name, heading).arg(page + 1)));
+            }
+        }
     }
 
     // The table of contents opens a chapter at its page.

@@ -1,0 +1,120 @@
+// The reader with a long book: how long the first page takes to show, a
+// jump far into the book, and whether a find over the whole book holds the
+// window (the longest gap of a 10 ms timer) and how soon its first match
+// shows once typing stops. Usage: readerbench [book.pdf] (default: a book of
+// 2,129 pages written to the temporary folder).
+#include "frmReader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QString writeLongBook(int pages)
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("readerbench-%1.pdf").arg(pages));
+    if (QFile::exists(path))
+        return path;
+    QPdfWriter pdf(path);
+    pdf.setTitle(QStringLiteral("A Long Book"));
+    pdf.setPageSize(QPageSize(QPageSize::A5));
+    pdf.setResolution(72);
+    QPainter painter(&pdf);
+    painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 10));
+    const QString line = QStringLiteral("Every line of this page tells the reader a little more about the box of tools. ");
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1)
+            pdf.newPage();
+        QString text;
+        for (int i = 0; i < 28; ++i)
+            text += line;
+        if (page % 3 == 0)
+            text += QStringLiteral(" An extra index entry.");
+        painter.drawText(QRect(36, 40, 348, 520), Qt::TextWordWrap, text);
+    }
+    return path;
+}
+
+// Whether the page area shows anything but the view's background.
+bool pageDrawn(PdfPageView *view)
+{
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRgb background = shot.pixel(2, 2);
+    int inked = 0;
+    for (int y = shot.height() / 8; y < shot.height() * 7 / 8; y += 3)
+        for (int x = shot.width() / 8; x < shot.width() * 7 / 8; x += 3)
+            if (qGray(shot.pixel(x, y)) < 160 && shot.pixel(x, y) != background)
+                ++inked;
+    return inked > 20;
+}
+
+qint64 untilDrawn(PdfPageView *view, const QElapsedTimer &clock)
+{
+    while (!pageDrawn(view) && clock.elapsed() < 30000)
+        QTest::qWait(5);
+    return clock.elapsed();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString book = argc > 1 ? QString::fromLocal8Bit(argv[1]) : writeLongBook(2129);
+    frmReader reader(QDir::tempPath());
+    reader.resize(900, 800);
+    reader.show();
+    QTest::qWaitForWindowExposed(&reader);
+
+    QElapsedTimer clock;
+    clock.start();
+    reader.openBook(book, 1);
+    const qint64 opened = untilDrawn(reader.PageView, clock);
+    std::printf("pages: %d\nopen to first page drawn: %lld ms\n", reader.pageCount(), opened);
+
+    QTest::qWait(500);
+    reader.goToPage(1);
+    QTest::qWait(300);
+    clock.restart();
+    reader.goToPage(std::min(1500, reader.pageCount()));
+    QTest::qWait(0);
+    const qint64 jumped = untilDrawn(reader.PageView, clock);
+    std::printf("jump to page %d drawn: %lld ms\n", reader.currentPage(), jumped);
+
+    for (const QString &text : {QStringLiteral("x"), QStringLiteral("index")}) {
+        reader.goToPage(1);
+        reader.closeFind();
+        reader.openFind();
+        QElapsedTimer gaps;
+        qint64 last = 0, longest = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, gaps.elapsed() - last);
+            last = gaps.elapsed();
+        });
+        gaps.start();
+        tick.start(10);
+        QTest::keyClicks(reader.FindText, text);
+        clock.restart();
+        while (!reader.FindCount->text().startsWith(QStringLiteral("1 of")) && clock.elapsed() < 60000)
+            QTest::qWait(1);
+        const qint64 first = clock.elapsed();
+        while (reader.isFinding() && clock.elapsed() < 600000)
+            QTest::qWait(5);
+        std::printf("find \"%s\": first match %lld ms after typing stopped (the find waits %d ms for a pause), "
+                    "all %s in %lld ms, longest gap of a 10 ms timer %lld ms\n",
+                    qPrintable(text), first, frmReader::findDelay, qPrintable(reader.FindCount->text()),
+                    clock.elapsed(), longest);
+        tick.stop();
+    }
+    return 0;
+}

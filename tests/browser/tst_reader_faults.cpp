@@ -1,0 +1,291 @@
+// The reader against what once went wrong: a find that held the window, a
+// book replaced while open, names that read as something else, Escape in the
+// book list, a search hit without its words, the book reopened, contents
+// entries, the book list, and the zoom the status bar states.
+
+#include "BidiCheck.h"
+#include "ProgramFolder.h"
+#include "ReaderFixtures.h"
+#include "SettingsStore.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QPdfBookmarkModel>
+#include <QPdfDocument>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QTreeView>
+
+namespace {
+
+// A long book in which `e` is everywhere and `zebra` on every tenth page.
+QString longBook(const QTemporaryDir &dir, int pages)
+{
+    const QString path = dir.filePath(QStringLiteral("ebooks/long.pdf"));
+    QStringList texts;
+    for (int page = 1; page <= pages; ++page) {
+        QString text;
+        for (int line = 0; line < 30; ++line)
+            text += QStringLiteral("The evening breeze meets the empty street here. ");
+        if (page % 10 == 0)
+            text += QStringLiteral("A zebra.");
+        texts << text;
+    }
+    writeBook(path, QStringLiteral("Long Evenings"), texts);
+    return path;
+}
+
+} // namespace
+
+class tst_ReaderFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { clearStore(); }
+
+    // A letter found everywhere in a long book: the window keeps running
+    // while the book is read, the first match shows and the count grows; a
+    // new text stops the old find, and typing waits for a pause.
+    void findNeverHoldsTheWindow()
+    {
+        Folder folder;
+        const QString book = longBook(folder.dir, 120);
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(reader->openBook(book, 5));
+        QTest::keyClick(reader->PageView, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(reader->FindText, QStringLiteral("e"));
+        QVERIFY(!reader->isFinding()); // not before typing pauses
+
+        int ticks = 0;
+        QTimer clock;
+        connect(&clock, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        clock.start(10);
+        static const QRegularExpression partial(QStringLiteral("^1 of (\\d+)\u2026$"));
+        QTRY_VERIFY_WITH_TIMEOUT(partial.match(reader->FindCount->text()).hasMatch(), 20000);
+        QCOMPARE(reader->currentPage(), 5); // the first match from the page shown
+        const int firstCount = partial.match(reader->FindCount->text()).captured(1).toInt();
+        // The window's own timer goes on ticking while the find reads on, and
+        // the count grows.
+        const int ticksThen = ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= ticksThen + 10, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(partial.match(reader->FindCount->text()).captured(1).toInt() > firstCount, 20000);
+        QVERIFY(reader->isFinding());
+        // Turning pages works meanwhile.
+        QTest::keyClick(reader->PageView, Qt::Key_PageDown);
+        QCOMPARE(reader->currentPage(), 6);
+
+        // A new text stops that find: only its own matches are counted.
+        reader->FindText->selectAll();
+        QTest::keyClicks(reader->FindText, QStringLiteral("zebra"));
+        QVERIFY(!reader->isFinding());
+        QTRY_COMPARE_WITH_TIMEOUT(reader->FindCount->text(), QStringLiteral("1 of 12"), 20000);
+        QCOMPARE(reader->currentPage(), 10);
+        QCOMPARE(reader->PageView->marks().size(), 12);
+        QTest::keyClick(reader->FindText, Qt::Key_Return);
+        QCOMPARE(reader->currentPage(), 20);
+    }
+
+    // A book replaced on disk while open shows the new content, and says so.
+    void bookReplacedWhileOpen_data()
+    {
+        QTest::addColumn<bool>("byRename");
+        QTest::newRow("overwritten in place") << false;
+        QTest::newRow("replaced by rename") << true;
+    }
+    void bookReplacedWhileOpen()
+    {
+        QFETCH(bool, byRename);
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(reader->openBook(folder.book(), 2));
+        const QString next = folder.dir.filePath(QStringLiteral("next.pdf"));
+        writeBook(next, QStringLiteral("Moon Notes"), {QStringLiteral("The moon."), QStringLiteral("Its seas."),
+                                                        QStringLiteral("Its craters.")});
+        if (byRename) {
+            QVERIFY(QFile::rename(next, folder.book()) || (QFile::remove(folder.book()) && QFile::rename(next, folder.book())));
+        } else {
+            QFile source(next);
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            QFile target(folder.book());
+            QVERIFY(target.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            target.write(source.readAll());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(reader->pageCount(), 3, 10000);
+        QCOMPARE(reader->windowTitle(), QStringLiteral("Moon Notes - Reader"));
+        QCOMPARE(reader->currentPage(), 2);
+        QVERIFY2(reader->StatusText->text().contains(QStringLiteral("changed on disk")),
+                 qPrintable(reader->StatusText->text()));
+        // The new content is what find reads.
+        reader->openFind();
+        QTest::keyClicks(reader->FindText, QStringLiteral("craters"));
+        QTRY_COMPARE_WITH_TIMEOUT(reader->FindCount->text(), QStringLiteral("1 of 1"), 10000);
+        QCOMPARE(reader->currentPage(), 3);
+        // A second change is noticed as well.
+        writeBook(next, QStringLiteral("Sun Notes"), {QStringLiteral("The sun.")});
+        QFile::remove(folder.book());
+        QVERIFY(QFile::rename(next, folder.book()));
+        QTRY_COMPARE_WITH_TIMEOUT(reader->pageCount(), 1, 10000);
+    }
+
+    // A name with a right-to-left override reads as written: escaped in the
+    // list and the title, isolated in sentences.
+    void namesCannotMislead()
+    {
+        Folder folder;
+        const QString name = QStringLiteral("bad report\u202Eexe.pdf");
+        const QString bad = folder.dir.filePath(QStringLiteral("ebooks/") + name);
+        {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a book");
+        }
+        auto reader = shownReader(folder.dir.path());
+        QCOMPARE(reader->BookList->count(), 2);
+        QCOMPARE(reader->BookList->itemText(0), QStringLiteral("bad report<U+202E>exe.pdf"));
+        QVERIFY(!reader->openBook(bad));
+        for (const QString &text : {reader->BookMessage->text(), reader->StatusText->text()}) {
+            QVERIFY2(!withoutIsolates(text).contains(QChar(0x202E)), qPrintable(text));
+            QVERIFY2(readsLeftToRight(text, reader->font(), {QStringLiteral("bad report"), QStringLiteral("exe.pdf"),
+                                                            QStringLiteral("cannot be shown")}),
+                     qPrintable(text));
+        }
+        QVERIFY(!reader->windowTitle().contains(QChar(0x202E)));
+        QVERIFY(reader->windowTitle().contains(QStringLiteral("<U+202E>")));
+    }
+
+    // Escape in the open book list closes the list, not the reader.
+    void escapeInBookListClosesTheList()
+    {
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(reader->openBook(folder.book()));
+        reader->BookList->setFocus();
+        reader->BookList->showPopup();
+        QTRY_VERIFY(reader->BookList->view()->isVisible());
+        QTest::keyClick(reader->BookList->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!reader->BookList->view()->isVisible());
+        QVERIFY(reader->isVisible());
+        // With the list closed, Escape closes the window as before.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!reader->isVisible());
+    }
+
+    // A search hit opens the book at its page with the words found and
+    // marked there.
+    void hitShowsTheWords_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("marksOnPage");
+        QTest::newRow("one word") << QStringList{QStringLiteral("quasar")} << "2 of 3" << 2;
+        QTest::newRow("two words") << QStringList{QStringLiteral("quasar"), QStringLiteral("light")} << "2 of 4" << 3;
+    }
+    void hitShowsTheWords()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QString, count);
+        QFETCH(int, marksOnPage);
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(reader->openBook(folder.book(), 6, words));
+        QVERIFY(reader->FindBar->isVisible());
+        QCOMPARE(reader->FindText->text(), words.join(QLatin1Char(' ')));
+        QTRY_COMPARE_WITH_TIMEOUT(reader->FindCount->text(), count, 10000);
+        QCOMPARE(reader->currentPage(), 6);
+        int onPage = 0;
+        for (const auto &mark : reader->PageView->marks())
+            onPage += mark.page == 5 && !mark.rectangles.isEmpty();
+        QCOMPARE(onPage, marksOnPage);
+        QCOMPARE(reader->PageView->marks().at(reader->PageView->currentMark()).page, 5);
+    }
+
+    // The reader opens the book read last, not the first by name.
+    void reopensTheBookReadLast()
+    {
+        Folder folder;
+        QFile hostile(folder.dir.filePath(QStringLiteral("ebooks/aaa.pdf")));
+        QVERIFY(hostile.open(QIODevice::WriteOnly));
+        hostile.write("not a book");
+        hostile.close();
+        {
+            auto reader = shownReader(folder.dir.path());
+            QCOMPARE(reader->bookToOpen(), reader->BookList->itemData(0).toString()); // nothing read yet
+            QVERIFY(reader->openBook(folder.book()));
+        }
+        auto again = shownReader(folder.dir.path());
+        QCOMPARE(again->bookToOpen(), folder.book());
+    }
+
+    // A contents entry brings its heading into view, wherever on its page.
+    void contentsShowTheHeading()
+    {
+        auto reader = shownReader(corvane::programFolder());
+        QVERIFY(reader->openBook(corvane::programFile(QStringLiteral("ebooks/home-office-handbook.pdf"))));
+        QAbstractItemModel *contents = reader->ContentsTree->model();
+        int lowOnPage = 0;
+        for (int row = 0; row < contents->rowCount(); ++row) {
+            const QModelIndex entry = contents->index(row, 0);
+            const int page = entry.data(int(QPdfBookmarkModel::Role::Page)).toInt();
+            const QPointF place = entry.data(int(QPdfBookmarkModel::Role::Location)).toPointF();
+            reader->ContentsTree->setCurrentIndex(entry);
+            QTest::keyClick(reader->ContentsTree, Qt::Key_Return);
+            const QRect geometry = reader->PageView->pageGeometries().at(page);
+            const qreal scale = geometry.width() / reader->PageView->document()->pagePointSize(page).width();
+            const int y = geometry.top() + int(place.y() * scale) - reader->PageView->verticalScrollBar()->value();
+            QVERIFY2(y >= 0 && y < reader->PageView->viewport()->height() / 2,
+                     qPrintable(QStringLiteral("%1 at %2").arg(entry.data().toString()).arg(y)));
+            lowOnPage += place.y() > reader->PageView->document()->pagePointSize(page).height() / 2;
+        }
+        QVERIFY(lowOnPage > 0); // some heading lies in the lower half of its page
+    }
+
+    // The list follows the folder, tells copies of one book apart, and
+    // leaves out links that lead out of the program folder.
+    void bookListFollowsTheFolder()
+    {
+        Folder folder;
+        QTemporaryDir outside;
+        const QString away = outside.filePath(QStringLiteral("away.pdf"));
+        writeBook(away, QStringLiteral("Away"), {QStringLiteral("Far.")});
+        QVERIFY(QFile::link(away, folder.dir.filePath(QStringLiteral("ebooks/away.pdf"))));
+        auto reader = shownReader(folder.dir.path());
+        QCOMPARE(reader->BookList->count(), 1);
+        QCOMPARE(reader->BookList->itemText(0), QStringLiteral("Stars Tonight"));
+        QVERIFY(!reader->openBook(folder.dir.filePath(QStringLiteral("ebooks/away.pdf"))));
+        QVERIFY2(reader->BookMessage->text().contains(QStringLiteral("outside the program folder")),
+                 qPrintable(reader->BookMessage->text()));
+
+        QVERIFY(QFile::copy(folder.book(), folder.dir.filePath(QStringLiteral("ebooks/stars copy.pdf"))));
+        QTRY_COMPARE_WITH_TIMEOUT(reader->BookList->count(), 3, 10000); // two books and the one refused
+        QCOMPARE(reader->BookList->itemText(0), QStringLiteral("Stars Tonight (stars copy.pdf)"));
+        QCOMPARE(reader->BookList->itemText(1), QStringLiteral("Stars Tonight (stars.pdf)"));
+    }
+
+    // The zoom the status bar states is the one in use, before and after a
+    // page turn; the book opens before the window shows, as from the main
+    // window.
+    void zoomStatedAsUsed()
+    {
+        Folder folder;
+        auto reader = std::make_unique<frmReader>(folder.dir.path());
+        QVERIFY(reader->openBook(folder.book()));
+        reader->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reader.get()));
+        static const QRegularExpression zoom(QStringLiteral("zoom (\\d+) %"));
+        const auto stated = [&] { return zoom.match(reader->StatusText->text()).captured(1).toInt(); };
+        const auto used = [&] { return qRound(reader->PageView->effectiveZoom() * 100); };
+        QTRY_COMPARE(stated(), used());
+        const int first = stated();
+        QTest::keyClick(reader->PageView, Qt::Key_PageDown);
+        QCOMPARE(reader->currentPage(), 2);
+        QCOMPARE(stated(), first);
+        QCOMPARE(used(), first);
+    }
+};
+
+QTEST_MAIN(tst_ReaderFaults)
+#include "tst_reader_faults.moc"
