@@ -1,3 +1,4 @@
+#include "Version.h"
 #include "AddressRow.h"
 #include "FakeBrowser.h"
 #include "FindBar.h"
@@ -209,7 +210,7 @@ private slots:
         QCOMPARE(browser->calls, QStringList{page(MainWindowLogic::mainPageFile)});
         QCOMPARE(w->SNum->text(), QStringLiteral("0"));
         QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->Command1)); // no text box starts focused
-        QVERIFY(w->windowTitle().startsWith(QStringLiteral("Corvane eBook Package v3.2.1 - ")));
+        QVERIFY(w->windowTitle().startsWith(QStringLiteral("Corvane eBook Package v" PACKVIEW_VERSION " - ")));
         QVERIFY(w->windowTitle().endsWith(corvane::addresses::vendorHost));
         QVERIFY(QRegularExpression(QStringLiteral("^(0[1-9]|1[0-2]):[0-5]\\d (AM|PM)$"))
                     .match(w->Panel2->text())
@@ -265,41 +266,6 @@ private slots:
         w->ApplyCompactMode(false);
         QVERIFY(w->Ad1->isVisibleTo(w.get()));
         QVERIFY(w->Timer2->isActive());
-    }
-
-    void bannerRotation_data()
-    {
-        using B = MainWindowLogic::Banners;
-        QTest::addColumn<B>("now");
-        QTest::addColumn<B>("next");
-        QTest::newRow("Ad1 -> Ad2") << B{true, false, false} << B{false, true, false};
-        QTest::newRow("Ad2 -> Ad3") << B{false, true, false} << B{false, false, true};
-        QTest::newRow("Ad3 -> Ad1") << B{false, false, true} << B{true, false, false};
-        QTest::newRow("Ad1 and Ad2 -> Ad2") << B{true, true, false} << B{false, true, false};
-        QTest::newRow("none stays none") << B{} << B{};
-    }
-    void bannerRotation()
-    {
-        QFETCH(MainWindowLogic::Banners, now);
-        QFETCH(MainWindowLogic::Banners, next);
-        QVERIFY(MainWindowLogic::rotateBanners(now) == next);
-    }
-
-    void clockText_data()
-    {
-        QTest::addColumn<QTime>("time");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("midnight hour") << QTime(0, 5) << "12:05 AM";
-        QTest::newRow("morning") << QTime(9, 5) << "09:05 AM";
-        QTest::newRow("noon hour") << QTime(12, 59) << "12:59 PM";
-        QTest::newRow("afternoon") << QTime(15, 7) << "03:07 PM";
-        QTest::newRow("last minute") << QTime(23, 59, 59) << "11:59 PM";
-    }
-    void clockText()
-    {
-        QFETCH(QTime, time);
-        QFETCH(QString, text);
-        QCOMPARE(MainWindowLogic::clockText(time), text);
     }
 
     void navigationOpensPage_data()

@@ -1,3 +1,4 @@
+#include "Version.h"
 #include "FakeBrowser.h"
 #include "ProductAddresses.h"
 #include "UrlRecorder.h"
@@ -269,7 +270,7 @@ private slots:
                                               "GRANT OF LICENCE", "resell the Package", "RESTRICTIONS",
                                               "SEPARATION OF THE TITLES", "RENTAL", "SUPPORT SERVICES", "TERMINATION"};
         QTest::newRow("readme") << true
-                                << QStringList{"Corvane eBook Package", "version 3.2.1", vendorSite, vendorSupportEmail,
+                                << QStringList{"Corvane eBook Package", "version " PACKVIEW_VERSION, vendorSite, vendorSupportEmail,
                                                "SYSTEM REQUIREMENTS", "Qt 6", "Qt WebEngine", "Linux", "Windows 10",
                                                "MISSING COMPONENT", "RESELLING", "getting-started", "SUPPORT"};
     }

@@ -1,5 +1,6 @@
 // Runs the real packview program: its command line, and its window title as
 // the window system holds it.
+#include "Version.h"
 #include "ProductAddresses.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,7 @@ private slots:
         QTest::addColumn<QString>("stdoutHas");
         QTest::addColumn<QString>("stderrHas");
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--version" << "";
-        QTest::newRow("version") << QStringList{"--version"} << 0 << "packview 3.2.1" << "";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "packview " PACKVIEW_VERSION << "";
         QTest::newRow("Qt's platform switch") << QStringList{"-platform", "offscreen"} << 2 << "" << "platform";
         QTest::newRow("Qt's help of its own switches") << QStringList{"--help-all"} << 2 << "" << "help-all";
         QTest::newRow("a file") << QStringList{"page.html"} << 2 << "" << "page.html";
@@ -263,7 +264,7 @@ private slots:
         program.start(packview(), QStringList());
         QVERIFY(program.waitForStarted());
 
-        const QString caption = QStringLiteral("Corvane eBook Package v3.2.1 - ") + corvane::addresses::vendorHost;
+        const QString caption = QStringLiteral("Corvane eBook Package v" PACKVIEW_VERSION " - ") + corvane::addresses::vendorHost;
         // The main window: the top-level window whose name begins with the caption.
         const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"%1").arg(QRegularExpression::escape(caption)),
                                       QRegularExpression::MultilineOption);

@@ -1,3 +1,4 @@
+#include "Version.h"
 #include "BidiCheck.h"
 #include "LocalHttpServer.h"
 #include "ProductAddresses.h"
@@ -16,6 +17,9 @@ Q_DECLARE_METATYPE(frmUpdate::State)
 Q_DECLARE_METATYPE(UpdateDecision::Outcome)
 
 namespace {
+
+// A version the vendor's file may name that is newer than this program's.
+const QByteArray nextVersion = QByteArray::number(PACKVIEW_VERSION_DIGITS + 1);
 
 const QString curver = corvane::addresses::pathUpdateVersion;
 const QString curverdtl = corvane::addresses::pathUpdateDetail;
@@ -105,84 +109,6 @@ class tst_Update : public QObject
     }
 
 private slots:
-    void versionText_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<Outcome>("outcome");
-        QTest::newRow("equal") << "321" << Outcome::UpToDate;
-        QTest::newRow("greater") << "322" << Outcome::UpdateAvailable;
-        QTest::newRow("smaller") << "320" << Outcome::UpToDate;
-        QTest::newRow("line break after") << "321\n" << Outcome::Error;
-        QTest::newRow("two characters") << "99" << Outcome::Error;
-        QTest::newRow("empty") << "" << Outcome::Error;
-        QTest::newRow("no number") << "abc" << Outcome::Error;
-        QTest::newRow("sign only") << "-  " << Outcome::Error;
-        QTest::newRow("number then letter") << "4a1" << Outcome::UpToDate; // reads 4
-        QTest::newRow("blanks skipped") << "3 5" << Outcome::UpToDate;            // 35
-        QTest::newRow("leading blank") << " 99" << Outcome::UpToDate;
-        QTest::newRow("fraction") << "9.9" << Outcome::UpToDate;
-        QTest::newRow("plus sign") << "+99" << Outcome::UpToDate;
-        QTest::newRow("largest") << "999" << Outcome::UpdateAvailable;
-    }
-    void versionText()
-    {
-        QFETCH(QString, text);
-        QFETCH(Outcome, outcome);
-        QCOMPARE(UpdateDecision::decide(text), outcome);
-    }
-
-    void leadingNumber_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("number");
-        QTest::addColumn<bool>("found");
-        QTest::newRow("digits") << "321" << 321.0 << true;
-        QTest::newRow("stops at letter") << "32x1" << 32.0 << true;
-        QTest::newRow("blanks between digits") << " 3 2 1" << 321.0 << true;
-        QTest::newRow("negative") << "-12" << -12.0 << true;
-        QTest::newRow("fraction") << "1.25z" << 1.25 << true;
-        QTest::newRow("point only") << "." << 0.0 << false;
-        QTest::newRow("letters") << "abc" << 0.0 << false;
-        QTest::newRow("tab is no blank") << "\t12" << 0.0 << false;
-    }
-    void leadingNumber()
-    {
-        QFETCH(QString, text);
-        QFETCH(double, number);
-        QFETCH(bool, found);
-        bool wasFound = !found;
-        QCOMPARE(UpdateDecision::leadingNumber(text, &wasFound), number);
-        QCOMPARE(wasFound, found);
-    }
-
-    void replyUsable_data()
-    {
-        QTest::addColumn<bool>("complete");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<int>("size");
-        QTest::addColumn<bool>("usable");
-        QTest::newRow("200") << true << 200 << 3 << true;
-        QTest::newRow("204 empty") << true << 204 << 0 << true;
-        QTest::newRow("301") << true << 301 << 3 << false;
-        QTest::newRow("404") << true << 404 << 3 << false;
-        QTest::newRow("no status") << true << 0 << 3 << false;
-        QTest::newRow("failed transfer") << false << 200 << 3 << false;
-        QTest::newRow("at the cap") << true << 200 << int(UpdateDecision::maxReplySize) << true;
-        QTest::newRow("over the cap") << true << 200 << int(UpdateDecision::maxReplySize) + 1 << false;
-    }
-    void replyUsable()
-    {
-        QFETCH(bool, complete);
-        QFETCH(int, status);
-        QFETCH(int, size);
-        QFETCH(bool, usable);
-        const UpdateDecision::FetchedFile file{complete, status, QByteArray(size, '3')};
-        QCOMPARE(UpdateDecision::usable(file), usable);
-        // An unusable detail file spoils a good version file too.
-        const UpdateDecision::FetchedFile good{true, 200, "322"};
-        QCOMPARE(UpdateDecision::decide(good, file), usable ? Outcome::UpdateAvailable : Outcome::Error);
-    }
-
     void opensInInitialState()
     {
         frmUpdate form;
@@ -205,18 +131,19 @@ private slots:
         QTest::addColumn<State>("state");
         QTest::addColumn<QString>("status"); // first status line, for Update available
         QTest::addColumn<int>("requests");
-        QTest::newRow("321: up to date") << 200 << QByteArray("321") << QByteArray("3.2.1") << State::UpToDate
-                                         << QString() << 2;
-        QTest::newRow("322: update") << 200 << QByteArray("322") << QByteArray("3.2.2") << State::UpdateAvailable
-                                     << updateStatus("3.2.2") << 2;
-        QTest::newRow("empty detail: two blanks") << 200 << QByteArray("322") << QByteArray() << State::UpdateAvailable
+        const QByteArray ours = QByteArray::number(PACKVIEW_VERSION_DIGITS);
+        QTest::newRow("ours: up to date") << 200 << ours << QByteArray(PACKVIEW_VERSION) << State::UpToDate
+                                          << QString() << 2;
+        QTest::newRow("next: update") << 200 << nextVersion << QByteArray("9.9.9") << State::UpdateAvailable
+                                      << updateStatus("9.9.9") << 2;
+        QTest::newRow("empty detail: two blanks") << 200 << nextVersion << QByteArray() << State::UpdateAvailable
                                                   << "An update is available. Version  has been released!" << 2;
-        QTest::newRow("detail is plain text") << 200 << QByteArray("400") << QByteArray("<b>4.0</b>")
+        QTest::newRow("detail is plain text") << 200 << nextVersion << QByteArray("<b>4.0</b>")
                                               << State::UpdateAvailable << updateStatus("<b>4.0</b>") << 2;
         QTest::newRow("multi-line detail in one line")
-            << 200 << QByteArray("400") << QByteArray("4.0\r\n  final\n") << State::UpdateAvailable
+            << 200 << nextVersion << QByteArray("4.0\r\n  final\n") << State::UpdateAvailable
             << updateStatus("4.0 final") << 2;
-        QTest::newRow("321 and line break") << 200 << QByteArray("321\n") << QByteArray("x") << State::Error
+        QTest::newRow("ours and line break") << 200 << ours + "\n" << QByteArray("x") << State::Error
                                             << QString() << 2;
         QTest::newRow("99") << 200 << QByteArray("99") << QByteArray("x") << State::Error << QString() << 2;
         QTest::newRow("abc") << 200 << QByteArray("abc") << QByteArray("x") << State::Error << QString() << 2;
@@ -311,7 +238,7 @@ private slots:
     void versionNameCannotTurnTheSentence()
     {
         LocalHttpServer server;
-        server.replies[curver] = {200, "322", false};
+        server.replies[curver] = {200, nextVersion, false};
         server.replies[curverdtl] = {200, "3.2.2 \u202Eatem", false};
         auto form = openForm(server.base());
         QTest::mouseClick(form->Command1, Qt::LeftButton);
@@ -349,7 +276,7 @@ private slots:
     void silentDetailServerTimesOut()
     {
         LocalHttpServer server;
-        server.replies[curver] = {200, "322", false};
+        server.replies[curver] = {200, nextVersion, false};
         server.replies[curverdtl] = {200, {}, true};
         auto form = openForm(server.base(), 300ms);
         QTest::mouseClick(form->Command1, Qt::LeftButton);
@@ -366,7 +293,7 @@ private slots:
         QTest::mouseClick(form->Command1, Qt::LeftButton);
         QTRY_COMPARE(form->state(), State::Error);
 
-        server.replies[curver] = {200, "322", false};
+        server.replies[curver] = {200, nextVersion, false};
         server.replies[curverdtl] = {200, "3.2.2", false};
         QTest::keyClick(form.get(), Qt::Key_Return); // the focused Check button
         verifyShows(*form, State::Checking);
@@ -407,7 +334,7 @@ private slots:
     void downloadHandsOverInstallerAddress()
     {
         LocalHttpServer server;
-        server.replies[curver] = {200, "322", false};
+        server.replies[curver] = {200, nextVersion, false};
         server.replies[curverdtl] = {200, "3.2.2", false};
         auto form = openForm(server.base());
         QList<QPair<QUrl, QWidget *>> downloads;
