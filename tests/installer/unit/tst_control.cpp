@@ -163,7 +163,7 @@ TEST(Control, UpToDateWithAnEarlierControlReplacesIt) {
 TEST(WriteResourceFile, WritesTheWholeResource) {
     Machine m;
     Installer installer(m);
-    EXPECT_EQ(installer.write_resource_file("NSXPT", win("x.xpt").c_str()), WriteResult::Written);
+    EXPECT_EQ(installer.files().write_resource_file("NSXPT", win("x.xpt").c_str()), WriteResult::Written);
     EXPECT_EQ(m.file_bytes(win("x.xpt")), kTypelib);
     EXPECT_EQ(m.open_installer_handles(), 0);
 }
@@ -171,7 +171,7 @@ TEST(WriteResourceFile, WritesTheWholeResource) {
 TEST(WriteResourceFile, MissingResourceCreatesNothing) {
     Machine m;
     Installer installer(m);
-    EXPECT_EQ(installer.write_resource_file("NOPE", win("x.bin").c_str()), WriteResult::NoResource);
+    EXPECT_EQ(installer.files().write_resource_file("NOPE", win("x.bin").c_str()), WriteResult::NoResource);
     EXPECT_FALSE(m.has_file(win("x.bin")));
 }
 
@@ -179,11 +179,11 @@ TEST(FileExists, FileHeldWithoutSharingCountsAsAbsent) {
     Machine m;
     m.put_file(win("a.dll"), "x");
     Installer installer(m);
-    EXPECT_TRUE(installer.file_exists(win("a.dll").c_str()));
+    EXPECT_TRUE(installer.files().file_exists(win("a.dll").c_str()));
     const Handle held = m.hold_file(win("a.dll"), GENERIC_READ_, 0);
-    EXPECT_FALSE(installer.file_exists(win("a.dll").c_str()));
+    EXPECT_FALSE(installer.files().file_exists(win("a.dll").c_str()));
     m.release_file(held);
-    EXPECT_FALSE(installer.file_exists(win("b.dll").c_str()));
-    EXPECT_FALSE(installer.file_exists("C:\\WINDOWS"));
+    EXPECT_FALSE(installer.files().file_exists(win("b.dll").c_str()));
+    EXPECT_FALSE(installer.files().file_exists("C:\\WINDOWS"));
     EXPECT_EQ(m.open_installer_handles(), 0);
 }

@@ -29,8 +29,8 @@ struct PlacementMachine : Machine {
         EXPECT_EQ(open_keys(), 0) << "a registry key was left open";
         EXPECT_EQ(open_installer_handles(), 0);
         reported.clear();
-        for (int i = 0; i < installer.write_failures() && i < kMaxReportedFailures; ++i) {
-            const WriteFailure& f = installer.failure(i);
+        for (int i = 0; i < installer.report().count() && i < kMaxReportedFailures; ++i) {
+            const WriteFailure& f = installer.report().at(i);
             reported.push_back(std::string(f.path) + " (" + (f.reason ? f.reason : std::to_string(f.error)) + ")");
         }
         return installer.flags();

@@ -20,9 +20,9 @@ const Key HKLM = HKEY_LOCAL_MACHINE_;
 const std::string kBrowser = "C:\\Program Files\\Firefox\\plugins";
 
 // An earlier reader and a browser with the earlier pair.
-void earlier_with_browser(Machine& m) {
+void earlier_with_browser(Machine& m, Dword version) {
     m.components_act();
-    m.earlier_install(5612);
+    m.earlier_install(version);
     m.put_file(kBrowser + "\\nptsplug.dll", "old plugin");
     m.put_file(kBrowser + "\\nptsplug.xpt", "old typelib");
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\Mozilla Firefox\\2.0\\Extensions", "Plugins", kBrowser);
@@ -31,12 +31,16 @@ void earlier_with_browser(Machine& m) {
 }  // namespace
 
 // Killed at its k-th file call, for every k: the next run completes the
-// install and no file of the killed run is left anywhere.
-TEST(Killed, AtAnyFileCallTheNextRunCompletesAndLeavesNothing) {
+// install and no file of the killed run is left anywhere. From an earlier
+// reader (5612), and from one that has the version carried but other files
+// (a run that is to complete an earlier one).
+class Killed : public ::testing::TestWithParam<Dword> {};
+
+TEST_P(Killed, AtAnyFileCallTheNextRunCompletesAndLeavesNothing) {
     int calls = 0;
     {
         Machine m;
-        earlier_with_browser(m);
+        earlier_with_browser(m, GetParam());
         m.kill_at_file_call(1 << 30);
         run_installer(m);
         calls = m.file_calls();
@@ -45,7 +49,7 @@ TEST(Killed, AtAnyFileCallTheNextRunCompletesAndLeavesNothing) {
     for (int k = 1; k <= calls; ++k) {
         SCOPED_TRACE("killed at file call " + std::to_string(k));
         Machine m;
-        earlier_with_browser(m);
+        earlier_with_browser(m, GetParam());
         m.kill_at_file_call(k);
         {
             Installer killed(m);
@@ -68,9 +72,11 @@ TEST(Killed, AtAnyFileCallTheNextRunCompletesAndLeavesNothing) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Versions, Killed, ::testing::Values(Dword{5612}, kCarriedVersion));
+
 // Leftovers of a killed run are removed even when the next run finds the
 // reader up to date, and that run still says so.
-TEST(Killed, LeftoversGoEvenWhenUpToDate) {
+TEST(Leftovers, GoEvenWhenUpToDate) {
     Machine m;
     m.up_to_date();
     m.add_folder(kBrowser);

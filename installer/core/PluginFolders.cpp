@@ -1,0 +1,180 @@
+#include "PluginFolders.h"
+
+#include "FilePlacement.h"
+#include "Messages.h"
+
+#include <cstring>
+
+namespace ri {
+
+PluginFolders::PluginFolders(Platform& platform, const CodePage& cp, const char* windowsFolder)
+    : p_(platform), cp_(cp), windows_folder_(windowsFolder) {}
+
+// The Mozilla family, then the Netscape one, each with its own budget of
+// keys, unless the visitor has ended the walk.
+void PluginFolders::walk(FolderVisitor& visitor) {
+    visitor_ = &visitor;
+    ended_ = false;
+    Key software{};
+    if (p_.RegOpenKeyExA(HKEY_LOCAL_MACHINE_, "SOFTWARE", 0, &software) != ERROR_SUCCESS_) return;
+    Key mozilla{};
+    bool haveMozilla = p_.RegOpenKeyExA(software, "Mozilla", 0, &mozilla) == ERROR_SUCCESS_;
+    const char* mozillaPath = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Mozilla";
+    if (!haveMozilla) {
+        mozillaPath = "HKEY_CURRENT_USER\\SOFTWARE\\Mozilla";
+        p_.RegCloseKey(software);
+        if (p_.RegOpenKeyExA(HKEY_CURRENT_USER_, "SOFTWARE", 0, &software) != ERROR_SUCCESS_)
+            software = Key{};
+        else
+            haveMozilla = p_.RegOpenKeyExA(software, "Mozilla", 0, &mozilla) == ERROR_SUCCESS_;
+    }
+    start_family(mozillaPath);
+    if (haveMozilla) walk_keys(mozilla, "Extensions", PluginFamily::Mozilla, 0);
+    if (software != Key{}) p_.RegCloseKey(software);
+    if (ended_) return;
+
+    if (p_.RegOpenKeyExA(HKEY_LOCAL_MACHINE_, "SOFTWARE", 0, &software) != ERROR_SUCCESS_) return;
+    Key netscape{};
+    start_family("HKEY_LOCAL_MACHINE\\SOFTWARE\\Netscape");
+    if (p_.RegOpenKeyExA(software, "Netscape", 0, &netscape) == ERROR_SUCCESS_)
+        walk_keys(netscape, "Main", PluginFamily::Netscape, 0);
+    p_.RegCloseKey(software);
+}
+
+void PluginFolders::start_family(const char* keyPath) {
+    keys_left_ = kMaxKeysVisited;
+    walk_done_ = false;
+    key_path_length_ = 0;
+    append(key_path_, sizeof key_path_, key_path_length_, keyPath);
+}
+
+// Walks the keys below key (which it closes), down to kShapeDepth levels,
+// and uses the folder named by each key called sought (matched as Windows
+// matches key names, without regard to case). Keys of that name are not
+// walked into; link keys are not followed; subkey names over
+// kSubkeyNameChars are skipped. The family's walk stops after
+// kMaxKeysVisited keys, and says where.
+void PluginFolders::walk_keys(Key key, const char* sought, PluginFamily family, int depth) {
+    char name[kSubkeyNameChars + 1];
+    for (Dword index = 0; !walk_done_; ++index) {
+        Dword nameSize = sizeof name;
+        const Long rc = p_.RegEnumKeyExA(key, index, name, &nameSize);
+        if (rc != ERROR_SUCCESS_ && rc != Long(ERROR_MORE_DATA_)) break;
+        if (keys_left_ == 0) {
+            walk_done_ = true;
+            visitor_->search_stopped(key_path_);
+            break;
+        }
+        --keys_left_;
+        if (rc == Long(ERROR_MORE_DATA_)) continue;
+        if (nameSize >= sizeof name) break;
+        name[nameSize] = '\0';
+        const bool found = same_name(name, sought);
+        Key subkey{};
+        if ((!found && depth + 1 >= kShapeDepth) ||
+            p_.RegOpenKeyExA(key, name, REG_OPTION_OPEN_LINK_, &subkey) != ERROR_SUCCESS_)
+            continue;
+        if (is_link(subkey)) {
+            p_.RegCloseKey(subkey);
+        } else if (found) {
+            visit_folder_key(subkey, family);
+            p_.RegCloseKey(subkey);
+        } else {
+            const std::size_t pathLength = key_path_length_;
+            if (!(append(key_path_, sizeof key_path_, key_path_length_, "\\") &&
+                  append(key_path_, sizeof key_path_, key_path_length_, name)))
+                key_path_[key_path_length_] = '\0';
+            walk_keys(subkey, sought, family, depth + 1);
+            key_path_length_ = pathLength;
+            key_path_[key_path_length_] = '\0';
+        }
+    }
+    p_.RegCloseKey(key);
+}
+
+// A key opened with REG_OPTION_OPEN_LINK_ is a link when it holds the link's
+// target as "SymbolicLinkValue" of type REG_LINK.
+bool PluginFolders::is_link(Key key) {
+    Dword type = 0;
+    Dword size = 0;
+    return p_.RegQueryValueExA(key, "SymbolicLinkValue", &type, nullptr, &size) == ERROR_SUCCESS_ &&
+           type == REG_LINK_;
+}
+
+// Reads the family's folder value from a key of the sought name, the first
+// of its values that can be read (missing or over kFolderValueBytes: not),
+// and hands the folder it names to the visitor.
+void PluginFolders::visit_folder_key(Key key, PluginFamily family) {
+    const char* const names[2] = {family == PluginFamily::Mozilla ? "Plugins" : "Plugins Directory",
+                                  family == PluginFamily::Mozilla ? nullptr : "Install Directory"};
+    unsigned char value[kFolderValueBytes + 1];
+    Dword type = 0, size = 0;
+    int i = 0;
+    for (; i < 2 && names[i] != nullptr; ++i) {
+        size = kFolderValueBytes;
+        if (p_.RegQueryValueExA(key, names[i], &type, value, &size) == ERROR_SUCCESS_ && size <= kFolderValueBytes)
+            break;
+    }
+    if (i == 2 || names[i] == nullptr) return;
+    value[size] = '\0';  // whether or not the stored string had its terminator
+
+    FoundFolder found{};
+    found.reason = nullptr;
+    found.use = plugin_folder(value, type, found.folder, &found.reason, &found.error);
+    if (found.use != FolderUse::Skip && !visitor_->folder(found)) walk_done_ = ended_ = true;
+}
+
+// The folder that a plug-in value names, made usable: blanks around it and
+// one pair of quotes removed, %variables% expanded, '/' taken as '\'. Skip:
+// no folder to place into (a value that is not text, empty, the Windows
+// folder, a folder that does not exist). Report: a folder that cannot take
+// the pair, and why (folder holds what to show).
+FolderUse PluginFolders::plugin_folder(const unsigned char* value, Dword type, char (&folder)[MAX_PATH_],
+                                              const char** reason, Dword* error) {
+    folder[0] = '\0';
+    if (type != REG_SZ_ && type != REG_EXPAND_SZ_) return FolderUse::Skip;
+    char text[kFolderValueBytes + 1], expanded[kFolderValueBytes + 1], longest[MAX_PATH_];
+    std::strcpy(text, reinterpret_cast<const char*>(value));
+    trim_blanks(text);
+    std::size_t n = std::strlen(text);
+    if (n >= 2 && text[0] == '"' && text[n - 1] == '"') {
+        text[n - 1] = '\0';
+        std::memmove(text, text + 1, n - 1);
+        trim_blanks(text);
+    }
+    const Dword needed = p_.ExpandEnvironmentStringsA(text, expanded, sizeof expanded);
+    const char* path = needed > 0 && needed <= sizeof expanded ? expanded : text;
+    n = std::strlen(path);
+    const std::size_t kept = n < MAX_PATH_ ? n : MAX_PATH_ - 1;
+    std::memcpy(folder, path, kept);
+    folder[kept] = '\0';
+    forward_to_backslashes(folder, cp_);
+
+    // "\\?\C:\..." names the same folder as "C:\..."; a device path names none.
+    const char* plain = without_long_prefix(folder);
+    if (n == 0 || (is_absolute_path(folder) && same_folder(plain, windows_folder_, cp_))) return FolderUse::Skip;
+    if (needed > sizeof expanded || n >= MAX_PATH_ || !join_path(longest, folder, kFallbackPair[0], cp_))
+        *reason = messages::kTooLong;
+    else if (is_device_path(folder))
+        *reason = messages::kDevicePath;
+    else if (has_bad_name_character(plain, cp_))
+        *reason = messages::kBadCharacter;
+    else if (!is_absolute_path(folder))
+        *reason = messages::kNotFullPath;
+    if (*reason != nullptr) return FolderUse::Report;
+
+    const Dword attributes = p_.GetFileAttributesA(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES_) {
+        *error = p_.GetLastError();
+        if (*error == ERROR_FILE_NOT_FOUND_ || *error == ERROR_PATH_NOT_FOUND_) return FolderUse::Skip;
+        if (plain[0] == '\\') *reason = messages::kUnreachable;  // the network
+        return FolderUse::Report;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY_) == 0) {
+        *reason = messages::kNotAFolder;
+        return FolderUse::Report;
+    }
+    return FolderUse::Use;
+}
+
+}  // namespace ri

@@ -1,0 +1,31 @@
+// Registering the reader control with regsvr32.exe, and starting programs.
+#pragma once
+
+#include "PathText.h"
+#include "Platform.h"
+
+namespace ri {
+
+class Registration {
+public:
+    Registration(Platform& platform, const CodePage& cp, const char* systemFolder);
+    ~Registration();
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+    // regsvr32.exe from the system folder, named by full path, with the
+    // control's path in quotes; waited for, or kept until finish().
+    void regsvr32(const char* options, const char* path, bool wait);
+    // Starts a program; one not waited for is kept until finish().
+    void start(const char* application, char* commandLine, bool wait);
+    // Waits up to milliseconds for a registration not waited for, and lets it go.
+    void finish(Dword milliseconds);
+
+private:
+    Platform& p_;
+    const CodePage& cp_;
+    const char* system_folder_;
+    Handle process_{};
+};
+
+}  // namespace ri
