@@ -100,7 +100,11 @@ void FolderChooser::Command3_Click()
     ask.setObjectName(QStringLiteral("newFolder"));
     ask.setWindowTitle(QStringLiteral("New Folder"));
     ask.setLabelText(QStringLiteral("Name of the new folder in %1:").arg(pagewright::shownName(Text1->text(), 60)));
-    ask.setTextValue(QStringLiteral("New Folder"));
+    // A name not yet taken, as file managers offer.
+    QString offered = QStringLiteral("New Folder");
+    for (int n = 2; QFileInfo::exists(QDir(parent).filePath(offered)) && n < 1000; ++n)
+        offered = QStringLiteral("New Folder %1").arg(n);
+    ask.setTextValue(offered);
     if (ask.exec() != QDialog::Accepted)
         return;
     const QString name = ask.textValue().trimmed();
@@ -120,4 +124,6 @@ void FolderChooser::Command3_Click()
         return;
     }
     Dir1->setPath(dir.filePath(name));
+    // The next step is OK: Enter takes it.
+    Command1->setFocus();
 }

@@ -54,18 +54,7 @@ Fragments fragments(OrderKind kind)
 
 QString escapeHtml(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += c;
-        }
-    }
-    return out;
+    return text.toHtmlEscaped();
 }
 
 QString withoutLineBreaks(const QString &text)
@@ -302,14 +291,32 @@ QString writeFlushed(const QString &path, const QByteArray &bytes)
 }
 
 #ifdef Q_OS_UNIX
+// The process's file-creation mask, read without changing it: umask() would
+// briefly change it for every thread. Only where the system does not show it
+// is it read by setting it and back.
+mode_t fileCreationMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 // The permissions a new file gets: 0666 less the umask, read once.
 mode_t newFileMode()
 {
-    static const mode_t mode = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return mode_t(0666 & ~mask);
-    }();
+    static const mode_t mode = mode_t(0666 & ~fileCreationMask());
     return mode;
 }
 

@@ -1323,6 +1323,7 @@ void TestWindows::chooserNewFolder_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message"); // empty: made
     QTest::newRow("made") << "shop 2" << QString();
+    QTest::newRow("offered name") << "" << QString(); // "New Folder 2": "New Folder" is there
     QTest::newRow("with a slash") << "a/b" << "must not contain";
     QTest::newRow("already there") << "taken" << "is already there";
     QTest::newRow("blank") << "  " << "Please give the new folder a name.";
@@ -1334,6 +1335,8 @@ void TestWindows::chooserNewFolder()
     QFETCH(QString, message);
     QTemporaryDir base;
     QVERIFY(QDir(base.path()).mkdir(QStringLiteral("taken")));
+    QVERIFY(QDir(base.path()).mkdir(QStringLiteral("New Folder")));
+    QString offered;
     const QString parent = QDir(base.path()).absolutePath();
     PageWindow page(false);
     ShownMessage error;
@@ -1342,7 +1345,9 @@ void TestWindows::chooserNewFolder()
         ModalWatcher answer(
             [&](QWidget *modal) {
                 if (auto *ask = qobject_cast<QInputDialog *>(modal)) {
-                    ask->setTextValue(typed);
+                    offered = ask->textValue();
+                    if (!typed.isEmpty())
+                        ask->setTextValue(typed);
                     ask->accept();
                 } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                     error.shown = true;
@@ -1354,15 +1359,19 @@ void TestWindows::chooserNewFolder()
         QTest::mouseClick(chooser->Command3, Qt::LeftButton);
         QVERIFY(answer.seen());
         QCOMPARE(error.shown, !message.isEmpty());
+        if (message.isEmpty())
+            QCOMPARE(chooser->focusWidget(), chooser->Command1); // Enter now takes OK
         QTest::mouseClick(chooser->Command1, Qt::LeftButton);
     }));
+    QCOMPARE(offered, QStringLiteral("New Folder 2"));
+    const QString made = typed.isEmpty() ? offered : typed;
     if (message.isEmpty()) {
-        QCOMPARE(page.folder->text(), QDir::toNativeSeparators(parent + QLatin1Char('/') + typed));
-        QVERIFY(QFileInfo(parent + QLatin1Char('/') + typed).isDir());
+        QCOMPARE(page.folder->text(), QDir::toNativeSeparators(parent + QLatin1Char('/') + made));
+        QVERIFY(QFileInfo(parent + QLatin1Char('/') + made).isDir());
     } else {
         QVERIFY2(error.text.contains(message), qPrintable(error.text));
         QCOMPARE(page.folder->text(), QDir::toNativeSeparators(parent));
-        QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"taken"});
+        QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"New Folder", "taken"}));
     }
 }
 
