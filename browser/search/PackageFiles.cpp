@@ -14,31 +14,42 @@ namespace PackageFiles {
 namespace {
 
 constexpr qint64 maxPageFileSize = 4 << 20;
+constexpr int maxEdgeLines = 8; // lines looked at at either end of a page
 
 // The text a page shows: text drawn outside the page's visible area (its
-// crop box) is no part of it. Most pages have none, which one look at the
-// whole text's bounds tells; otherwise each line is kept when its middle
-// is on the page.
+// crop box) is no part of it. Each look at positions costs the PDF library
+// a reading of the page, so the whole text's bounds are looked at once;
+// only when they leave the page are lines taken off the text's start and
+// end while their middle lies outside.
 QString visibleText(QPdfDocument &document, int page)
 {
     const QString text = document.getAllText(page).text();
     if (text.isEmpty())
         return text;
     const QRectF visible(QPointF(0, 0), document.pagePointSize(page));
-    const QRectF tolerance = visible.adjusted(-1, -1, 1, 1);
-    if (tolerance.contains(document.getSelectionAtIndex(page, 0, int(text.size())).boundingRectangle()))
+    if (visible.adjusted(-1, -1, 1, 1).contains(document.getSelectionAtIndex(page, 0, int(text.size())).boundingRectangle()))
         return text;
-    QString shown;
+    const auto outside = [&](qsizetype from, qsizetype to) {
+        const QRectF line = document.getSelectionAtIndex(page, int(from), int(to - from)).boundingRectangle();
+        return !line.isEmpty() && !visible.contains(line.center());
+    };
     qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        end = end < 0 ? text.size() : end + 1;
-        const QRectF line = document.getSelectionAtIndex(page, int(start), int(end - start)).boundingRectangle();
-        if (line.isEmpty() || visible.contains(line.center()))
-            shown += QStringView(text).mid(start, end - start);
-        start = end;
+    qsizetype end = text.size();
+    for (int lines = 0; lines < maxEdgeLines && start < end; ++lines) {
+        const qsizetype next = text.indexOf(QLatin1Char('\n'), start);
+        const qsizetype lineEnd = next < 0 || next >= end ? end : next + 1;
+        if (!outside(start, lineEnd))
+            break;
+        start = lineEnd;
     }
-    return shown;
+    for (int lines = 0; lines < maxEdgeLines && start < end; ++lines) {
+        const qsizetype previous = end >= 2 ? text.lastIndexOf(QLatin1Char('\n'), end - 2) : -1;
+        const qsizetype lineStart = previous < start ? start : previous + 1;
+        if (!outside(lineStart, end))
+            break;
+        end = lineStart;
+    }
+    return text.mid(start, end - start);
 }
 
 } // namespace
