@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -15,19 +16,22 @@ namespace {
 
 constexpr qint64 maxPageFileSize = 4 << 20;
 constexpr int maxEdgeLines = 8; // lines looked at at either end of a page
+constexpr int maxPageCharacters = 1 << 17; // of a page's text: far more than a page holds
 
 // The text a page shows: text drawn outside the page's visible area (its
 // crop box) is no part of it. Each look at positions costs the PDF library
-// a reading of the page, so the whole text's bounds are looked at once;
+// a reading of the page, so the text comes with its bounds in one look;
 // only when they leave the page are lines taken off the text's start and
 // end while their middle lies outside.
 QString visibleText(QPdfDocument &document, int page)
 {
-    const QString text = document.getAllText(page).text();
+    // The text and its bounds in one reading of the page.
+    const QPdfSelection all = document.getSelectionAtIndex(page, 0, maxPageCharacters);
+    const QString text = all.text();
     if (text.isEmpty())
         return text;
     const QRectF visible(QPointF(0, 0), document.pagePointSize(page));
-    if (visible.adjusted(-1, -1, 1, 1).contains(document.getSelectionAtIndex(page, 0, int(text.size())).boundingRectangle()))
+    if (visible.adjusted(-1, -1, 1, 1).contains(all.boundingRectangle()))
         return text;
     const auto outside = [&](qsizetype from, qsizetype to) {
         const QRectF line = document.getSelectionAtIndex(page, int(from), int(to - from)).boundingRectangle();
