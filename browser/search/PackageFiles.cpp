@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QPolygonF>
 #include <QTextDocument>
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace PackageFiles {
 
@@ -33,20 +35,38 @@ QString visibleText(QPdfDocument &document, int page)
     const QRectF visible(QPointF(0, 0), document.pagePointSize(page));
     if (visible.adjusted(-1, -1, 1, 1).contains(all.boundingRectangle()))
         return text;
+    // Most often the library's rectangles are the text's lines, one each,
+    // in order: then no more reading is needed.
+    const QList<QPolygonF> rects = all.bounds();
+    QList<std::pair<qsizetype, qsizetype>> lines; // [from, to) of each line with text
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype next = text.indexOf(QLatin1Char('\n'), from);
+        const qsizetype to = next < 0 ? text.size() : next + 1;
+        if (!QStringView(text).mid(from, to - from).trimmed().isEmpty())
+            lines.append({from, to});
+        from = to;
+    }
+    if (rects.size() == lines.size()) {
+        QString shown;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (visible.contains(rects.at(i).boundingRect().center()))
+                shown += QStringView(text).mid(lines.at(i).first, lines.at(i).second - lines.at(i).first);
+        return shown;
+    }
     const auto outside = [&](qsizetype from, qsizetype to) {
         const QRectF line = document.getSelectionAtIndex(page, int(from), int(to - from)).boundingRectangle();
         return !line.isEmpty() && !visible.contains(line.center());
     };
     qsizetype start = 0;
     qsizetype end = text.size();
-    for (int lines = 0; lines < maxEdgeLines && start < end; ++lines) {
+    for (int looked = 0; looked < maxEdgeLines && start < end; ++looked) {
         const qsizetype next = text.indexOf(QLatin1Char('\n'), start);
         const qsizetype lineEnd = next < 0 || next >= end ? end : next + 1;
         if (!outside(start, lineEnd))
             break;
         start = lineEnd;
     }
-    for (int lines = 0; lines < maxEdgeLines && start < end; ++lines) {
+    for (int looked = 0; looked < maxEdgeLines && start < end; ++looked) {
         const qsizetype previous = end >= 2 ? text.lastIndexOf(QLatin1Char('\n'), end - 2) : -1;
         const qsizetype lineStart = previous < start ? start : previous + 1;
         if (!outside(lineStart, end))
