@@ -32,6 +32,8 @@ packages=(
   # packview's eBook reader and package search: Qt PDF, SQLite with FTS5, and
   # pdftotext for the search benchmark's comparison
   qt6-pdf-dev libsqlite3-dev poppler-utils
+  # the search benchmark's other comparison: a desktop search tool's indexer
+  recoll
 )
 
 missing=()

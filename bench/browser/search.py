@@ -15,12 +15,17 @@ other:
   once), median and spread;
 - the scan a search without an index needs: pdftotext of every book piped to
   grep, for one word, and grep -l over the extracted texts for every query
-  word, so both ways can be compared by the number of books found.
+  word, so both ways can be compared by the number of books found;
+- with --recoll, the first index build against a desktop search tool's
+  (recollindex, its PDF filter runs pdftotext) on the same folder, ROUNDS
+  times each, interleaved, and a query for the set's most common word.
 
 The machine's load average is printed with every figure. Books are cached in
 WORK_DIR/books-BOOKS-PAGES between runs (--fresh makes them again).
 
-Usage: search.py BUILD_DIR [--books N] [--pages N] [--queries N] [--work DIR] [--fresh]
+Usage: search.py BUILD_DIR [--books N] [--pages N] [--queries N] [--work DIR] [--fresh] [--recoll [--rounds N]]
+
+The goals' set: search.py BUILD_DIR --books 200 --pages 40 --recoll
 """
 import argparse
 import json
@@ -132,6 +137,45 @@ def make_books(makebook, folder, count, pages, work):
     return [pages_of(pdf) for _, pdf in pairs]
 
 
+def packindex_build(packindex, folder, work):
+    """A first build of a fresh index: seconds and the tool's output line."""
+    index = os.path.join(work, "index", "package-index.sqlite")
+    shutil.rmtree(os.path.dirname(index), ignore_errors=True)
+    start = time.perf_counter()
+    result = subprocess.run([packindex, "build", folder, index], env=tool_env(work), capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit(f"packindex build failed: {result.stderr}")
+    return time.perf_counter() - start, result.stdout.strip()
+
+
+def recoll_build(folder, work):
+    """A first build of recoll's index of the same books, in a configuration of its own."""
+    conf = os.path.join(work, "recoll-conf")
+    shutil.rmtree(conf, ignore_errors=True)
+    os.makedirs(conf)
+    with open(os.path.join(conf, "recoll.conf"), "w") as f:
+        f.write(f"topdirs = {os.path.join(folder, 'ebooks')}\nloglevel = 1\n")
+    start = time.perf_counter()
+    subprocess.run(["recollindex", "-c", conf, "-z"], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, env=tool_env(work))
+    return time.perf_counter() - start
+
+
+def compare_with_recoll(packindex, folder, work, rounds, report):
+    packview_s, recoll_s = [], []
+    for round_number in range(rounds):
+        before = load()
+        recoll_s.append(recoll_build(folder, work))
+        packview_s.append(packindex_build(packindex, folder, work)[0])
+        print(f"round {round_number + 1}: recollindex {recoll_s[-1]:7.2f} s, packindex {packview_s[-1]:7.2f} s "
+              f"= {packview_s[-1] / recoll_s[-1]:.2f} x (load {before} -> {load()})", flush=True)
+    ratios = [p / r for p, r in zip(packview_s, recoll_s)]
+    report.update({"recoll_s": [round(t, 2) for t in recoll_s], "packindex_s": [round(t, 2) for t in packview_s],
+                   "build_vs_recoll_median": round(statistics.median(ratios), 3)})
+    print(f"index build / recollindex:    median {statistics.median(ratios):.2f} x over {rounds} interleaved rounds",
+          flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build")
@@ -140,15 +184,17 @@ def main():
     parser.add_argument("--queries", type=int, default=100)
     parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "corvane-search-bench"))
     parser.add_argument("--fresh", action="store_true")
+    parser.add_argument("--recoll", action="store_true", help="compare the index build with recollindex")
+    parser.add_argument("--rounds", type=int, default=3)
     options = parser.parse_args()
     makebook = os.path.join(options.build, "browser", "makebook")
     packindex = os.path.join(options.build, "browser", "packindex")
     for program in (makebook, packindex):
         if not os.access(program, os.X_OK):
             sys.exit(f"{program} is missing: build the targets makebook and packindex")
-    for program in ("pdftotext", "pdfinfo", "grep"):
+    for program in ("pdftotext", "pdfinfo", "grep") + (("recollindex",) if options.recoll else ()):
         if not shutil.which(program):
-            sys.exit(f"{program} is missing (poppler-utils)")
+            sys.exit(f"{program} is missing (poppler-utils, recoll)")
 
     work = os.path.abspath(options.work)
     os.makedirs(work, exist_ok=True)
@@ -211,8 +257,14 @@ def main():
     print(f"index, peak memory of build:  {peak_kb / 1024:8.1f} MB (PSS of the process and its workers)", flush=True)
     print(f"index, size on disk:          {size_bytes / 1e6:8.1f} MB ({size_bytes / size:.2f} x the PDFs)", flush=True)
 
-    # 3. Queries: different words from common to rare.
+    # 3. Queries: the most common word, then different words from common to rare.
     words, _ = vocabulary()
+    common = subprocess.run([packindex, "query", index] + [words[0]] * 5, env=tool_env(work), capture_output=True,
+                            text=True, check=True)
+    common_ms = statistics.median(float(line.split(" ", 1)[0]) for line in common.stdout.splitlines())
+    report["query_most_common_ms"] = round(common_ms, 3)
+    print(f"query, most common word:      {common_ms:8.3f} ms  (median of 5; \"{words[0]}\", "
+          f"{common.stdout.split()[1]} pages)", flush=True)
     step = max(1, 15000 // options.queries)
     query_words = [words[5 + i * step] for i in range(options.queries)]
     before = load()
@@ -254,6 +306,8 @@ def main():
     report["found_both_ways"] = f"{agree} of {len(query_words)}"
     print(f"grep -l over the texts, {len(query_words)} words: {report['grep_texts_s']:.2f} s; found or not found "
           f"alike for {agree} of {len(query_words)} words", flush=True)
+    if options.recoll:
+        compare_with_recoll(packindex, folder, work, options.rounds, report)
     with open(os.path.join(work, "report.json"), "w") as f:
         json.dump(report, f, indent=2)
     print(json.dumps(report, indent=2))

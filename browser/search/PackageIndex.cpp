@@ -199,18 +199,37 @@ PackageIndex::Results PackageIndex::search(const QString &text, int limit)
         results.error = lastError();
         return results;
     }
-    // The snippets only for the pages shown.
-    Statement hits(m_db, "SELECT hit.rowid, f.path, f.title, hit.snip FROM"
-                         " (SELECT rowid, rank, snippet(pages, 0, char(2), char(3), '\xE2\x80\xA6', 24) AS snip"
-                         "  FROM pages WHERE pages MATCH ?1 ORDER BY rank LIMIT ?2) AS hit"
-                         " JOIN files AS f ON f.id = hit.rowid >> 16 ORDER BY hit.rank");
-    hits.bind(1, expression);
-    hits.bind(2, limit);
-    while (hits.step() == SQLITE_ROW)
-        results.hits.append({hits.text(1), hits.text(2), int(hits.integer(0) & maxPages), hits.text(3)});
-    if (failed(hits.rc())) {
-        results.error = lastError();
-        results.hits.clear();
+    // The best pages first; then the snippet and title of each page shown,
+    // which in the ranked query would be made for every page found.
+    QList<qint64> best;
+    {
+        Statement ranked(m_db, "SELECT rowid FROM pages WHERE pages MATCH ?1 ORDER BY rank LIMIT ?2");
+        ranked.bind(1, expression);
+        ranked.bind(2, limit);
+        while (ranked.step() == SQLITE_ROW)
+            best.append(ranked.integer(0));
+        if (failed(ranked.rc())) {
+            results.error = lastError();
+            return results;
+        }
+    }
+    Statement snippet(m_db, "SELECT snippet(pages, 0, char(2), char(3), '\xE2\x80\xA6', 24) FROM pages"
+                            " WHERE pages MATCH ?1 AND rowid = ?2");
+    Statement file(m_db, "SELECT path, title FROM files WHERE id = ?1");
+    snippet.bind(1, expression);
+    for (const qint64 page : std::as_const(best)) {
+        snippet.bind(2, page);
+        file.bind(1, page >> pageBits);
+        const bool found = snippet.step() == SQLITE_ROW && file.step() == SQLITE_ROW;
+        if (failed(snippet.rc()) || failed(file.rc())) {
+            results.error = lastError();
+            results.hits.clear();
+            return results;
+        }
+        if (found) // else another process removed it meanwhile
+            results.hits.append({file.text(0), file.text(1), int(page & maxPages), snippet.text(0)});
+        snippet.reset();
+        file.reset();
     }
     return results;
 }
