@@ -33,7 +33,7 @@ packages=(
   # pdftotext for the search benchmark's comparison
   qt6-pdf-dev libsqlite3-dev poppler-utils
   # the search benchmark's other comparison: a desktop search tool's indexer
-  recoll
+  recollcmd
 )
 
 missing=()
