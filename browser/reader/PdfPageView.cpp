@@ -200,16 +200,30 @@ QList<QRectF> joinedByLine(const QList<QRectF> &letters)
 
 } // namespace
 
+void PdfPageView::setNightMode(bool night)
+{
+    m_night = night;
+    viewport()->update();
+}
+
 void PdfPageView::paintEvent(QPaintEvent *event)
 {
     QPdfView::paintEvent(event);
-    if (m_marks.isEmpty())
+    if (m_marks.isEmpty() && !m_night)
         return;
     const QList<QRect> pages = pageGeometries();
     const QRect shown = viewport()->rect().translated(horizontalScrollBar()->value(), verticalScrollBar()->value());
     QPainter painter(viewport());
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    if (m_night) {
+        // White minus the page: black paper, light text.
+        painter.setCompositionMode(QPainter::CompositionMode_Difference);
+        for (const QRect &page : pages)
+            if (page.intersects(shown))
+                painter.fillRect(page, Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < m_marks.size(); ++i) {
         const Mark &mark = m_marks.at(i);
         if (mark.page < 0 || mark.page >= pages.size())

@@ -34,6 +34,10 @@ public:
     const QList<Mark> &marks() const { return m_marks; }
     int currentMark() const { return m_currentMark; }
 
+    // Night mode: the pages shown inverted, light text on dark.
+    void setNightMode(bool night);
+    bool nightMode() const { return m_night; }
+
     // Where each page lies in the scrolled area, as QPdfView lays them out.
     QList<QRect> pageGeometries() const;
 
@@ -60,6 +64,7 @@ private:
     Place m_place;
     bool m_restoring = false;
 
+    bool m_night = false;
     QList<Mark> m_marks;
     int m_currentMark = -1;
 };

@@ -28,6 +28,7 @@ constexpr qreal zoomSteps[] = {0.5, 0.67, 0.8, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
 constexpr int titledBooks = 200;
 // The setting that names the book read last.
 const QString lastBookKey = QStringLiteral("LastBook");
+const QString nightModeKey = QStringLiteral("ReaderNightMode");
 
 QString stampOf(const QString &file)
 {
@@ -137,6 +138,13 @@ void frmReader::setupControls()
     connect(mnuFitWidth, &QAction::triggered, this, [this] { PageView->setZoom(QPdfView::ZoomMode::FitToWidth); });
     connect(mnuFitPage, &QAction::triggered, this, [this] { PageView->setZoom(QPdfView::ZoomMode::FitInView); });
     connect(mnuContents, &QAction::toggled, ContentsTree, &QWidget::setVisible);
+    // Night mode is kept in the settings for the next book and the next start.
+    mnuNightMode->setChecked(SettingsStore::GetSetting(nightModeKey, QStringLiteral("0")) == QLatin1String("1"));
+    PageView->setNightMode(mnuNightMode->isChecked());
+    connect(mnuNightMode, &QAction::toggled, this, [this](bool night) {
+        PageView->setNightMode(night);
+        SettingsStore::SaveSetting(nightModeKey, night ? QStringLiteral("1") : QStringLiteral("0"));
+    });
     connect(PageNumber, &QSpinBox::valueChanged, this, [this](int page) {
         if (page != currentPage())
             goToPage(page);
@@ -173,6 +181,7 @@ void frmReader::setupKeyboard()
     mnuFindNextMatch->setShortcut(Qt::Key_F3);
     mnuFindPreviousMatch->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     mnuReaderClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    mnuNightMode->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     // Escape closes the book list or the find bar, and with none open the
     // window.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

@@ -285,6 +285,33 @@ private slots:
         QCOMPARE(stated(), first);
         QCOMPARE(used(), first);
     }
+
+    // Night mode shows the pages dark, from the keyboard, and is kept for
+    // the next reader.
+    void nightModeIsKept()
+    {
+        Folder folder;
+        const auto paper = [](frmReader &reader) {
+            const QRect page = reader.PageView->pageGeometries().at(reader.currentPage() - 1)
+                                   .translated(-reader.PageView->horizontalScrollBar()->value(),
+                                               -reader.PageView->verticalScrollBar()->value());
+            const QImage shot = reader.PageView->viewport()->grab().toImage();
+            return qGray(shot.pixel(page.left() + 8, std::max(page.top(), 0) + 8));
+        };
+        {
+            auto reader = shownReader(folder.dir.path());
+            QVERIFY(reader->openBook(folder.book()));
+            QVERIFY(!reader->mnuNightMode->isChecked());
+            QTRY_VERIFY(paper(*reader) > 200);
+            QTest::keyClick(reader->PageView, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+            QVERIFY(reader->mnuNightMode->isChecked());
+            QTRY_VERIFY(paper(*reader) < 60);
+        }
+        auto again = shownReader(folder.dir.path());
+        QVERIFY(again->openBook(folder.book()));
+        QVERIFY(again->mnuNightMode->isChecked());
+        QTRY_VERIFY(paper(*again) < 60);
+    }
 };
 
 QTEST_MAIN(tst_ReaderFaults)
