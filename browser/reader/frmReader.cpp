@@ -138,6 +138,8 @@ void frmReader::setupControls()
     connect(mnuFitWidth, &QAction::triggered, this, [this] { PageView->setZoom(QPdfView::ZoomMode::FitToWidth); });
     connect(mnuFitPage, &QAction::triggered, this, [this] { PageView->setZoom(QPdfView::ZoomMode::FitInView); });
     connect(mnuContents, &QAction::toggled, ContentsTree, &QWidget::setVisible);
+    connect(mnuCopyText, &QAction::triggered, PageView, &PdfPageView::copy);
+    connect(mnuSelectPageText, &QAction::triggered, PageView, &PdfPageView::selectPage);
     // Night mode is kept in the settings for the next book and the next start.
     mnuNightMode->setChecked(SettingsStore::GetSetting(nightModeKey, QStringLiteral("0")) == QLatin1String("1"));
     PageView->setNightMode(mnuNightMode->isChecked());
@@ -182,6 +184,13 @@ void frmReader::setupKeyboard()
     mnuFindPreviousMatch->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     mnuReaderClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     mnuNightMode->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    // Copy and select act on the pages; in the find box they keep their own meaning.
+    mnuCopyText->setShortcut(QKeySequence::Copy);
+    mnuSelectPageText->setShortcut(QKeySequence::SelectAll);
+    for (QAction *action : {mnuCopyText, mnuSelectPageText}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        PageView->addAction(action);
+    }
     // Escape closes the book list or the find bar, and with none open the
     // window.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -278,7 +287,7 @@ QString frmReader::bookToOpen() const
 
 void frmReader::setBookActionsEnabled(bool enabled)
 {
-    for (QAction *action : {mnuPreviousPage, mnuNextPage, mnuFirstPage, mnuLastPage, mnuGoToPage, mnuZoomIn,
+    for (QAction *action : {mnuCopyText, mnuSelectPageText, mnuPreviousPage, mnuNextPage, mnuFirstPage, mnuLastPage, mnuGoToPage, mnuZoomIn,
                             mnuZoomOut, mnuFitWidth, mnuFitPage, mnuFindInBook, mnuFindNextMatch,
                             mnuFindPreviousMatch})
         action->setEnabled(enabled);
@@ -341,6 +350,7 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
         return false;
     }
 
+    PageView->forgetPageSizes();
     PageStack->setCurrentWidget(PageView);
     setBookActionsEnabled(true);
     setWindowTitle(tr("%1 - Reader").arg(BookNames::escaped(pdfTitle(*m_document, info.fileName()))));

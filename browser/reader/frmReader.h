@@ -79,6 +79,7 @@ private:
     void findTextEdited();
     void runFind();
     void addMatches(int page, const QList<BookFinder::Match> &matches, int searched, int pages);
+    void placeMatches(int page, const QList<BookFinder::Match> &matches);
     void showFindCount();
     void showMatch(int index);
     void bookChangedOnDisk();

@@ -9,6 +9,7 @@
 #include "SettingsStore.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QPdfBookmarkModel>
@@ -196,10 +197,13 @@ private slots:
         QCOMPARE(reader->FindText->text(), words.join(QLatin1Char(' ')));
         QTRY_COMPARE_WITH_TIMEOUT(reader->FindCount->text(), count, 10000);
         QCOMPARE(reader->currentPage(), 6);
-        int onPage = 0;
-        for (const auto &mark : reader->PageView->marks())
-            onPage += mark.page == 5 && !mark.rectangles.isEmpty();
-        QCOMPARE(onPage, marksOnPage);
+        const auto placedOnPage = [&] {
+            int onPage = 0;
+            for (const auto &mark : reader->PageView->marks())
+                onPage += mark.page == 5 && !mark.rectangles.isEmpty();
+            return onPage;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(placedOnPage(), marksOnPage, 10000);
         QCOMPARE(reader->PageView->marks().at(reader->PageView->currentMark()).page, 5);
     }
 
@@ -284,6 +288,36 @@ private slots:
         QCOMPARE(reader->currentPage(), 2);
         QCOMPARE(stated(), first);
         QCOMPARE(used(), first);
+    }
+
+    // Text is copied from the pages: the page's text by keyboard (Ctrl+A,
+    // Ctrl+C), a stretch of it with the mouse.
+    void copyText()
+    {
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(reader->openBook(folder.book(), 4));
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(reader->PageView, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(reader->PageView, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text().simplified(),
+                 QStringLiteral("Page 4 of the night sky. A quasar shines far away."));
+
+        // A drag across the first line of the page, from its start.
+        PdfPageView *view = reader->PageView;
+        const QRect page = view->pageGeometries().at(3).translated(-view->horizontalScrollBar()->value(),
+                                                                   -view->verticalScrollBar()->value());
+        const qreal scale = page.width() / view->document()->pagePointSize(3).width();
+        const QRectF line = view->document()->getAllText(3).bounds().value(0).boundingRect();
+        const auto onScreen = [&](qreal x, qreal y) { return page.topLeft() + QPointF(x * scale, y * scale).toPoint(); };
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, onScreen(line.left() - 2, line.center().y()));
+        QTest::mouseMove(view->viewport(), onScreen(line.left() + 60, line.center().y()));
+        QTest::mouseMove(view->viewport(), onScreen(line.left() + 120, line.center().y()));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onScreen(line.left() + 120, line.center().y()));
+        QVERIFY2(view->selectedText().startsWith(QStringLiteral("Page 4")), qPrintable(view->selectedText()));
+        QVERIFY(view->selectedText().size() < 40);
+        reader->mnuCopyText->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), view->selectedText());
     }
 
     // Night mode shows the pages dark, from the keyboard, and is kept for
