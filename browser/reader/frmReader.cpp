@@ -125,6 +125,7 @@ void frmReader::setupControls()
     ReaderStatus->addWidget(StatusText, 1);
 
     connect(mnuReaderClose, &QAction::triggered, this, &QWidget::close);
+    connect(mnuPrintBook, &QAction::triggered, this, &frmReader::printBook);
     connect(mnuPreviousPage, &QAction::triggered, this, [this] { goToPage(currentPage() - 1); });
     connect(mnuNextPage, &QAction::triggered, this, [this] { goToPage(currentPage() + 1); });
     connect(mnuFirstPage, &QAction::triggered, this, [this] { goToPage(1); });
@@ -183,6 +184,7 @@ void frmReader::setupKeyboard()
     mnuFindNextMatch->setShortcut(Qt::Key_F3);
     mnuFindPreviousMatch->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     mnuReaderClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    mnuPrintBook->setShortcut(QKeySequence::Print);
     mnuNightMode->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     // Copy and select act on the pages; in the find box they keep their own meaning.
     mnuCopyText->setShortcut(QKeySequence::Copy);
@@ -287,7 +289,7 @@ QString frmReader::bookToOpen() const
 
 void frmReader::setBookActionsEnabled(bool enabled)
 {
-    for (QAction *action : {mnuCopyText, mnuSelectPageText, mnuPreviousPage, mnuNextPage, mnuFirstPage, mnuLastPage, mnuGoToPage, mnuZoomIn,
+    for (QAction *action : {mnuPrintBook, mnuCopyText, mnuSelectPageText, mnuPreviousPage, mnuNextPage, mnuFirstPage, mnuLastPage, mnuGoToPage, mnuZoomIn,
                             mnuZoomOut, mnuFitWidth, mnuFitPage, mnuFindInBook, mnuFindNextMatch,
                             mnuFindPreviousMatch})
         action->setEnabled(enabled);

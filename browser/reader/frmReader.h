@@ -10,6 +10,7 @@ class QFileSystemWatcher;
 class QLabel;
 class QPdfBookmarkModel;
 class QPdfDocument;
+class QPrinter;
 class QSpinBox;
 class QTimer;
 
@@ -59,6 +60,11 @@ public slots:
     void closeFind();
     void findNext();
     void findPrevious();
+    // Book > Print: the print dialog, then the pages chosen.
+    void printBook();
+    // Prints the printer's page range (all pages when none) as pictures
+    // fitted to the paper; returns whether the printer took them.
+    bool printTo(QPrinter *printer);
     // Reads the program folder's books again into the book list.
     void listBooks();
 

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -318,6 +319,32 @@ private slots:
         QVERIFY(view->selectedText().size() < 40);
         reader->mnuCopyText->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), view->selectedText());
+    }
+
+    // Book > Print prints the pages chosen, each a picture of its page.
+    void printsTheBook()
+    {
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(reader->openBook(folder.book()));
+        QVERIFY(reader->mnuPrintBook->isEnabled());
+        QCOMPARE(reader->mnuPrintBook->shortcut(), QKeySequence(QKeySequence::Print));
+        QTemporaryDir out;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath(QStringLiteral("printed.pdf")));
+        printer.setFromTo(3, 5);
+        QVERIFY(reader->printTo(&printer));
+        QPdfDocument printed;
+        QCOMPARE(printed.load(out.filePath(QStringLiteral("printed.pdf"))), QPdfDocument::Error::None);
+        QCOMPARE(printed.pageCount(), 3);
+        // The page's ink is there: some dark pixels on white.
+        const QImage page = printed.render(0, QSize(300, 420));
+        int dark = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                dark += qGray(page.pixel(x, y)) < 128;
+        QVERIFY(dark > 50);
     }
 
     // Night mode shows the pages dark, from the keyboard, and is kept for
