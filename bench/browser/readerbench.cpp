@@ -75,6 +75,7 @@ int main(int argc, char *argv[])
     if (argc == 5 && QByteArray(argv[1]) == "--look") {
         auto *look = new frmReader(QString::fromLocal8Bit(argv[2]));
         look->show();
+        look->mnuThumbnails->setChecked(true);
         look->openBook(QString::fromLocal8Bit(argv[3]), 0, {QString::fromLocal8Bit(argv[4])});
         QTimer::singleShot(30000, &app, &QApplication::quit);
         return app.exec();

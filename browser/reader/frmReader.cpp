@@ -1,6 +1,7 @@
 #include "frmReader.h"
 
 #include "BookNames.h"
+#include "BookThumbnails.h"
 #include "SettingsStore.h"
 
 #include <QAbstractItemView>
@@ -57,7 +58,10 @@ frmReader::frmReader(const QString &programFolder, QWidget *parent)
     m_contents->setDocument(m_document);
     PageView->setDocument(m_document);
     ContentsTree->setModel(m_contents);
-    ReaderSplitter->setStretchFactor(1, 1); // the pages take the spare width
+    PageThumbnails = new BookThumbnails(ReaderSplitter);
+    ReaderSplitter->insertWidget(1, PageThumbnails);
+    PageThumbnails->hide();
+    ReaderSplitter->setStretchFactor(2, 1); // the pages take the spare width
     // The book and its folder are watched: a book written over in place or
     // replaced by a rename is opened again once the writer has had a moment.
     m_watcher = new QFileSystemWatcher(this);
@@ -139,6 +143,18 @@ void frmReader::setupControls()
     connect(mnuFitWidth, &QAction::triggered, this, [this] { PageView->setZoom(QPdfView::ZoomMode::FitToWidth); });
     connect(mnuFitPage, &QAction::triggered, this, [this] { PageView->setZoom(QPdfView::ZoomMode::FitInView); });
     connect(mnuContents, &QAction::toggled, ContentsTree, &QWidget::setVisible);
+    connect(mnuThumbnails, &QAction::toggled, this, [this](bool shown) {
+        PageThumbnails->setVisible(shown);
+        // The pictures take their own width; the pages the rest.
+        QList<int> sizes = ReaderSplitter->sizes();
+        if (shown && sizes.size() == 3) {
+            const int pictures = std::min(PageThumbnails->maximumWidth(), sizes.at(1) + sizes.at(2));
+            sizes[2] += sizes.at(1) - pictures;
+            sizes[1] = pictures;
+            ReaderSplitter->setSizes(sizes);
+        }
+    });
+    connect(PageThumbnails, &BookThumbnails::pageChosen, this, [this](int page) { goToPage(page + 1); });
     connect(mnuCopyText, &QAction::triggered, PageView, &PdfPageView::copy);
     connect(mnuSelectPageText, &QAction::triggered, PageView, &PdfPageView::selectPage);
     // Night mode is kept in the settings for the next book and the next start.
@@ -186,6 +202,7 @@ void frmReader::setupKeyboard()
     mnuReaderClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     mnuPrintBook->setShortcut(QKeySequence::Print);
     mnuNightMode->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    mnuThumbnails->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
     // Copy and select act on the pages; in the find box they keep their own meaning.
     mnuCopyText->setShortcut(QKeySequence::Copy);
     mnuSelectPageText->setShortcut(QKeySequence::SelectAll);
@@ -210,7 +227,8 @@ void frmReader::setupKeyboard()
     setTabOrder(BookList, PageNumber);
     setTabOrder(PageNumber, PageView);
     setTabOrder(PageView, ContentsTree);
-    setTabOrder(ContentsTree, FindText);
+    setTabOrder(ContentsTree, PageThumbnails);
+    setTabOrder(PageThumbnails, FindText);
     setTabOrder(FindText, FindPrevious);
     setTabOrder(FindPrevious, FindNext);
     setTabOrder(FindNext, FindClose);
@@ -338,6 +356,7 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
         else
             reason = tr("\u201C%1\u201D cannot be shown: the file is damaged or is not a PDF file.");
         m_document->close();
+        PageThumbnails->showBook(nullptr);
         BookMessage->setText(reason.arg(BookNames::inSentence(info.fileName())));
         PageStack->setCurrentWidget(BookMessage);
         setWindowTitle(tr("%1 - Reader").arg(BookNames::escaped(info.fileName())));
@@ -353,6 +372,7 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
     }
 
     PageView->forgetPageSizes();
+    PageThumbnails->showBook(m_document);
     PageStack->setCurrentWidget(PageView);
     setBookActionsEnabled(true);
     setWindowTitle(tr("%1 - Reader").arg(BookNames::escaped(pdfTitle(*m_document, info.fileName()))));
@@ -438,6 +458,7 @@ void frmReader::showPage(int page)
         PageNumber->setValue(shown);
     }
     showStatus();
+    PageThumbnails->setCurrentPage(page);
     SettingsStore::saveLastPageRead(QFileInfo(m_file).fileName(), shown);
     emit pageChanged(shown);
 }

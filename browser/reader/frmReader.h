@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+class BookThumbnails;
 class QComboBox;
 class QFileSystemWatcher;
 class QLabel;
@@ -51,6 +52,7 @@ public:
     QSpinBox *PageNumber = nullptr;
     QLabel *PageCount = nullptr;
     QLabel *StatusText = nullptr;
+    BookThumbnails *PageThumbnails = nullptr;
 
 public slots:
     void goToPage(int page); // 1-based

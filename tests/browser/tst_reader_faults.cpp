@@ -6,6 +6,7 @@
 #include "BidiCheck.h"
 #include "ProgramFolder.h"
 #include "ReaderFixtures.h"
+#include "BookThumbnails.h"
 #include "SettingsStore.h"
 
 #include <QAbstractItemView>
@@ -319,6 +320,28 @@ private slots:
         QVERIFY(view->selectedText().size() < 40);
         reader->mnuCopyText->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), view->selectedText());
+    }
+
+    // Page thumbnails beside the contents: shown from the keyboard, pictures
+    // drawn only for the pages in view, Enter on one shows its page.
+    void thumbnailsShowPages()
+    {
+        Folder folder;
+        const QString book = longBook(folder.dir, 60);
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(reader->openBook(book, 1));
+        QVERIFY(!reader->PageThumbnails->isVisible());
+        QTest::keyClick(reader->PageView, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(reader->PageThumbnails->isVisible());
+        QCOMPARE(reader->PageThumbnails->count(), 60);
+        QTRY_VERIFY(reader->PageThumbnails->drawnCount() > 0);
+        QVERIFY(reader->PageThumbnails->drawnCount() < 60);
+        reader->PageThumbnails->setFocus();
+        reader->PageThumbnails->setCurrentRow(6);
+        QTest::keyClick(reader->PageThumbnails, Qt::Key_Return);
+        QCOMPARE(reader->currentPage(), 7);
+        QTest::keyClick(reader->PageView, Qt::Key_End);
+        QCOMPARE(reader->PageThumbnails->currentRow(), 59);
     }
 
     // Book > Print prints the pages chosen, each a picture of its page.
