@@ -25,25 +25,7 @@ namespace {
 
 // Pixels per point of the zoom steps.
 constexpr qreal zoomSteps[] = {0.5, 0.67, 0.8, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
-// Books whose titles the list reads from the files; beyond, it shows names.
-constexpr int titledBooks = 200;
-// The setting that names the book read last.
-const QString lastBookKey = QStringLiteral("LastBook");
 const QString nightModeKey = QStringLiteral("ReaderNightMode");
-
-QString stampOf(const QString &file)
-{
-    const QFileInfo info(file);
-    return info.exists() ? QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char(':')
-                               + QString::number(info.size())
-                         : QString();
-}
-
-QString pdfTitle(QPdfDocument &document, const QString &fallback)
-{
-    const QString title = document.metaData(QPdfDocument::MetaDataField::Title).toString().simplified();
-    return title.isEmpty() ? fallback : title;
-}
 
 } // namespace
 
@@ -76,7 +58,7 @@ frmReader::frmReader(const QString &programFolder, QWidget *parent)
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &folder) {
         if (QDir(folder) == QDir(QDir(m_folder).filePath(QStringLiteral("ebooks"))))
             listBooks();
-        if (!m_file.isEmpty() && QDir(folder) == QFileInfo(m_file).dir() && stampOf(m_file) != m_stamp)
+        if (!m_file.isEmpty() && QDir(folder) == QFileInfo(m_file).dir() && frmReader::stampOf(m_file) != m_stamp)
             m_reloadDue->start();
     });
     setupControls();
@@ -253,58 +235,6 @@ bool frmReader::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void frmReader::listBooks()
-{
-    // Books are the PDFs that lie in the program folder, as the search and
-    // the package's addresses take them: a link that leads out is left out.
-    const QString folder = QDir(m_folder).filePath(QStringLiteral("ebooks"));
-    const QString inside = QFileInfo(m_folder).canonicalFilePath() + QLatin1Char('/');
-    QFileInfoList books;
-    for (const QFileInfo &book : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
-        if (book.canonicalFilePath().startsWith(inside))
-            books << book;
-    QStringList titles;
-    QHash<QString, int> uses;
-    for (const QFileInfo &book : books) {
-        QString title;
-        if (books.size() <= titledBooks) {
-            QPdfDocument document;
-            if (document.load(book.absoluteFilePath()) == QPdfDocument::Error::None)
-                title = pdfTitle(document, {});
-        }
-        titles << title;
-        ++uses[title];
-    }
-    const QSignalBlocker quiet(BookList);
-    BookList->clear();
-    for (qsizetype i = 0; i < books.size(); ++i) {
-        // Two books of one title are told apart by their file names.
-        const QString name = BookNames::escaped(books.at(i).fileName());
-        const QString &title = titles.at(i);
-        const QString shown = title.isEmpty()      ? name
-                              : uses.value(title) > 1 ? tr("%1 (%2)").arg(BookNames::escaped(title), name)
-                                                      : BookNames::escaped(title);
-        BookList->addItem(shown, books.at(i).absoluteFilePath());
-        BookList->setItemData(int(i), books.at(i).fileName(), Qt::ToolTipRole);
-    }
-    if (!m_file.isEmpty()) {
-        if (BookList->findData(m_file) < 0)
-            BookList->addItem(BookNames::escaped(QFileInfo(m_file).fileName()), m_file);
-        BookList->setCurrentIndex(BookList->findData(m_file));
-    }
-    if (!m_watcher->directories().contains(folder) && QFileInfo(folder).isDir())
-        m_watcher->addPath(folder);
-}
-
-QString frmReader::bookToOpen() const
-{
-    const QString last = SettingsStore::GetSetting(lastBookKey, {});
-    for (int i = 0; i < BookList->count(); ++i)
-        if (!last.isEmpty() && QFileInfo(BookList->itemData(i).toString()).fileName() == last)
-            return BookList->itemData(i).toString();
-    return BookList->count() > 0 ? BookList->itemData(0).toString() : QString();
-}
-
 void frmReader::setBookActionsEnabled(bool enabled)
 {
     for (QAction *action : {mnuPrintBook, mnuCopyText, mnuSelectPageText, mnuPreviousPage, mnuNextPage, mnuFirstPage, mnuLastPage, mnuGoToPage, mnuZoomIn,
@@ -326,7 +256,7 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
         m_watcher->removePaths(m_watcher->files());
     const QFileInfo info(file);
     m_file = info.absoluteFilePath();
-    m_stamp = stampOf(m_file);
+    m_stamp = frmReader::stampOf(m_file);
     if (!m_watcher->directories().contains(info.absolutePath()))
         m_watcher->addPath(info.absolutePath());
     int listed = BookList->findData(m_file);
@@ -375,7 +305,7 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
     PageThumbnails->showBook(m_document);
     PageStack->setCurrentWidget(PageView);
     setBookActionsEnabled(true);
-    setWindowTitle(tr("%1 - Reader").arg(BookNames::escaped(pdfTitle(*m_document, info.fileName()))));
+    setWindowTitle(tr("%1 - Reader").arg(BookNames::escaped(frmReader::pdfTitle(*m_document, info.fileName()))));
     const int pages = m_document->pageCount();
     PageNumber->setRange(1, pages);
     PageCount->setText(tr("of %1").arg(pages));
@@ -384,7 +314,7 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
     mnuContents->setChecked(hasContents);
     ContentsTree->setVisible(hasContents);
     ContentsTree->expandAll();
-    SettingsStore::SaveSetting(lastBookKey, info.fileName());
+    SettingsStore::SaveSetting(frmReader::lastBookKey, info.fileName());
 
     if (page <= 0)
         page = SettingsStore::lastPageRead(info.fileName());
@@ -404,30 +334,6 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
         runFind();
     }
     return true;
-}
-
-void frmReader::bookChangedOnDisk()
-{
-    if (m_file.isEmpty())
-        return;
-    const QFileInfo info(m_file);
-    if (stampOf(m_file) == m_stamp)
-        return;
-    if (!info.exists()) {
-        m_stamp.clear();
-        m_notice = tr("%1 was removed.").arg(BookNames::inSentence(info.fileName()));
-        StatusText->setText(m_notice);
-        return;
-    }
-    // Open the new content where the reader was; the pages of the old one
-    // can no longer be drawn.
-    const int page = currentPage();
-    const QStringList words = m_findWords;
-    const bool shown = openBook(m_file, page, words);
-    if (shown) {
-        m_notice = tr("%1 changed on disk and was opened again.").arg(BookNames::inSentence(info.fileName()));
-        showStatus();
-    }
 }
 
 int frmReader::currentPage() const

@@ -92,6 +92,12 @@ private:
     void showMatch(int index);
     void bookChangedOnDisk();
     void setBookActionsEnabled(bool enabled);
+    // A book's time of change and size, to tell when it changed; empty when
+    // it is gone.
+    static QString stampOf(const QString &file);
+    static QString pdfTitle(QPdfDocument &document, const QString &fallback);
+    // The setting that names the book read last.
+    static inline const QString lastBookKey = QStringLiteral("LastBook");
 
     QString m_folder;
     QString m_file;
