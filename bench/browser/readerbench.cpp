@@ -3,6 +3,8 @@
 // window (the longest gap of a 10 ms timer) and how soon its first match
 // shows once typing stops. Usage: readerbench [book.pdf] (default: a book of
 // 2,129 pages written to the temporary folder).
+// readerbench --look <program folder> <book.pdf> <word>: shows the reader with
+// the word found, for 30 s, to look at it (screenshots under a window manager).
 #include "frmReader.h"
 
 #include <QApplication>
@@ -68,12 +70,22 @@ qint64 untilDrawn(PdfPageView *view, const QElapsedTimer &clock)
 
 int main(int argc, char *argv[])
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
+    if (argc == 5 && QByteArray(argv[1]) == "--look") {
+        auto *look = new frmReader(QString::fromLocal8Bit(argv[2]));
+        look->show();
+        look->mnuThumbnails->setChecked(true);
+        look->openBook(QString::fromLocal8Bit(argv[3]), 0, {QString::fromLocal8Bit(argv[4])});
+        QTimer::singleShot(30000, &app, &QApplication::quit);
+        return app.exec();
+    }
     const QString book = argc > 1 ? QString::fromLocal8Bit(argv[1]) : writeLongBook(2129);
     frmReader reader(QDir::tempPath());
     reader.resize(900, 800);
     reader.show();
-    QTest::qWaitForWindowExposed(&reader);
+    if (!QTest::qWaitForWindowExposed(&reader))
+        return 1;
 
     QElapsedTimer clock;
     clock.start();

@@ -6,7 +6,6 @@
 #include <QPdfSelection>
 #include <QThread>
 
-
 // The book being searched, kept between finds with its pages' text, until
 // the file or its time of change differ.
 struct BookFinder::OpenBook {
@@ -16,6 +15,26 @@ struct BookFinder::OpenBook {
     QPdfDocument document;
     QStringList texts; // read as they are first needed
 };
+
+namespace {
+
+// Where any of `needles` is in a page's `text`, in the order of the text.
+QList<BookFinder::Match> matchesIn(int page, const QString &text, const QStringList &needles)
+{
+    QList<BookFinder::Match> matches;
+    for (const QString &needle : needles) {
+        if (needle.isEmpty())
+            continue;
+        for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
+            matches.append({page, {}, int(at), int(needle.size())});
+    }
+    std::sort(matches.begin(), matches.end(),
+              [](const BookFinder::Match &a, const BookFinder::Match &b) { return a.at < b.at; });
+    return matches;
+}
+
+} // namespace
 
 BookFinder::BookFinder(QObject *parent)
     : QObject(parent)
@@ -88,31 +107,16 @@ void BookFinder::search(const Request &request, std::unique_ptr<OpenBook> &book)
     }
     const int pages = book->document.pageCount();
     const int from = pages > 0 ? std::clamp(request.fromPage, 0, pages - 1) : 0;
+    QList<int> found; // pages with matches, in the order read
     for (int step = 0; step < pages; ++step) {
         if (stale(request.id))
             return;
         const int page = (from + step) % pages;
         if (book->texts.at(page).isNull())
             book->texts[page] = book->document.getAllText(page).text();
-        const QString &text = book->texts.at(page);
-        QList<std::pair<qsizetype, qsizetype>> places; // where and how long
-        for (const QString &needle : request.needles) {
-            if (needle.isEmpty())
-                continue;
-            for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
-                 at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
-                places.append({at, needle.size()});
-        }
-        std::sort(places.begin(), places.end());
-        QList<Match> matches;
-        for (const auto &[at, length] : places) {
-            if (stale(request.id))
-                return;
-            Match match{page, {}};
-            for (const QPolygonF &bounds : book->document.getSelectionAtIndex(page, int(at), int(length)).bounds())
-                match.rectangles.append(bounds.boundingRect());
-            matches.append(match);
-        }
+        const QList<Match> matches = matchesIn(page, book->texts.at(page), request.needles);
+        if (!matches.isEmpty())
+            found.append(page);
         const quint64 id = request.id;
         QMetaObject::invokeMethod(
             this,
@@ -124,6 +128,26 @@ void BookFinder::search(const Request &request, std::unique_ptr<OpenBook> &book)
                     m_running = false;
                     emit finished();
                 }
+            },
+            Qt::QueuedConnection);
+        QThread::yieldCurrentThread(); // the window's own calls into the PDF library come first
+    }
+    // The places, page by page in the same order.
+    for (const int page : std::as_const(found)) {
+        QList<Match> matches = matchesIn(page, book->texts.at(page), request.needles);
+        for (Match &match : matches) {
+            if (stale(request.id))
+                return;
+            for (const QPolygonF &bounds : book->document.getSelectionAtIndex(page, match.at, match.length).bounds())
+                match.rectangles.append(bounds.boundingRect());
+            QThread::yieldCurrentThread();
+        }
+        const quint64 id = request.id;
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, page, matches] {
+                if (m_latest.load() == id)
+                    emit pagePlaced(page, matches);
             },
             Qt::QueuedConnection);
     }

@@ -15,15 +15,19 @@ class QThread;
 // Finds words in a PDF on a thread of its own, page by page, so that a find
 // in a long book never holds the window. The pages are searched from the one
 // shown to the end, then from the start; each page's matches come back as
-// soon as the page is read. A new find (or cancel()) stops the one running:
-// the matches of a stopped find never arrive.
+// soon as the page's text is read, and their places on the page (which cost
+// far more) follow in a second pass in the same order. A new find (or
+// cancel()) stops the one running: the matches of a stopped find never
+// arrive.
 class BookFinder : public QObject
 {
     Q_OBJECT
 public:
     struct Match {
         int page = 0; // 0-based
-        QList<QRectF> rectangles; // in points, one per letter or line
+        QList<QRectF> rectangles; // in points, one per letter or line; empty until placed
+        int at = 0; // in the page's text
+        int length = 0;
     };
 
     explicit BookFinder(QObject *parent = nullptr);
@@ -39,8 +43,11 @@ signals:
     // `matches` of one page (none: the page was read and holds none);
     // `searched` pages of `pages` done so far.
     void pageSearched(int page, const QList<BookFinder::Match> &matches, int searched, int pages);
-    // The find ran to its end (not sent for a find that was stopped).
+    // Every page was read: the count is complete (not sent for a find that
+    // was stopped). Places may still follow.
     void finished();
+    // The matches of `page` again, now with their places.
+    void pagePlaced(int page, const QList<BookFinder::Match> &matches);
 
 private:
     struct Request {

@@ -1,6 +1,10 @@
 #include "PdfPageView.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QPdfSelection>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
@@ -38,9 +42,14 @@ QList<QRect> PdfPageView::pageGeometries() const
     const qreal resolution = screenResolution();
     const QMargins margins = documentMargins();
     const QSize area = viewport()->size();
+    if (m_pageSizes.size() != book->pageCount()) {
+        m_pageSizes.clear();
+        for (int page = 0; page < book->pageCount(); ++page)
+            m_pageSizes.append(book->pagePointSize(page));
+    }
     int widest = 0;
     for (int page = 0; page < book->pageCount(); ++page) {
-        const QSizeF points = book->pagePointSize(page);
+        const QSizeF points = m_pageSizes.at(page);
         QSize size;
         switch (zoomMode()) {
         case ZoomMode::Custom:
@@ -68,13 +77,20 @@ QList<QRect> PdfPageView::pageGeometries() const
     return pages;
 }
 
+QSizeF PdfPageView::pointSize(int page) const
+{
+    if (m_pageSizes.size() != document()->pageCount())
+        pageGeometries(); // reads them
+    return m_pageSizes.value(page);
+}
+
 qreal PdfPageView::effectiveZoom() const
 {
     const QList<QRect> pages = pageGeometries();
     const int page = currentPage();
     if (page < 0 || page >= pages.size())
         return zoomFactor();
-    const qreal points = document()->pagePointSize(page).width();
+    const qreal points = pointSize(page).width();
     return points > 0 ? pages.at(page).width() / (points * screenResolution()) : zoomFactor();
 }
 
@@ -91,7 +107,7 @@ void PdfPageView::goToPage(int page, const QRectF &place)
     int top = geometry.top();
     if (place.isValid()) {
         // The place a third of the way down, and across when zoomed in.
-        const qreal scale = geometry.width() / book->pagePointSize(page).width();
+        const qreal scale = geometry.width() / pointSize(page).width();
         top += int(place.top() * scale) - viewport()->height() / 3;
         top = std::max(top, geometry.top());
         const int left = geometry.left() + int(place.left() * scale);
@@ -112,7 +128,7 @@ void PdfPageView::goToPlace(int page, const QPointF &top)
     if (page >= pages.size())
         return;
     const QRect geometry = pages.at(page);
-    const qreal scale = geometry.width() / book->pagePointSize(page).width();
+    const qreal scale = geometry.width() / pointSize(page).width();
     // A little of what is above the heading stays in view.
     const int above = fontMetrics().height();
     verticalScrollBar()->setValue(std::max(geometry.top(), geometry.top() + int(top.y() * scale) - above));
@@ -200,16 +216,100 @@ QList<QRectF> joinedByLine(const QList<QRectF> &letters)
 
 } // namespace
 
+std::pair<int, QPointF> PdfPageView::placeAt(const QPoint &viewportPoint) const
+{
+    const QPoint at = viewportPoint + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QList<QRect> pages = pageGeometries();
+    for (int page = 0; page < pages.size(); ++page) {
+        if (!pages.at(page).contains(at))
+            continue;
+        const qreal scale = pages.at(page).width() / pointSize(page).width();
+        return {page, QPointF(at - pages.at(page).topLeft()) / scale};
+    }
+    return {-1, {}};
+}
+
+void PdfPageView::select(int page, const QList<QPolygonF> &bounds, const QString &text)
+{
+    m_selectionPage = page;
+    m_selection = bounds;
+    m_selectedText = text;
+    viewport()->update();
+}
+
+void PdfPageView::selectPage()
+{
+    const int page = currentPage();
+    if (!document() || page < 0 || page >= document()->pageCount())
+        return;
+    const QPdfSelection all = document()->getAllText(page);
+    select(page, all.bounds(), all.text());
+}
+
+void PdfPageView::copy() const
+{
+    if (!m_selectedText.isEmpty())
+        QGuiApplication::clipboard()->setText(m_selectedText);
+}
+
+void PdfPageView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QPdfView::mousePressEvent(event);
+    const auto [page, point] = placeAt(event->position().toPoint());
+    m_selectionStart = point;
+    select(page, {}, {});
+    m_selectionPage = page;
+}
+
+void PdfPageView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || m_selectionPage < 0)
+        return QPdfView::mouseMoveEvent(event);
+    const auto [page, point] = placeAt(event->position().toPoint());
+    if (page != m_selectionPage)
+        return;
+    const QPdfSelection chosen = document()->getSelection(page, m_selectionStart, point);
+    select(page, chosen.bounds(), chosen.text());
+}
+
+void PdfPageView::setNightMode(bool night)
+{
+    m_night = night;
+    viewport()->update();
+}
+
 void PdfPageView::paintEvent(QPaintEvent *event)
 {
     QPdfView::paintEvent(event);
-    if (m_marks.isEmpty())
+    if (m_marks.isEmpty() && !m_night && m_selection.isEmpty())
         return;
     const QList<QRect> pages = pageGeometries();
     const QRect shown = viewport()->rect().translated(horizontalScrollBar()->value(), verticalScrollBar()->value());
     QPainter painter(viewport());
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    if (m_night) {
+        // White minus the page: black paper, light text.
+        painter.setCompositionMode(QPainter::CompositionMode_Difference);
+        for (const QRect &page : pages)
+            if (page.intersects(shown))
+                painter.fillRect(page, Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_selectionPage >= 0 && m_selectionPage < pages.size() && !m_selection.isEmpty()) {
+        const QRect page = pages.at(m_selectionPage);
+        const qreal scale = page.width() / pointSize(m_selectionPage).width();
+        painter.save();
+        painter.translate(page.topLeft());
+        painter.scale(scale, scale);
+        for (const QPolygonF &bounds : std::as_const(m_selection)) {
+            QPainterPath path;
+            path.addPolygon(bounds);
+            painter.fillPath(path, QColor(40, 110, 220, 90));
+        }
+        painter.restore();
+    }
     for (int i = 0; i < m_marks.size(); ++i) {
         const Mark &mark = m_marks.at(i);
         if (mark.page < 0 || mark.page >= pages.size())
@@ -217,7 +317,7 @@ void PdfPageView::paintEvent(QPaintEvent *event)
         const QRect page = pages.at(mark.page);
         if (!page.intersects(shown))
             continue;
-        const qreal scale = page.width() / document()->pagePointSize(mark.page).width();
+        const qreal scale = page.width() / pointSize(mark.page).width();
         for (const QRectF &rectangle : joinedByLine(mark.rectangles)) {
             const QRectF onScreen(page.left() + rectangle.left() * scale, page.top() + rectangle.top() * scale,
                                   rectangle.width() * scale, rectangle.height() * scale);

@@ -34,8 +34,21 @@ public:
     const QList<Mark> &marks() const { return m_marks; }
     int currentMark() const { return m_currentMark; }
 
+    // Text selected with the mouse (or a whole page with selectPage()), in
+    // one page; copy() puts it on the clipboard.
+    QString selectedText() const { return m_selectedText; }
+    void selectPage();
+    void copy() const;
+
+    // Night mode: the pages shown inverted, light text on dark.
+    void setNightMode(bool night);
+    bool nightMode() const { return m_night; }
+
     // Where each page lies in the scrolled area, as QPdfView lays them out.
     QList<QRect> pageGeometries() const;
+    // The pages' sizes are read once per book: to be called when another
+    // book (or new content) is loaded.
+    void forgetPageSizes() { m_pageSizes.clear(); }
 
 signals:
     // The pages were laid out anew (the view's size changed).
@@ -43,11 +56,14 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
     qreal screenResolution() const;
+    QSizeF pointSize(int page) const; // from the cache
     // Where the reader is: a page and how far down it (0 to 1), taken at
     // each scroll and put back after the layout changes.
     struct Place {
@@ -60,6 +76,15 @@ private:
     Place m_place;
     bool m_restoring = false;
 
+    bool m_night = false;
+    mutable QList<QSizeF> m_pageSizes; // in points; the PDF library is not asked at each paint
+    // Where the mouse is on a page, in points; page -1 when on none.
+    std::pair<int, QPointF> placeAt(const QPoint &viewportPoint) const;
+    void select(int page, const QList<QPolygonF> &bounds, const QString &text);
+    int m_selectionPage = -1;
+    QPointF m_selectionStart;
+    QList<QPolygonF> m_selection; // in points
+    QString m_selectedText;
     QList<Mark> m_marks;
     int m_currentMark = -1;
 };

@@ -1,6 +1,7 @@
 #include "frmReader.h"
 
 #include "BookNames.h"
+#include "BookThumbnails.h"
 #include "SettingsStore.h"
 
 #include <QAbstractItemView>
@@ -24,24 +25,7 @@ namespace {
 
 // Pixels per point of the zoom steps.
 constexpr qreal zoomSteps[] = {0.5, 0.67, 0.8, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
-// Books whose titles the list reads from the files; beyond, it shows names.
-constexpr int titledBooks = 200;
-// The setting that names the book read last.
-const QString lastBookKey = QStringLiteral("LastBook");
-
-QString stampOf(const QString &file)
-{
-    const QFileInfo info(file);
-    return info.exists() ? QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char(':')
-                               + QString::number(info.size())
-                         : QString();
-}
-
-QString pdfTitle(QPdfDocument &document, const QString &fallback)
-{
-    const QString title = document.metaData(QPdfDocument::MetaDataField::Title).toString().simplified();
-    return title.isEmpty() ? fallback : title;
-}
+const QString nightModeKey = QStringLiteral("ReaderNightMode");
 
 } // namespace
 
@@ -56,7 +40,10 @@ frmReader::frmReader(const QString &programFolder, QWidget *parent)
     m_contents->setDocument(m_document);
     PageView->setDocument(m_document);
     ContentsTree->setModel(m_contents);
-    ReaderSplitter->setStretchFactor(1, 1); // the pages take the spare width
+    PageThumbnails = new BookThumbnails(ReaderSplitter);
+    ReaderSplitter->insertWidget(1, PageThumbnails);
+    PageThumbnails->hide();
+    ReaderSplitter->setStretchFactor(2, 1); // the pages take the spare width
     // The book and its folder are watched: a book written over in place or
     // replaced by a rename is opened again once the writer has had a moment.
     m_watcher = new QFileSystemWatcher(this);
@@ -71,7 +58,7 @@ frmReader::frmReader(const QString &programFolder, QWidget *parent)
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &folder) {
         if (QDir(folder) == QDir(QDir(m_folder).filePath(QStringLiteral("ebooks"))))
             listBooks();
-        if (!m_file.isEmpty() && QDir(folder) == QFileInfo(m_file).dir() && stampOf(m_file) != m_stamp)
+        if (!m_file.isEmpty() && QDir(folder) == QFileInfo(m_file).dir() && frmReader::stampOf(m_file) != m_stamp)
             m_reloadDue->start();
     });
     setupControls();
@@ -124,6 +111,7 @@ void frmReader::setupControls()
     ReaderStatus->addWidget(StatusText, 1);
 
     connect(mnuReaderClose, &QAction::triggered, this, &QWidget::close);
+    connect(mnuPrintBook, &QAction::triggered, this, &frmReader::printBook);
     connect(mnuPreviousPage, &QAction::triggered, this, [this] { goToPage(currentPage() - 1); });
     connect(mnuNextPage, &QAction::triggered, this, [this] { goToPage(currentPage() + 1); });
     connect(mnuFirstPage, &QAction::triggered, this, [this] { goToPage(1); });
@@ -137,6 +125,27 @@ void frmReader::setupControls()
     connect(mnuFitWidth, &QAction::triggered, this, [this] { PageView->setZoom(QPdfView::ZoomMode::FitToWidth); });
     connect(mnuFitPage, &QAction::triggered, this, [this] { PageView->setZoom(QPdfView::ZoomMode::FitInView); });
     connect(mnuContents, &QAction::toggled, ContentsTree, &QWidget::setVisible);
+    connect(mnuThumbnails, &QAction::toggled, this, [this](bool shown) {
+        PageThumbnails->setVisible(shown);
+        // The pictures take their own width; the pages the rest.
+        QList<int> sizes = ReaderSplitter->sizes();
+        if (shown && sizes.size() == 3) {
+            const int pictures = std::min(PageThumbnails->maximumWidth(), sizes.at(1) + sizes.at(2));
+            sizes[2] += sizes.at(1) - pictures;
+            sizes[1] = pictures;
+            ReaderSplitter->setSizes(sizes);
+        }
+    });
+    connect(PageThumbnails, &BookThumbnails::pageChosen, this, [this](int page) { goToPage(page + 1); });
+    connect(mnuCopyText, &QAction::triggered, PageView, &PdfPageView::copy);
+    connect(mnuSelectPageText, &QAction::triggered, PageView, &PdfPageView::selectPage);
+    // Night mode is kept in the settings for the next book and the next start.
+    mnuNightMode->setChecked(SettingsStore::GetSetting(nightModeKey, QStringLiteral("0")) == QLatin1String("1"));
+    PageView->setNightMode(mnuNightMode->isChecked());
+    connect(mnuNightMode, &QAction::toggled, this, [this](bool night) {
+        PageView->setNightMode(night);
+        SettingsStore::SaveSetting(nightModeKey, night ? QStringLiteral("1") : QStringLiteral("0"));
+    });
     connect(PageNumber, &QSpinBox::valueChanged, this, [this](int page) {
         if (page != currentPage())
             goToPage(page);
@@ -173,6 +182,16 @@ void frmReader::setupKeyboard()
     mnuFindNextMatch->setShortcut(Qt::Key_F3);
     mnuFindPreviousMatch->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     mnuReaderClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    mnuPrintBook->setShortcut(QKeySequence::Print);
+    mnuNightMode->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    mnuThumbnails->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    // Copy and select act on the pages; in the find box they keep their own meaning.
+    mnuCopyText->setShortcut(QKeySequence::Copy);
+    mnuSelectPageText->setShortcut(QKeySequence::SelectAll);
+    for (QAction *action : {mnuCopyText, mnuSelectPageText}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        PageView->addAction(action);
+    }
     // Escape closes the book list or the find bar, and with none open the
     // window.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -190,7 +209,8 @@ void frmReader::setupKeyboard()
     setTabOrder(BookList, PageNumber);
     setTabOrder(PageNumber, PageView);
     setTabOrder(PageView, ContentsTree);
-    setTabOrder(ContentsTree, FindText);
+    setTabOrder(ContentsTree, PageThumbnails);
+    setTabOrder(PageThumbnails, FindText);
     setTabOrder(FindText, FindPrevious);
     setTabOrder(FindPrevious, FindNext);
     setTabOrder(FindNext, FindClose);
@@ -215,61 +235,9 @@ bool frmReader::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void frmReader::listBooks()
-{
-    // Books are the PDFs that lie in the program folder, as the search and
-    // the package's addresses take them: a link that leads out is left out.
-    const QString folder = QDir(m_folder).filePath(QStringLiteral("ebooks"));
-    const QString inside = QFileInfo(m_folder).canonicalFilePath() + QLatin1Char('/');
-    QFileInfoList books;
-    for (const QFileInfo &book : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
-        if (book.canonicalFilePath().startsWith(inside))
-            books << book;
-    QStringList titles;
-    QHash<QString, int> uses;
-    for (const QFileInfo &book : books) {
-        QString title;
-        if (books.size() <= titledBooks) {
-            QPdfDocument document;
-            if (document.load(book.absoluteFilePath()) == QPdfDocument::Error::None)
-                title = pdfTitle(document, {});
-        }
-        titles << title;
-        ++uses[title];
-    }
-    const QSignalBlocker quiet(BookList);
-    BookList->clear();
-    for (qsizetype i = 0; i < books.size(); ++i) {
-        // Two books of one title are told apart by their file names.
-        const QString name = BookNames::escaped(books.at(i).fileName());
-        const QString &title = titles.at(i);
-        const QString shown = title.isEmpty()      ? name
-                              : uses.value(title) > 1 ? tr("%1 (%2)").arg(BookNames::escaped(title), name)
-                                                      : BookNames::escaped(title);
-        BookList->addItem(shown, books.at(i).absoluteFilePath());
-        BookList->setItemData(int(i), books.at(i).fileName(), Qt::ToolTipRole);
-    }
-    if (!m_file.isEmpty()) {
-        if (BookList->findData(m_file) < 0)
-            BookList->addItem(BookNames::escaped(QFileInfo(m_file).fileName()), m_file);
-        BookList->setCurrentIndex(BookList->findData(m_file));
-    }
-    if (!m_watcher->directories().contains(folder) && QFileInfo(folder).isDir())
-        m_watcher->addPath(folder);
-}
-
-QString frmReader::bookToOpen() const
-{
-    const QString last = SettingsStore::GetSetting(lastBookKey, {});
-    for (int i = 0; i < BookList->count(); ++i)
-        if (!last.isEmpty() && QFileInfo(BookList->itemData(i).toString()).fileName() == last)
-            return BookList->itemData(i).toString();
-    return BookList->count() > 0 ? BookList->itemData(0).toString() : QString();
-}
-
 void frmReader::setBookActionsEnabled(bool enabled)
 {
-    for (QAction *action : {mnuPreviousPage, mnuNextPage, mnuFirstPage, mnuLastPage, mnuGoToPage, mnuZoomIn,
+    for (QAction *action : {mnuPrintBook, mnuCopyText, mnuSelectPageText, mnuPreviousPage, mnuNextPage, mnuFirstPage, mnuLastPage, mnuGoToPage, mnuZoomIn,
                             mnuZoomOut, mnuFitWidth, mnuFitPage, mnuFindInBook, mnuFindNextMatch,
                             mnuFindPreviousMatch})
         action->setEnabled(enabled);
@@ -288,7 +256,7 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
         m_watcher->removePaths(m_watcher->files());
     const QFileInfo info(file);
     m_file = info.absoluteFilePath();
-    m_stamp = stampOf(m_file);
+    m_stamp = frmReader::stampOf(m_file);
     if (!m_watcher->directories().contains(info.absolutePath()))
         m_watcher->addPath(info.absolutePath());
     int listed = BookList->findData(m_file);
@@ -318,6 +286,7 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
         else
             reason = tr("\u201C%1\u201D cannot be shown: the file is damaged or is not a PDF file.");
         m_document->close();
+        PageThumbnails->showBook(nullptr);
         BookMessage->setText(reason.arg(BookNames::inSentence(info.fileName())));
         PageStack->setCurrentWidget(BookMessage);
         setWindowTitle(tr("%1 - Reader").arg(BookNames::escaped(info.fileName())));
@@ -332,9 +301,11 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
         return false;
     }
 
+    PageView->forgetPageSizes();
+    PageThumbnails->showBook(m_document);
     PageStack->setCurrentWidget(PageView);
     setBookActionsEnabled(true);
-    setWindowTitle(tr("%1 - Reader").arg(BookNames::escaped(pdfTitle(*m_document, info.fileName()))));
+    setWindowTitle(tr("%1 - Reader").arg(BookNames::escaped(frmReader::pdfTitle(*m_document, info.fileName()))));
     const int pages = m_document->pageCount();
     PageNumber->setRange(1, pages);
     PageCount->setText(tr("of %1").arg(pages));
@@ -343,7 +314,7 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
     mnuContents->setChecked(hasContents);
     ContentsTree->setVisible(hasContents);
     ContentsTree->expandAll();
-    SettingsStore::SaveSetting(lastBookKey, info.fileName());
+    SettingsStore::SaveSetting(frmReader::lastBookKey, info.fileName());
 
     if (page <= 0)
         page = SettingsStore::lastPageRead(info.fileName());
@@ -363,30 +334,6 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
         runFind();
     }
     return true;
-}
-
-void frmReader::bookChangedOnDisk()
-{
-    if (m_file.isEmpty())
-        return;
-    const QFileInfo info(m_file);
-    if (stampOf(m_file) == m_stamp)
-        return;
-    if (!info.exists()) {
-        m_stamp.clear();
-        m_notice = tr("%1 was removed.").arg(BookNames::inSentence(info.fileName()));
-        StatusText->setText(m_notice);
-        return;
-    }
-    // Open the new content where the reader was; the pages of the old one
-    // can no longer be drawn.
-    const int page = currentPage();
-    const QStringList words = m_findWords;
-    const bool shown = openBook(m_file, page, words);
-    if (shown) {
-        m_notice = tr("%1 changed on disk and was opened again.").arg(BookNames::inSentence(info.fileName()));
-        showStatus();
-    }
 }
 
 int frmReader::currentPage() const
@@ -417,6 +364,7 @@ void frmReader::showPage(int page)
         PageNumber->setValue(shown);
     }
     showStatus();
+    PageThumbnails->setCurrentPage(page);
     SettingsStore::saveLastPageRead(QFileInfo(m_file).fileName(), shown);
     emit pageChanged(shown);
 }

@@ -5,11 +5,13 @@
 
 #include <QMainWindow>
 
+class BookThumbnails;
 class QComboBox;
 class QFileSystemWatcher;
 class QLabel;
 class QPdfBookmarkModel;
 class QPdfDocument;
+class QPrinter;
 class QSpinBox;
 class QTimer;
 
@@ -50,6 +52,7 @@ public:
     QSpinBox *PageNumber = nullptr;
     QLabel *PageCount = nullptr;
     QLabel *StatusText = nullptr;
+    BookThumbnails *PageThumbnails = nullptr;
 
 public slots:
     void goToPage(int page); // 1-based
@@ -59,6 +62,11 @@ public slots:
     void closeFind();
     void findNext();
     void findPrevious();
+    // Book > Print: the print dialog, then the pages chosen.
+    void printBook();
+    // Prints the printer's page range (all pages when none) as pictures
+    // fitted to the paper; returns whether the printer took them.
+    bool printTo(QPrinter *printer);
     // Reads the program folder's books again into the book list.
     void listBooks();
 
@@ -79,10 +87,17 @@ private:
     void findTextEdited();
     void runFind();
     void addMatches(int page, const QList<BookFinder::Match> &matches, int searched, int pages);
+    void placeMatches(int page, const QList<BookFinder::Match> &matches);
     void showFindCount();
     void showMatch(int index);
     void bookChangedOnDisk();
     void setBookActionsEnabled(bool enabled);
+    // A book's time of change and size, to tell when it changed; empty when
+    // it is gone.
+    static QString stampOf(const QString &file);
+    static QString pdfTitle(QPdfDocument &document, const QString &fallback);
+    // The setting that names the book read last.
+    static inline const QString lastBookKey = QStringLiteral("LastBook");
 
     QString m_folder;
     QString m_file;

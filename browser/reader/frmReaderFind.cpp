@@ -5,6 +5,8 @@
 #include "frmReader.h"
 
 #include <QKeyEvent>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QTimer>
 
 void frmReader::setupFind()
@@ -12,6 +14,7 @@ void frmReader::setupFind()
     m_finder = new BookFinder(this);
     connect(m_finder, &BookFinder::pageSearched, this, &frmReader::addMatches);
     connect(m_finder, &BookFinder::finished, this, &frmReader::showFindCount);
+    connect(m_finder, &BookFinder::pagePlaced, this, &frmReader::placeMatches);
     // A find starts once typing pauses; each key restarts the wait.
     m_findDelay = new QTimer(this);
     m_findDelay->setSingleShot(true);
@@ -108,6 +111,18 @@ void frmReader::addMatches(int page, const QList<BookFinder::Match> &matches, in
     showFindCount();
 }
 
+void frmReader::placeMatches(int page, const QList<BookFinder::Match> &matches)
+{
+    const auto at = std::lower_bound(m_matches.begin(), m_matches.end(), page,
+                                     [](const BookFinder::Match &match, int p) { return match.page < p; });
+    const qsizetype place = at - m_matches.begin();
+    if (place + matches.size() > m_matches.size())
+        return;
+    std::copy(matches.cbegin(), matches.cend(), m_matches.begin() + place);
+    if (!m_marksDue->isActive())
+        m_marksDue->start();
+}
+
 void frmReader::showFindCount()
 {
     const bool finding = m_finder->isRunning();
@@ -128,6 +143,11 @@ void frmReader::showFindCount()
 void frmReader::showMatch(int index)
 {
     m_match = index;
+    // The match shown is placed at once when the finder has not yet.
+    BookFinder::Match &shown = m_matches[index];
+    if (shown.rectangles.isEmpty())
+        for (const QPolygonF &bounds : m_document->getSelectionAtIndex(shown.page, shown.at, shown.length).bounds())
+            shown.rectangles.append(bounds.boundingRect());
     showFindCount();
     PageView->setMarks(m_matches, index);
     const BookFinder::Match &match = m_matches.at(index);

@@ -66,8 +66,10 @@ private slots:
             for (const QString &fault : a11y::controlFaults(window))
                 faults << a11y::windowKey(window) + QStringLiteral(": ") + fault;
         };
-        // They end the program at once (tst_frmmain covers them).
-        explorer.neverPress = {QStringLiteral("mnuExit"), QStringLiteral("tbExit")};
+        // They end the program at once (tst_frmmain covers them); the
+        // reader's Print opens Qt's own print dialog (tst_reader_faults
+        // prints through the reader).
+        explorer.neverPress = {QStringLiteral("mnuExit"), QStringLiteral("tbExit"), QStringLiteral("mnuPrintBook")};
 
         {
             frmSplash splash([] {});

@@ -6,13 +6,16 @@
 #include "BidiCheck.h"
 #include "ProgramFolder.h"
 #include "ReaderFixtures.h"
+#include "BookThumbnails.h"
 #include "SettingsStore.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -196,10 +199,13 @@ private slots:
         QCOMPARE(reader->FindText->text(), words.join(QLatin1Char(' ')));
         QTRY_COMPARE_WITH_TIMEOUT(reader->FindCount->text(), count, 10000);
         QCOMPARE(reader->currentPage(), 6);
-        int onPage = 0;
-        for (const auto &mark : reader->PageView->marks())
-            onPage += mark.page == 5 && !mark.rectangles.isEmpty();
-        QCOMPARE(onPage, marksOnPage);
+        const auto placedOnPage = [&] {
+            int onPage = 0;
+            for (const auto &mark : reader->PageView->marks())
+                onPage += mark.page == 5 && !mark.rectangles.isEmpty();
+            return onPage;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(placedOnPage(), marksOnPage, 10000);
         QCOMPARE(reader->PageView->marks().at(reader->PageView->currentMark()).page, 5);
     }
 
@@ -284,6 +290,111 @@ private slots:
         QCOMPARE(reader->currentPage(), 2);
         QCOMPARE(stated(), first);
         QCOMPARE(used(), first);
+    }
+
+    // Text is copied from the pages: the page's text by keyboard (Ctrl+A,
+    // Ctrl+C), a stretch of it with the mouse.
+    void copyText()
+    {
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(reader->openBook(folder.book(), 4));
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(reader->PageView, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(reader->PageView, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text().simplified(),
+                 QStringLiteral("Page 4 of the night sky. A quasar shines far away."));
+
+        // A drag across the first line of the page, from its start.
+        PdfPageView *view = reader->PageView;
+        const QRect page = view->pageGeometries().at(3).translated(-view->horizontalScrollBar()->value(),
+                                                                   -view->verticalScrollBar()->value());
+        const qreal scale = page.width() / view->document()->pagePointSize(3).width();
+        const QRectF line = view->document()->getAllText(3).bounds().value(0).boundingRect();
+        const auto onScreen = [&](qreal x, qreal y) { return page.topLeft() + QPointF(x * scale, y * scale).toPoint(); };
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, onScreen(line.left() - 2, line.center().y()));
+        QTest::mouseMove(view->viewport(), onScreen(line.left() + 60, line.center().y()));
+        QTest::mouseMove(view->viewport(), onScreen(line.left() + 120, line.center().y()));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onScreen(line.left() + 120, line.center().y()));
+        QVERIFY2(view->selectedText().startsWith(QStringLiteral("Page 4")), qPrintable(view->selectedText()));
+        QVERIFY(view->selectedText().size() < 40);
+        reader->mnuCopyText->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), view->selectedText());
+    }
+
+    // Page thumbnails beside the contents: shown from the keyboard, pictures
+    // drawn only for the pages in view, Enter on one shows its page.
+    void thumbnailsShowPages()
+    {
+        Folder folder;
+        const QString book = longBook(folder.dir, 60);
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(reader->openBook(book, 1));
+        QVERIFY(!reader->PageThumbnails->isVisible());
+        QTest::keyClick(reader->PageView, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(reader->PageThumbnails->isVisible());
+        QCOMPARE(reader->PageThumbnails->count(), 60);
+        QTRY_VERIFY(reader->PageThumbnails->drawnCount() > 0);
+        QVERIFY(reader->PageThumbnails->drawnCount() < 60);
+        reader->PageThumbnails->setFocus();
+        reader->PageThumbnails->setCurrentRow(6);
+        QTest::keyClick(reader->PageThumbnails, Qt::Key_Return);
+        QCOMPARE(reader->currentPage(), 7);
+        QTest::keyClick(reader->PageView, Qt::Key_End);
+        QCOMPARE(reader->PageThumbnails->currentRow(), 59);
+    }
+
+    // Book > Print prints the pages chosen, each a picture of its page.
+    void printsTheBook()
+    {
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(reader->openBook(folder.book()));
+        QVERIFY(reader->mnuPrintBook->isEnabled());
+        QCOMPARE(reader->mnuPrintBook->shortcut(), QKeySequence(QKeySequence::Print));
+        QTemporaryDir out;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath(QStringLiteral("printed.pdf")));
+        printer.setFromTo(3, 5);
+        QVERIFY(reader->printTo(&printer));
+        QPdfDocument printed;
+        QCOMPARE(printed.load(out.filePath(QStringLiteral("printed.pdf"))), QPdfDocument::Error::None);
+        QCOMPARE(printed.pageCount(), 3);
+        // The page's ink is there: some dark pixels on white.
+        const QImage page = printed.render(0, QSize(300, 420));
+        int dark = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                dark += qGray(page.pixel(x, y)) < 128;
+        QVERIFY(dark > 50);
+    }
+
+    // Night mode shows the pages dark, from the keyboard, and is kept for
+    // the next reader.
+    void nightModeIsKept()
+    {
+        Folder folder;
+        const auto paper = [](frmReader &reader) {
+            const QRect page = reader.PageView->pageGeometries().at(reader.currentPage() - 1)
+                                   .translated(-reader.PageView->horizontalScrollBar()->value(),
+                                               -reader.PageView->verticalScrollBar()->value());
+            const QImage shot = reader.PageView->viewport()->grab().toImage();
+            return qGray(shot.pixel(page.left() + 8, std::max(page.top(), 0) + 8));
+        };
+        {
+            auto reader = shownReader(folder.dir.path());
+            QVERIFY(reader->openBook(folder.book()));
+            QVERIFY(!reader->mnuNightMode->isChecked());
+            QTRY_VERIFY(paper(*reader) > 200);
+            QTest::keyClick(reader->PageView, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+            QVERIFY(reader->mnuNightMode->isChecked());
+            QTRY_VERIFY(paper(*reader) < 60);
+        }
+        auto again = shownReader(folder.dir.path());
+        QVERIFY(again->openBook(folder.book()));
+        QVERIFY(again->mnuNightMode->isChecked());
+        QTRY_VERIFY(paper(*again) < 60);
     }
 };
 

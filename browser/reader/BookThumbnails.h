@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QListWidget>
+
+class QPdfDocument;
+class QTimer;
+
+// Small pictures of a book's pages, one below the other, beside the
+// contents. Pictures are drawn only for the pages scrolled into view, so a
+// long book costs nothing until its pages are looked at. Enter or a click
+// shows the page.
+class BookThumbnails : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit BookThumbnails(QWidget *parent = nullptr);
+
+    // Lists the pages of `book` (none when it is not ready).
+    void showBook(QPdfDocument *book);
+    // Marks `page` (0-based) as the one shown.
+    void setCurrentPage(int page);
+    // Pages whose pictures are drawn.
+    int drawnCount() const { return m_drawn; }
+
+signals:
+    void pageChosen(int page); // 0-based
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void drawVisible();
+
+    QPdfDocument *m_book = nullptr;
+    QTimer *m_drawDue = nullptr;
+    int m_drawn = 0;
+};
