@@ -8,6 +8,7 @@
 #include "FormLook.h"
 #include "LinkLook.h"
 #include "MainWindowLogic.h"
+#include "OnScreen.h"
 #include "PackageReading.h"
 #include "ProductAddresses.h"
 #include "ProgramFolder.h"
@@ -187,6 +188,8 @@ void frmMain::setupControls()
     connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
     connect(FontTimer1, &QTimer::timeout, this, &frmMain::FontTimer1_Timer);
     corvane::centreOnFirstShow(this);
+    // The window manager tells the frame after showing: lay out and place again.
+    connect(corvane::keepOnScreen(this), &corvane::OnScreen::frameChanged, this, [this] { m_fit->frameChanged(); });
 
     m_fit = std::make_unique<ScreenFit>(*this);
     m_fit->setPage(QRect(browserLeft, browserTopWithRow, browserWidth, browserDesignedHeight));
