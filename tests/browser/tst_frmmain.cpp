@@ -1000,6 +1000,13 @@ private slots:
         QTest::keyClick(w->findBar->findText, Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("2 of 3"));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->findBar->findText));
+        // F3 and Shift+F3, also with the focus elsewhere in the window.
+        QTest::keyClick(w->findBar->findText, Qt::Key_F3);
+        QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("3 of 3"));
+        w->Command1->setFocus();
+        QTest::keyClick(w.get(), Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("2 of 3"));
+        w->findBar->findText->setFocus();
         QTest::keyClicks(w->findBar->findText, QStringLiteral("x"));
         QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("No matches"));
         browser->Navigate(corvane::programFile(MainWindowLogic::resellingFile));
