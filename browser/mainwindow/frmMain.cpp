@@ -247,6 +247,12 @@ void frmMain::setupKeyboardAndNames()
     keyTextLarger = windowKey("keyTextLarger", {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     keyTextSmaller = windowKey("keyTextSmaller", {QKeySequence::ZoomOut});
     keyTextMedium = windowKey("keyTextMedium", {QKeySequence(Qt::CTRL | Qt::Key_0)});
+    // The text-size keys, shown with their keys in the Font Size menu.
+    keyTextLarger->setText(tr("&Up One Size"));
+    keyTextSmaller->setText(tr("&Down One Size"));
+    keyTextMedium->setText(tr("&Reset to Medium"));
+    mnuFontSize->addSeparator();
+    mnuFontSize->addActions({keyTextLarger, keyTextSmaller, keyTextMedium});
 }
 
 void frmMain::Form_Load()
