@@ -12,7 +12,7 @@ packages=(
   # fonts so pages and windows render the same on every machine
   fonts-dejavu-core
   # headless display, screenshots and the benchmark's timing tools
-  xvfb xauth x11-utils imagemagick time procps python3
+  xvfb xauth x11-utils openbox imagemagick time procps python3
   # pagewright's demo-site pictures: SVG sources rendered at build time
   librsvg2-bin
   # readerinstaller: mingw-w64 cross compilers and Wine for the end-to-end tests

@@ -1,6 +1,7 @@
 #include "FixedDialog.h"
 
 #include "FormLook.h"
+#include "OnScreen.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -19,6 +20,12 @@ FixedDialog::FixedDialog(QWidget *opener, Options options)
         flags |= Qt::WindowMinimizeButtonHint;
     setWindowFlags(flags);
     setFont(formFont());
+    m_onScreen = keepOnScreen(this);
+}
+
+void FixedDialog::giveWayOnSmallScreens(QWidget *control)
+{
+    m_onScreen->setGivesWay(control);
 }
 
 void FixedDialog::finishForm()

@@ -6,6 +6,8 @@ class QLabel;
 
 namespace corvane {
 
+class OnScreen;
+
 // The small windows of both programs: the client size they were designed
 // with, the form font, a title bar with a close box and no maximise box,
 // centred once when first shown. Esc closes only a window with a cancel
@@ -31,12 +33,16 @@ protected:
     // Makes a word-wrapping label as tall as its text needs; what lies below it
     // moves down and the frames around it and the window grow by as much.
     void growToFit(QLabel *label);
+    // On a screen too small for the window, `control` (a text box) gives up
+    // the height and width missing; the window always stays on the screen.
+    void giveWayOnSmallScreens(QWidget *control);
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     Options m_options;
     bool m_placed = false;
+    OnScreen *m_onScreen;
 };
 
 } // namespace corvane

@@ -42,6 +42,7 @@ frmReadme::frmReadme(QWidget *opener)
     initInfoResources();
     setupUi(this);
     finishForm();
+    giveWayOnSmallScreens(Text1);
     const QString readme = InfoTexts::readme();
     // The width a line may take: the text box less its scroll bar, the
     // document's margins and the cursor.

@@ -2,6 +2,7 @@
 
 #include "FormLook.h"
 #include "LinkLook.h"
+#include "OnScreen.h"
 #include "OpenLink.h"
 #include "ProductAddresses.h"
 #include "SharpPicture.h"
@@ -55,6 +56,7 @@ frmSplash::frmSplash(std::function<void()> showMain, QWidget *parent)
         connect(timer, &QTimer::timeout, this, [this, timer, secondsLeft] { Countdown_Timer(timer, secondsLeft); });
     }
     corvane::centreOnFirstShow(this);
+    corvane::keepOnScreen(this);
 
     connect(Command1, &QPushButton::clicked, this, &frmSplash::Command1_Click);
     connect(Label2, &ClickLabel::clicked, this, &frmSplash::Label2_Click);

@@ -8,6 +8,7 @@ frmTermsOfUse::frmTermsOfUse(QWidget *opener)
     initInfoResources();
     setupUi(this);
     finishForm();
+    giveWayOnSmallScreens(Text1);
     Text1->setPlainText(InfoTexts::agreement());
     Command1->setFocus();
     connect(Command1, &QPushButton::clicked, this, &frmTermsOfUse::Command1_Click);

@@ -47,9 +47,9 @@ FindBar::FindBar(BrowserControl *browser, QWidget *parent)
         b->setAutoRaise(true);
         return b;
     };
-    findPrevious = button(QStringLiteral("findPrevious"), tr("Previous"), tr("Previous match (Shift+Enter)"),
+    findPrevious = button(QStringLiteral("findPrevious"), tr("Previous"), tr("Previous match (Shift+Enter, Shift+F3)"),
                           tr("Previous match"));
-    findNext = button(QStringLiteral("findNext"), tr("Next"), tr("Next match (Enter)"), tr("Next match"));
+    findNext = button(QStringLiteral("findNext"), tr("Next"), tr("Next match (Enter, F3)"), tr("Next match"));
     closeButton = button(QStringLiteral("findClose"), QStringLiteral("\u2715"), tr("Close (Esc)"), tr("Close find bar"));
     matchCount = new QLabel(this);
     matchCount->setObjectName(QStringLiteral("matchCount"));
@@ -78,6 +78,18 @@ FindBar::FindBar(BrowserControl *browser, QWidget *parent)
     });
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &FindBar::close);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
+    // F3 and Shift+F3 anywhere in the window: the next or previous match, or
+    // the bar itself while it has nothing to look for.
+    if (QWidget *window = parent ? parent->window() : nullptr) {
+        const auto again = [this](bool backward) {
+            if (isHidden() || findText->text().isEmpty())
+                open();
+            else
+                find(backward);
+        };
+        new QShortcut(QKeySequence(Qt::Key_F3), window, [again] { again(false); });
+        new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), window, [again] { again(true); });
+    }
     hide();
 }
 

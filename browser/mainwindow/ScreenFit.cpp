@@ -1,11 +1,13 @@
 #include "ScreenFit.h"
 
+#include "OnScreen.h"
 #include "Twips.h"
 #include "frmMain.h"
 
 #include <QMenuBar>
 #include <QToolBar>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -53,12 +55,10 @@ void ScreenFit::setPage(const QRect &twips)
 
 QMargins ScreenFit::frameMargins() const
 {
-    const QRect frame = m_window.frameGeometry();
-    const QRect inner = m_window.geometry();
-    if (!m_window.isVisible() || frame == inner)
+    const QMargins frame = corvane::OnScreen::frameMargins(&m_window);
+    if (!m_window.isVisible() || frame.isNull())
         return assumedFrame;
-    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-            frame.bottom() - inner.bottom()};
+    return frame;
 }
 
 void ScreenFit::frameChanged()
@@ -103,12 +103,16 @@ void ScreenFit::apply()
 
     // The frame stays on the screen, wherever the window was.
     if (screen && w.isVisible()) {
-        QRect frame = w.frameGeometry();
-        frame.setSize(w.size().grownBy(m_frame));
+        QWindow *handle = w.windowHandle();
+        QRect frame(handle ? handle->framePosition() : w.pos(), w.size().grownBy(m_frame));
         const QPoint topLeft(std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() + 1 - frame.width())),
                              std::clamp(frame.top(), available.top(), std::max(available.top(), available.bottom() + 1 - frame.height())));
-        if (topLeft != frame.topLeft())
-            w.move(topLeft);
+        if (topLeft != frame.topLeft()) {
+            if (handle)
+                handle->setFramePosition(topLeft); // the widget learns its frame only when it moves
+            else
+                w.move(topLeft);
+        }
     }
 }
 

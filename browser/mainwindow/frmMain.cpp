@@ -8,6 +8,7 @@
 #include "FormLook.h"
 #include "LinkLook.h"
 #include "MainWindowLogic.h"
+#include "OnScreen.h"
 #include "ReaderLauncher.h"
 #include "SearchAnswer.h"
 #include "SearchPage.h"
@@ -208,6 +209,8 @@ void frmMain::setupControls()
     connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
     connect(FontTimer1, &QTimer::timeout, this, &frmMain::FontTimer1_Timer);
     corvane::centreOnFirstShow(this);
+    // The window manager tells the frame after showing: lay out and place again.
+    connect(corvane::keepOnScreen(this), &corvane::OnScreen::frameChanged, this, [this] { m_fit->frameChanged(); });
 
     m_fit = std::make_unique<ScreenFit>(*this);
     m_fit->setPage(QRect(browserLeft, browserTopWithRow, browserWidth, browserDesignedHeight));
@@ -265,6 +268,12 @@ void frmMain::setupKeyboardAndNames()
     keyTextLarger = windowKey("keyTextLarger", {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     keyTextSmaller = windowKey("keyTextSmaller", {QKeySequence::ZoomOut});
     keyTextMedium = windowKey("keyTextMedium", {QKeySequence(Qt::CTRL | Qt::Key_0)});
+    // The text-size keys, shown with their keys in the Font Size menu.
+    keyTextLarger->setText(tr("&Up One Size"));
+    keyTextSmaller->setText(tr("&Down One Size"));
+    keyTextMedium->setText(tr("&Reset to Medium"));
+    mnuFontSize->addSeparator();
+    mnuFontSize->addActions({keyTextLarger, keyTextSmaller, keyTextMedium});
 }
 
 void frmMain::Form_Load()

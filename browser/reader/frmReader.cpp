@@ -2,6 +2,7 @@
 
 #include "BookNames.h"
 #include "BookThumbnails.h"
+#include "OnScreen.h"
 #include "SettingsStore.h"
 
 #include <QAbstractItemView>
@@ -35,6 +36,7 @@ frmReader::frmReader(const QString &programFolder, QWidget *parent)
 {
     setupUi(this);
     setWindowFlag(Qt::Window);
+    corvane::keepOnScreen(this); // frame inside the screen, smaller where needed
     m_document = new QPdfDocument(this);
     m_contents = new QPdfBookmarkModel(this);
     m_contents->setDocument(m_document);

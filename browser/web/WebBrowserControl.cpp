@@ -20,6 +20,8 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineView>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcPage, "packview.page", QtWarningMsg)
 
 namespace {
@@ -302,11 +304,26 @@ bool WebBrowserControl::Print()
     if (!m_view || m_printing || m_view->url().isEmpty())
         return false;
     if (!m_printer)
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer = makePrinter();
     QPrintDialog dialog(m_printer.get(), m_view);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     return printTo(m_printer.get());
+}
+
+std::unique_ptr<QPrinter> WebBrowserControl::makePrinter()
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // Qt's default of 3.53 mm is less than many printers can print: 10 mm,
+    // or the printer's own minimum where that is more.
+    QPageLayout layout = printer->pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    const QMarginsF minimum = layout.minimumMargins();
+    const auto side = [](qreal millimetres) { return std::max(printMarginMillimetres, millimetres); };
+    printer->setPageMargins(QMarginsF(side(minimum.left()), side(minimum.top()), side(minimum.right()),
+                                      side(minimum.bottom())),
+                            QPageLayout::Millimeter);
+    return printer;
 }
 
 bool WebBrowserControl::printsAsVector(const QPrinter &printer)
@@ -347,7 +364,7 @@ bool WebBrowserControl::PageSetup()
     if (!m_view)
         return false;
     if (!m_printer)
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer = makePrinter();
     QPageSetupDialog dialog(m_printer.get(), m_view);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -47,6 +47,10 @@ public:
     bool isPrinting() const { return m_printing; }
     static constexpr int printResolution = 300; // dpi: sharp on paper, about 35 MB a page
     static bool printsAsVector(const QPrinter &printer);
+    // The printer Print and PageSetup start from: high resolution, margins of
+    // printMarginMillimetres or the printer's minimum, whichever is more.
+    static std::unique_ptr<QPrinter> makePrinter();
+    static constexpr qreal printMarginMillimetres = 10;
 
     QWebEngineView *view() const { return m_view; }
 

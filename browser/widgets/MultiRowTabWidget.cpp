@@ -1,5 +1,6 @@
 #include "MultiRowTabWidget.h"
 
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyleOptionTab>
 #include <QStylePainter>
@@ -64,6 +65,21 @@ MultiRowTabWidget::MultiRowTabWidget(QWidget *parent)
     : QWidget(parent), m_pages(new QStackedWidget(this))
 {
     m_pages->setObjectName(QStringLiteral("pages"));
+    // The keys of tabbed dialogs: Ctrl+Tab and Ctrl+PgDn to the next tab,
+    // Ctrl+Shift+Tab and Ctrl+PgUp to the one before, round the end.
+    const auto step = [this](int by) {
+        if (count() > 0)
+            setCurrentIndex((currentIndex() + by + count()) % count());
+    };
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}) {
+        auto *shortcut = new QShortcut(keys, this, [step] { step(1); });
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    }
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                     QKeySequence(Qt::CTRL | Qt::Key_PageUp)}) {
+        auto *shortcut = new QShortcut(keys, this, [step] { step(-1); });
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    }
 }
 
 void MultiRowTabWidget::setTabsPerRow(int tabs)

@@ -57,6 +57,28 @@ class tst_frmBookmarks : public QObject
 private slots:
     void initTestCase() { recorder.install(); }
     void cleanupTestCase() { recorder.uninstall(); }
+
+    // Ctrl+Tab / Ctrl+PgDn and Ctrl+Shift+Tab / Ctrl+PgUp change the tab,
+    // wherever the focus is in the window, round the ends.
+    void keysChangeTabs()
+    {
+        frmBookmarks window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const int tabs = window.SSTab1->count();
+        QVERIFY(tabs > 2);
+        window.SSTab1->setCurrentIndex(0);
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, key, modifiers);
+            return window.SSTab1->currentIndex();
+        };
+        QCOMPARE(press(Qt::Key_Tab, Qt::ControlModifier), 1);
+        QCOMPARE(press(Qt::Key_PageDown, Qt::ControlModifier), 2);
+        QCOMPARE(press(Qt::Key_PageUp, Qt::ControlModifier), 1);
+        QCOMPARE(press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), 0);
+        QCOMPARE(press(Qt::Key_PageUp, Qt::ControlModifier), tabs - 1);
+        QCOMPARE(press(Qt::Key_PageDown, Qt::ControlModifier), 0);
+    }
     void init()
     {
         clearStore();

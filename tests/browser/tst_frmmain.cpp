@@ -504,7 +504,7 @@ private slots:
             if (item.startsWith(QLatin1String("list:"))) {
                 const auto actions = list->actions();
                 auto it = std::find_if(actions.begin(), actions.end(),
-                                       [&](QAction *a) { return a->text() == item.mid(5); });
+                                       [&](QAction *a) { return QString(a->text()).remove(QLatin1Char('&')) == item.mid(5); });
                 QVERIFY(it != actions.end());
                 (*it)->trigger();
             } else {
@@ -707,6 +707,32 @@ private slots:
                                     }));
         QVERIFY2(shown.contains(corvane::addresses::affiliateLink(QStringLiteral("aequalizer"))), qPrintable(shown));
         QVERIFY(interaction & Qt::TextSelectableByMouse);
+    }
+
+    // Every item of the Font Size and Navigation menus has its own access
+    // letter, and the text-size keys are shown in the Font Size menu.
+    void menuAccessLettersAndKeys()
+    {
+        auto [browser, w] = makeWindow();
+        for (QMenu *menu : {w->mnuFontSize, w->findChild<QMenu *>(QStringLiteral("mnuSections"))}) {
+            QVERIFY(menu);
+            QStringList letters;
+            for (QAction *item : menu->actions()) {
+                if (item->isSeparator())
+                    continue;
+                const QString text = item->text();
+                const qsizetype at = text.indexOf(QLatin1Char('&'));
+                QVERIFY2(at >= 0 && at + 1 < text.size(), qPrintable(text));
+                const QString letter = text.mid(at + 1, 1).toLower();
+                QVERIFY2(!letters.contains(letter), qPrintable(text));
+                letters << letter;
+            }
+        }
+        for (QAction *key : {w->keyTextLarger, w->keyTextSmaller, w->keyTextMedium}) {
+            QVERIFY(w->mnuFontSize->actions().contains(key));
+            QVERIFY(!key->shortcut().isEmpty());
+        }
+        QCOMPARE(w->keyTextLarger->shortcut(), QKeySequence(QKeySequence::ZoomIn));
     }
 
     // On an X11 desktop the address goes to xdg-open; when xdg-open fails (a
@@ -966,6 +992,13 @@ private slots:
         QTest::keyClick(w->findBar->findText, Qt::Key_Return, Qt::ShiftModifier);
         QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("2 of 3"));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->findBar->findText));
+        // F3 and Shift+F3, also with the focus elsewhere in the window.
+        QTest::keyClick(w->findBar->findText, Qt::Key_F3);
+        QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("3 of 3"));
+        w->Command1->setFocus();
+        QTest::keyClick(w.get(), Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("2 of 3"));
+        w->findBar->findText->setFocus();
         QTest::keyClicks(w->findBar->findText, QStringLiteral("x"));
         QCOMPARE(w->findBar->matchCount->text(), QStringLiteral("No matches"));
         browser->Navigate(corvane::programFile(MainWindowLogic::resellingFile));

@@ -318,6 +318,24 @@ private slots:
         QCOMPARE(recorder.opened.size(), opened.isEmpty() ? 0 : 1);
     }
 
+    // Printing starts from margins a printer can print: 10 mm at least, and
+    // never less than the printer's own minimum.
+    void printMarginsAreSafe()
+    {
+        const auto printer = WebBrowserControl::makePrinter();
+        const QPageLayout layout = printer->pageLayout();
+        const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+        QPageLayout inMillimetres = layout;
+        inMillimetres.setUnits(QPageLayout::Millimeter);
+        const QMarginsF minimum = inMillimetres.minimumMargins();
+        for (const auto &[side, least] : {std::pair{margins.left(), minimum.left()}, std::pair{margins.top(), minimum.top()},
+                                          std::pair{margins.right(), minimum.right()},
+                                          std::pair{margins.bottom(), minimum.bottom()}}) {
+            QVERIFY2(side >= WebBrowserControl::printMarginMillimetres - 0.01, qPrintable(QString::number(side)));
+            QVERIFY(side >= least - 0.01);
+        }
+    }
+
     // A name holding a right-to-left override (U+202E) is shown isolated: the
     // rest of the sentence still reads left to right.
     void notFoundNameCannotTurnTheSentence()
