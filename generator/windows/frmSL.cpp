@@ -1,10 +1,10 @@
-#include "frmSL.h"
+#include "windows/frmSL.h"
 
-#include "GeneratePage.h"
-#include "OneLineField.h"
+#include "windows/PageMessages.h"
+#include "windows/OneLineField.h"
 #include "ResaleTerms.h"
-#include "SiteFiles.h"
-#include "frmDir.h"
+#include "page/SiteFiles.h"
+#include "windows/frmDir.h"
 
 #include <QDir>
 

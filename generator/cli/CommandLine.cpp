@@ -1,9 +1,9 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
-#include "Csv.h"
-#include "GeneratePage.h"
+#include "cli/Csv.h"
+#include "page/PageGenerator.h"
 #include "ResaleTerms.h"
-#include "SiteFiles.h"
+#include "page/SiteFiles.h"
 
 #include <QCommandLineParser>
 #include <QDir>

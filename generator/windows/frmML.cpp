@@ -1,13 +1,13 @@
-#include "frmML.h"
+#include "windows/frmML.h"
 
-#include "GeneratePage.h"
-#include "OneLineField.h"
+#include "windows/PageMessages.h"
+#include "windows/OneLineField.h"
 #include "ResaleTerms.h"
 #include "LinkLook.h"
 #include "OpenLink.h"
 #include "ProductAddresses.h"
-#include "SiteFiles.h"
-#include "frmDir2.h"
+#include "page/SiteFiles.h"
+#include "windows/frmDir2.h"
 
 #include <QDir>
 #include <QTextDocument>
