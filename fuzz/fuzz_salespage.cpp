@@ -6,8 +6,8 @@
 // an address the e-mail check passes is one address that a mail link cannot
 // turn into more; a link the order-link check passes is an http(s) address
 // with a host; a batch file written back from what was read reads the same.
-#include "Csv.h"
-#include "SalesPage.h"
+#include "cli/Csv.h"
+#include "page/SalesPage.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>

@@ -1,11 +1,42 @@
-#include "CommandLine.h"
-#include "Logging.h"
-#include "frmMain.h"
+#include "cli/CommandLine.h"
 
-#include <QApplication>
-#include <QIcon>
+#include <QCoreApplication>
 
+#include <climits>
 #include <csignal>
+#include <cstdio>
+#include <string>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace {
+
+// The windows live in pagewright-windows.so beside the program, so that the
+// command line loads no window toolkit: it is opened only to show them.
+int runWindows(int argc, char **argv)
+{
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string folder = length > 0 ? std::string(self, std::size_t(length)) : std::string(argv[0]);
+    const std::size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string("./") : folder.substr(0, slash + 1);
+    const std::string module = folder + "pagewright-windows.so";
+    void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::fprintf(stderr, "pagewright: the windows could not be opened: %s\n", dlerror());
+        return 1;
+    }
+    using Entry = int (*)(int *, char **);
+    const auto entry = reinterpret_cast<Entry>(dlsym(handle, "pagewright_windows_main"));
+    if (!entry) {
+        std::fprintf(stderr, "pagewright: %s holds no windows: %s\n", module.c_str(), dlerror());
+        return 1;
+    }
+    return entry(&argc, argv);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -22,14 +53,5 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return pagewright::runCommandLine(QCoreApplication::arguments());
     }
-
-    QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.corvane_ebooks.pagewright"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/pagewright.png")));
-    qCDebug(lcStart) << "application created";
-
-    frmMain window;
-    QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
-    window.show();
-    return app.exec();
+    return runWindows(argc, argv);
 }

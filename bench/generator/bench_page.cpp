@@ -1,5 +1,5 @@
 // Time to assemble one sales page and to write it atomically, median of many.
-#include "SalesPage.h"
+#include "page/SalesPage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // messages they open.
 
 #include "AccessibilityWalk.h"
-#include "frmMain.h"
+#include "windows/frmMain.h"
 
 #include <QDesktopServices>
 #include <QTest>

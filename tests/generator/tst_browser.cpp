@@ -1,7 +1,7 @@
 // A generated page as a buyer's browser sees it: the page is written into a
 // copy of the built demo site and loaded in the web engine, and the DOM is read
 // back through script.
-#include "SalesPage.h"
+#include "page/SalesPage.h"
 
 #include <QApplication>
 #include <QJsonArray>

@@ -9,8 +9,8 @@
 #include "ModalHelper.h"
 #include "ProductAddresses.h"
 #include "ResaleTerms.h"
-#include "frmML.h"
-#include "frmSL.h"
+#include "windows/frmML.h"
+#include "windows/frmSL.h"
 
 #include <QDirIterator>
 #include <QProcess>

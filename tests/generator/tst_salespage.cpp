@@ -2,10 +2,10 @@
 // values, the path, page names, the atomic write, the site's files beside
 // the page and the batch file's reading.
 #include "TestFiles.h"
-#include "Csv.h"
+#include "cli/Csv.h"
 #include "ProductAddresses.h"
-#include "SalesPage.h"
-#include "SiteFiles.h"
+#include "page/SalesPage.h"
+#include "page/SiteFiles.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>

@@ -3,15 +3,15 @@
 #include "TestFiles.h"
 #include "ModalHelper.h"
 #include "ProductAddresses.h"
-#include "SalesPage.h"
-#include "SiteFiles.h"
+#include "page/SalesPage.h"
+#include "page/SiteFiles.h"
 #include "Twips.h"
-#include "frmDir.h"
-#include "frmDir2.h"
-#include "frmML.h"
-#include "frmMain.h"
-#include "frmPaypal.h"
-#include "frmSL.h"
+#include "windows/frmDir.h"
+#include "windows/frmDir2.h"
+#include "windows/frmML.h"
+#include "windows/frmMain.h"
+#include "windows/frmPaypal.h"
+#include "windows/frmSL.h"
 
 #include <QClipboard>
 #include <QDirIterator>

@@ -1,41 +1,23 @@
-#include "frmML.h"
+#include "windows/frmML.h"
 
-#include "GeneratePage.h"
-#include "OneLineField.h"
-#include "ResaleTerms.h"
 #include "LinkLook.h"
 #include "OpenLink.h"
 #include "ProductAddresses.h"
-#include "SiteFiles.h"
-#include "frmDir2.h"
+#include "windows/frmDir2.h"
 
-#include <QDir>
 #include <QTextDocument>
 #include <QKeyEvent>
 
 frmML::frmML(QWidget *parent)
-    : FixedDialog(parent, EscapeCloses)
+    : pagewright::PageWindow(parent)
 {
     setupUi(this);
-    QFont ellipsis = Command2->font();
-    ellipsis.setPointSizeF(9.75);
-    Command2->setFont(ellipsis);
-    finishForm();
-
-    for (QLineEdit *field : {Text9, Text10, Text11, Text12})
-        makeOneLineField(field);
-    // The default folder is made here, so the folder chooser can open it.
-    const QString folder = pagewright::defaultFolder();
-    QDir().mkpath(folder);
-    Text10->setText(QDir::toNativeSeparators(folder));
-    // The package's list price, as the reseller would type it.
-    Text12->setText(pagewright::priceText(corvane::resale::listPriceCents).mid(corvane::resale::currencySymbol.size()));
+    setUpPage({Text9, Text10, Text11, Text12, Command2, Command3}, {});
     corvane::ColourLinkLabel(Label11);
     Text8->installEventFilter(this);
 
     connect(Command1, &QPushButton::clicked, this, &frmML::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmML::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &frmML::Command3_Click);
     connect(Label11, &ClickLabel::clicked, this, &frmML::Label11_Click);
 }
 
@@ -53,24 +35,18 @@ bool frmML::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return FixedDialog::eventFilter(watched, event);
+    return pagewright::PageWindow::eventFilter(watched, event);
 }
 
 void frmML::Command1_Click()
 {
-    pagewright::generatePage(this, {pagewright::OrderKind::HtmlCode, pagewright::fromRawText(Text8->document()->toRawText()), Text9->text(),
-                                    Text10->text(), Text11->text(), Text12->text()});
+    generate(pagewright::OrderKind::HtmlCode, pagewright::fromRawText(Text8->document()->toRawText()));
 }
 
 void frmML::Command2_Click()
 {
     frmDir2 chooser(this);
     chooser.exec();
-}
-
-void frmML::Command3_Click()
-{
-    close();
 }
 
 void frmML::Label11_Click()

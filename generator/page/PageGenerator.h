@@ -1,12 +1,10 @@
 #pragma once
 
-#include "SalesPage.h"
+#include "page/SalesPage.h"
 
 #include <QSet>
 
 #include <functional>
-
-class QWidget;
 
 namespace pagewright {
 
@@ -61,19 +59,5 @@ private:
     QString m_defaultFolder;
     QSet<QString> m_siteReady; // folders that hold the site's files
 };
-
-// One page from a window, reporting in message boxes owned by owner and
-// asking there about doubtful values and before replacing a page. "Done!"
-// offers to open the page and its folder.
-bool generatePage(QWidget *owner, const PageRequest &request);
-
-// A message box with the message's icon and an OK button; its text is plain
-// text, never markup, and a long name in it is wrapped. With a page, it also
-// offers "Open Page" and "Open Folder".
-void showMessage(QWidget *owner, const Message &message);
-
-// text with a zero-width space after every `width` characters without a blank,
-// so that a label can wrap a long name.
-QString wrapLongWords(const QString &text, qsizetype width = 60);
 
 } // namespace pagewright

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FolderChooser.h"
+#include "windows/FolderChooser.h"
 
 class frmML;
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FixedDialog.h"
 #include "ui_frmSL.h"
+#include "windows/PageWindow.h"
 
 // "Pagewright - Single URL Order Link": the order button links to one address.
-class frmSL : public corvane::FixedDialog, public Ui_frmSL
+class frmSL : public pagewright::PageWindow, public Ui_frmSL
 {
     Q_OBJECT
 public:
@@ -13,5 +13,4 @@ public:
 private slots:
     void Command1_Click();
     void Command2_Click();
-    void Command3_Click();
 };

@@ -1,7 +1,7 @@
-#include "SiteFiles.h"
+#include "page/SiteFiles.h"
 
-#include "Logging.h"
-#include "SalesPage.h"
+#include "page/Logging.h"
+#include "page/SalesPage.h"
 
 #include <QDir>
 #include <QDirIterator>

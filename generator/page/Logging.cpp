@@ -1,4 +1,4 @@
-#include "Logging.h"
+#include "page/Logging.h"
 
 Q_LOGGING_CATEGORY(lcStart, "pagewright.start", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcWrite, "pagewright.write", QtWarningMsg)

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "FixedDialog.h"
 #include "ui_frmML.h"
+#include "windows/PageWindow.h"
 
 // "Pagewright - Html Code Order Link": a payment service's order button code
 // stands where the order button would be.
-class frmML : public corvane::FixedDialog, public Ui_frmML
+class frmML : public pagewright::PageWindow, public Ui_frmML
 {
     Q_OBJECT
 public:
@@ -17,6 +17,5 @@ protected:
 private slots:
     void Command1_Click();
     void Command2_Click();
-    void Command3_Click();
     void Label11_Click();
 };

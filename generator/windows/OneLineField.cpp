@@ -1,6 +1,6 @@
-#include "OneLineField.h"
+#include "windows/OneLineField.h"
 
-#include "SalesPage.h"
+#include "page/SalesPage.h"
 
 #include <QLineEdit>
 #include <QValidator>

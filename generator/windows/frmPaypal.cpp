@@ -1,4 +1,4 @@
-#include "frmPaypal.h"
+#include "windows/frmPaypal.h"
 
 #include "LinkLook.h"
 #include "OpenLink.h"

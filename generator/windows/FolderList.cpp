@@ -1,4 +1,4 @@
-#include "FolderList.h"
+#include "windows/FolderList.h"
 
 #include <QDir>
 #include <QFileInfo>

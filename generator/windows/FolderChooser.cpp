@@ -1,6 +1,6 @@
-#include "FolderChooser.h"
+#include "windows/FolderChooser.h"
 
-#include "GeneratePage.h"
+#include "windows/PageMessages.h"
 
 #include <QDir>
 #include <QInputDialog>

@@ -1,6 +1,6 @@
-#include "SalesPage.h"
+#include "page/SalesPage.h"
 
-#include "Logging.h"
+#include "page/Logging.h"
 #include "ResaleTerms.h"
 
 #include <QDir>

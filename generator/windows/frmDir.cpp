@@ -1,6 +1,6 @@
-#include "frmDir.h"
+#include "windows/frmDir.h"
 
-#include "frmSL.h"
+#include "windows/frmSL.h"
 
 frmDir::frmDir(frmSL *owner)
     : FolderChooser(owner, owner->Text10)

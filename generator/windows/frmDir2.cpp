@@ -1,6 +1,6 @@
-#include "frmDir2.h"
+#include "windows/frmDir2.h"
 
-#include "frmML.h"
+#include "windows/frmML.h"
 
 frmDir2::frmDir2(frmML *owner)
     : FolderChooser(owner, owner->Text10)

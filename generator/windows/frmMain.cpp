@@ -1,12 +1,12 @@
-#include "frmMain.h"
+#include "windows/frmMain.h"
 
 #include "LinkLook.h"
-#include "Logging.h"
+#include "page/Logging.h"
 #include "OpenLink.h"
 #include "ProductAddresses.h"
-#include "frmML.h"
-#include "frmPaypal.h"
-#include "frmSL.h"
+#include "windows/frmML.h"
+#include "windows/frmPaypal.h"
+#include "windows/frmSL.h"
 
 frmMain::frmMain(QWidget *parent)
     : FixedDialog(parent, MinimiseBox | EscapeCloses)

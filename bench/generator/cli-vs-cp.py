@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""pagewright's command line against cp, in interleaved pairs, with no display:
+
+1. one page by one `pagewright --single-url ...` process against one `cp` of
+   a file of the page's size (goal: at most 3.0x; the page is flushed to disk,
+   the copy is not, as in daily use);
+2. 1,000 pages by one `pagewright --batch` into a fresh folder against one
+   `cp -a` of that same output (goal: at most 1.15x).
+
+With --against OTHER, another pagewright build (such as main's) is timed in
+the same turns, so that the figures share the machine's load.
+
+usage: cli-vs-cp.py [build-dir] [--runs N] [--against OTHER-pagewright]
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import tempfile
+import time
+
+parser = argparse.ArgumentParser()
+parser.add_argument("build", nargs="?", default=os.path.join(os.path.dirname(__file__), "../../build"))
+parser.add_argument("--runs", type=int, default=25)
+parser.add_argument("--against")
+args = parser.parse_args()
+programs = {"pagewright": os.path.join(os.path.abspath(args.build), "bin/pagewright")}
+if args.against:
+    programs["other"] = os.path.abspath(args.against)
+env = dict(os.environ)
+for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+    env.pop(name, None)
+work = tempfile.mkdtemp(prefix="pagewright-cli-bench-")
+
+
+def timed(command, **kwargs):
+    start = time.perf_counter()
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, check=True, **kwargs)
+    return time.perf_counter() - start
+
+
+def ms(values):
+    return statistics.median(values) * 1000
+
+
+try:
+    pages = os.path.join(work, "pages")
+    os.mkdir(pages)
+    single = lambda program, i: timed([program, "--single-url", "https://example.com/buy", "--email",
+                                       "reseller@example.com", "--folder", pages, "--name", f"p{i}"])
+    for program in programs.values():
+        single(program, 0)  # the site's files are in place before the pairs
+    source = os.path.join(work, "copy-source.html")
+    shutil.copyfile(os.path.join(pages, "p0.html"), source)
+    one = {name: [] for name in [*programs, "cp"]}
+    for i in range(args.runs):
+        for name, program in programs.items():
+            one[name].append(single(program, i))
+        one["cp"].append(timed(["cp", source, os.path.join(work, f"c{i}.html")]))
+    print(f"one page, {args.runs} interleaved runs (median):")
+    for name in one:
+        print(f"  {name:12s} {ms(one[name]):7.1f} ms ({ms(one[name]) / ms(one['cp']):.2f}x cp)")
+
+    batch = os.path.join(work, "batch.csv")
+    with open(batch, "w") as f:
+        f.write("name,single-url,email\n")
+        for i in range(1000):
+            f.write(f"page{i},https://example.com/buy/{i},reseller{i}@example.com\n")
+    reference = os.path.join(work, "reference")
+    os.mkdir(reference)
+    timed([programs["pagewright"], "--batch", batch, "--folder", reference])
+    runs = max(5, args.runs // 3)
+    many = {name: [] for name in [*programs, "cp -a"]}
+    for i in range(runs):
+        for name, program in programs.items():
+            folder = os.path.join(work, f"{name}-{i}")
+            os.mkdir(folder)
+            many[name].append(timed([program, "--batch", batch, "--folder", folder]))
+            shutil.rmtree(folder)
+        folder = os.path.join(work, f"cp-{i}")
+        many["cp -a"].append(timed(["cp", "-a", reference, folder]))
+        shutil.rmtree(folder)
+    print(f"1,000 pages into a fresh folder, {runs} interleaved runs (median):")
+    for name in many:
+        print(f"  {name:12s} {ms(many[name]):7.1f} ms ({ms(many[name]) / ms(many['cp -a']):.2f}x cp -a)")
+finally:
+    shutil.rmtree(work)
