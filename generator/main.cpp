@@ -1,3 +1,4 @@
+#include "Version.h"
 #include "cli/CommandLine.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ int main(int argc, char *argv[])
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     QCoreApplication::setApplicationName(QStringLiteral("Pagewright"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("2.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PAGEWRIGHT_VERSION));
 
     // Any argument means the command line: no windows, no display needed.
     if (argc > 1) {

@@ -4,6 +4,7 @@
 #include "page/Logging.h"
 #include "OpenLink.h"
 #include "ProductAddresses.h"
+#include "Version.h"
 #include "windows/frmML.h"
 #include "windows/frmPaypal.h"
 #include "windows/frmSL.h"
@@ -12,6 +13,7 @@ frmMain::frmMain(QWidget *parent)
     : FixedDialog(parent, MinimiseBox | EscapeCloses)
 {
     setupUi(this);
+    setWindowTitle(QStringLiteral("Corvane eBooks Pagewright v" PAGEWRIGHT_VERSION)); // the .ui names the version too
     finishForm();
     corvane::ColourLinkLabel(Label7);
     // The caption's sentence ends in the link: where the font (Verdana, or

@@ -3,6 +3,7 @@
 #include "LinkLook.h"
 #include "OpenLink.h"
 #include "ProductAddresses.h"
+#include "Version.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ frmPaypal::frmPaypal(QWidget *parent)
     : FixedDialog(parent, EscapeCloses)
 {
     setupUi(this);
+    Label3->setText(QStringLiteral("version " PAGEWRIGHT_VERSION)); // the .ui names the version too
     finishForm();
     Command1->setDefault(true);
 

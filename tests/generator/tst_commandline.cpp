@@ -4,6 +4,7 @@
 // non-zero exit code. The default folder holds a working page, doubtful
 // values need --force, names reach the terminal escaped, and --batch writes
 // many pages in one run.
+#include "Version.h"
 #include "TestFiles.h"
 #include "LicenceClaims.h"
 #include "ModalHelper.h"
@@ -632,7 +633,7 @@ void TestCommandLine::usage_data()
 
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "--order-code-file <FILE>" << "";
     QTest::newRow("-h") << QStringList{"-h"} << 0 << "--single-url <URL>" << "";
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "Pagewright 2.0\n" << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "Pagewright " PAGEWRIGHT_VERSION "\n" << "";
     QTest::newRow("--help-all") << QStringList{"--help-all"} << 2 << "" << "Unknown option 'help-all'";
     QTest::newRow("unknown option") << QStringList{"--colour", "red"} << 2 << "" << "Unknown option 'colour'";
     QTest::newRow("no kind of order") << QStringList{"--email", "a@b.example"} << 2 << ""

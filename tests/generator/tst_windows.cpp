@@ -1,5 +1,6 @@
 // The windows of pagewright driven as a user drives them: clicks, typing and
 // the modal windows and message boxes that follow.
+#include "Version.h"
 #include "TestFiles.h"
 #include "ModalHelper.h"
 #include "ProductAddresses.h"
@@ -202,7 +203,7 @@ void TestWindows::layout_data()
         QTest::addRow("%s.%s", form, *control ? control : "window") << form << control << twips << text;
     };
     const QString none;
-    row("frmMain", "", {0, 0, 8655, 5490}, QStringLiteral("Corvane eBooks Pagewright v2.0"));
+    row("frmMain", "", {0, 0, 8655, 5490}, QStringLiteral("Corvane eBooks Pagewright v" PAGEWRIGHT_VERSION));
     row("frmMain", "Frame1", {240, 240, 8175, 1215}, QStringLiteral("Single URL Order Link"));
     row("frmMain", "Label1", {120, 240, 5535, 855});
     row("frmMain", "Command1", {5760, 360, 2175, 615}, QStringLiteral("Single URL Order Link"));
@@ -261,7 +262,7 @@ void TestWindows::layout_data()
     row("frmPaypal", "", {0, 0, 7125, 3975}, QStringLiteral("About..."));
     row("frmPaypal", "Label1", {2040, 240, -1, 375}, QStringLiteral("Corvane eBook Package"));
     row("frmPaypal", "Label2", {2040, 600, 2895, 375}, QStringLiteral("Pagewright"));
-    row("frmPaypal", "Label3", {2880, 960, 1695, 255}, QStringLiteral("version 2.0"));
+    row("frmPaypal", "Label3", {2880, 960, 1695, 255}, QStringLiteral("version " PAGEWRIGHT_VERSION));
     row("frmPaypal", "Frame1", {840, 1320, 5295, 1215}, QString(""));
     row("frmPaypal", "Label9", {240, 360, 1215, 255}, QStringLiteral("Website:"));
     row("frmPaypal", "Label10", {1200, 360, 3975, 255}, corvane::addresses::vendorHost);
