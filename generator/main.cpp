@@ -13,8 +13,9 @@
 
 namespace {
 
-// The windows live in pagewright-windows.so beside the program, so that the
-// command line loads no window toolkit: it is opened only to show them.
+// The windows live in modules/pagewright-windows.so in the program's folder,
+// so that the command line loads no window toolkit: it is opened only to show
+// them.
 int runWindows(int argc, char **argv)
 {
     char self[PATH_MAX];
@@ -22,7 +23,7 @@ int runWindows(int argc, char **argv)
     std::string folder = length > 0 ? std::string(self, std::size_t(length)) : std::string(argv[0]);
     const std::size_t slash = folder.rfind('/');
     folder = slash == std::string::npos ? std::string("./") : folder.substr(0, slash + 1);
-    const std::string module = folder + "pagewright-windows.so";
+    const std::string module = folder + "modules/pagewright-windows.so";
     void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "pagewright: the windows could not be opened: %s\n", dlerror());
