@@ -7,6 +7,7 @@
 // turn into more; a link the order-link check passes is an http(s) address
 // with a host; a batch file written back from what was read reads the same.
 #include "cli/Csv.h"
+#include "ResaleTerms.h"
 #include "page/SalesPage.h"
 
 #include <libxml/HTMLparser.h>
@@ -82,10 +83,18 @@ bool hasOrderPicture(xmlNode *anchor)
     return found;
 }
 
+// The fragments as a page made with the default price holds them.
+Fragments pricedFragments(OrderKind kind)
+{
+    Fragments f = fragments(kind);
+    f.text2.replace("@PRICE@", priceText(corvane::resale::listPriceCents).toHtmlEscaped().toUtf8());
+    return f;
+}
+
 void singleUrlPage(const QString &order, const QString &email)
 {
     const QByteArray page = assemblePage(OrderKind::SingleUrl, order, email);
-    const Fragments f = fragments(OrderKind::SingleUrl);
+    const Fragments f = pricedFragments(OrderKind::SingleUrl);
     check(page.startsWith(f.text1 + f.text2), "the page does not start with its head");
     check(page.endsWith(f.text7 + "\r\n"), "the page does not end with its footer");
 
@@ -123,7 +132,7 @@ void singleUrlPage(const QString &order, const QString &email)
 void orderCodeAsTyped(const QString &code, const QString &email)
 {
     const QByteArray page = assemblePage(OrderKind::HtmlCode, code, email);
-    const Fragments f = fragments(OrderKind::HtmlCode);
+    const Fragments f = pricedFragments(OrderKind::HtmlCode);
     QString lines = code;
     lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     lines.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
