@@ -1,5 +1,6 @@
 #include "DownloadHandler.h"
 
+#include "FileCreationMask.h"
 #include "InterfaceLocale.h"
 #include "ProgramFolder.h"
 #include <QDir>
@@ -67,29 +68,6 @@ bool inheritsAny(const QMimeType &type, const char *const (&names)[N])
                        [&type](const char *name) { return type.inherits(QString::fromLatin1(name)); });
 }
 
-#ifdef Q_OS_UNIX
-// The process's file-creation mask, read without changing it: umask() would
-// briefly change it for every thread, the web engine's included.
-mode_t fileCreationMask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        while (!status.atEnd()) {
-            const QByteArray line = status.readLine();
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(mask);
-            }
-        }
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-#endif
-
 } // namespace
 
 bool isViewable(const QString &mimeType)
@@ -108,7 +86,7 @@ bool makeRunnable(const QString &path, QString *reason)
 #ifdef Q_OS_UNIX
     // Run bits where the file can be read, as far as the file-creation mask
     // allows: what a program written here by the user's own tools gets.
-    const mode_t mask = fileCreationMask();
+    const mode_t mask = corvane::fileCreationMask();
     QFileDevice::Permissions permissions = QFile::permissions(path);
     const struct {
         QFileDevice::Permission read;

@@ -1,6 +1,7 @@
 #include "page/SalesPage.h"
 
 #include "page/Logging.h"
+#include "FileCreationMask.h"
 #include "ResaleTerms.h"
 
 #include <QDir>
@@ -291,32 +292,10 @@ QString writeFlushed(const QString &path, const QByteArray &bytes)
 }
 
 #ifdef Q_OS_UNIX
-// The process's file-creation mask, read without changing it: umask() would
-// briefly change it for every thread. Only where the system does not show it
-// is it read by setting it and back.
-mode_t fileCreationMask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        while (!status.atEnd()) {
-            const QByteArray line = status.readLine();
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(mask);
-            }
-        }
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
 // The permissions a new file gets: 0666 less the umask, read once.
 mode_t newFileMode()
 {
-    static const mode_t mode = mode_t(0666 & ~fileCreationMask());
+    static const mode_t mode = mode_t(0666 & ~corvane::fileCreationMask());
     return mode;
 }
 
