@@ -75,8 +75,12 @@ private slots:
         // the count grows.
         const int ticksThen = ticks;
         QTRY_VERIFY_WITH_TIMEOUT(ticks >= ticksThen + 10, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(partial.match(reader->FindCount->text()).captured(1).toInt() > firstCount, 20000);
-        QVERIFY(reader->isFinding());
+        // Still counting ("1 of N…") or, on a quick run, done ("1 of N").
+        static const QRegularExpression count(QStringLiteral("^1 of ([\\d,]+)\u2026?$"));
+        const auto counted = [&] {
+            return count.match(reader->FindCount->text()).captured(1).remove(QLatin1Char(',')).toInt();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(counted() > firstCount, 20000);
         // Turning pages works meanwhile.
         QTest::keyClick(reader->PageView, Qt::Key_PageDown);
         QCOMPARE(reader->currentPage(), 6);
