@@ -32,6 +32,8 @@ packages=(
   # packview's eBook reader and package search: Qt PDF, SQLite with FTS5, and
   # pdftotext for the search benchmark's comparison
   qt6-pdf-dev libsqlite3-dev poppler-utils
+  # the PDF library's page text by area (search workers) and link annotations (reader)
+  libpoppler-qt6-dev
   # the search benchmark's other comparison: a desktop search tool's indexer
   recollcmd
 )
