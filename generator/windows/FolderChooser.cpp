@@ -34,9 +34,10 @@ QString startFolder(const QString &field)
 
 } // namespace
 
-FolderChooser::FolderChooser(QWidget *owner, QLineEdit *folderField)
+FolderChooser::FolderChooser(QWidget *owner, QLineEdit *folderField, const QString &name)
     : FixedDialog(owner, EscapeCloses), m_folderField(folderField)
 {
+    setObjectName(name); // before setupUi, which names only a nameless window
     setupUi(this);
     finishForm();
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FixedDialog.h"
-#include "ui_frmDir.h"
+#include "ui_FolderChooser.h"
 
 class QLineEdit;
 
@@ -9,12 +9,13 @@ class QLineEdit;
 // it into that window's folder field. It opens at that folder; "Save to"
 // always shows the folder highlighted in the list, which OK returns.
 // "New Folder..." makes a folder there and opens it. OK is the default
-// button and Esc cancels. frmDir serves frmSL, frmDir2 frmML.
-class FolderChooser : public corvane::FixedDialog, public Ui_frmDir
+// button and Esc cancels. Each page window names its own chooser ("frmDir"
+// for frmSL, "frmDir2" for frmML), which the name of the window carries.
+class FolderChooser : public corvane::FixedDialog, public Ui_FolderChooser
 {
     Q_OBJECT
-protected:
-    FolderChooser(QWidget *owner, QLineEdit *folderField);
+public:
+    FolderChooser(QWidget *owner, QLineEdit *folderField, const QString &name);
 
 private slots:
     void Drive1_Change();

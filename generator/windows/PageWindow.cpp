@@ -2,6 +2,7 @@
 
 #include "ResaleTerms.h"
 #include "page/SiteFiles.h"
+#include "windows/FolderChooser.h"
 #include "windows/OneLineField.h"
 #include "windows/PageMessages.h"
 
@@ -11,9 +12,14 @@
 
 namespace pagewright {
 
-PageWindow::PageWindow(QWidget *parent)
-    : FixedDialog(parent, EscapeCloses)
+PageWindow::PageWindow(QWidget *parent, const QString &chooserName)
+    : FixedDialog(parent, EscapeCloses), m_chooserName(chooserName)
 {
+}
+
+std::unique_ptr<FolderChooser> PageWindow::folderChooser()
+{
+    return std::make_unique<FolderChooser>(this, m_fields.folder, m_chooserName);
 }
 
 void PageWindow::setUpPage(const Fields &fields, std::initializer_list<QLineEdit *> oneLineFields)
@@ -35,6 +41,7 @@ void PageWindow::setUpPage(const Fields &fields, std::initializer_list<QLineEdit
     // The package's list price, as the reseller would type it.
     fields.price->setText(priceText(corvane::resale::listPriceCents).mid(corvane::resale::currencySymbol.size()));
 
+    connect(fields.chooseFolder, &QPushButton::clicked, this, [this] { folderChooser()->exec(); });
     connect(fields.cancel, &QPushButton::clicked, this, &QWidget::close);
 }
 

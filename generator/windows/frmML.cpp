@@ -3,13 +3,12 @@
 #include "LinkLook.h"
 #include "OpenLink.h"
 #include "ProductAddresses.h"
-#include "windows/frmDir2.h"
 
 #include <QTextDocument>
 #include <QKeyEvent>
 
 frmML::frmML(QWidget *parent)
-    : pagewright::PageWindow(parent)
+    : pagewright::PageWindow(parent, QStringLiteral("frmDir2"))
 {
     setupUi(this);
     setUpPage({Text9, Text10, Text11, Text12, Command2, Command3}, {});
@@ -17,7 +16,6 @@ frmML::frmML(QWidget *parent)
     Text8->installEventFilter(this);
 
     connect(Command1, &QPushButton::clicked, this, &frmML::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &frmML::Command2_Click);
     connect(Label11, &ClickLabel::clicked, this, &frmML::Label11_Click);
 }
 
@@ -41,12 +39,6 @@ bool frmML::eventFilter(QObject *watched, QEvent *event)
 void frmML::Command1_Click()
 {
     generate(pagewright::OrderKind::HtmlCode, pagewright::fromRawText(Text8->document()->toRawText()));
-}
-
-void frmML::Command2_Click()
-{
-    frmDir2 chooser(this);
-    chooser.exec();
 }
 
 void frmML::Label11_Click()

@@ -16,6 +16,5 @@ protected:
 
 private slots:
     void Command1_Click();
-    void Command2_Click();
     void Label11_Click();
 };

@@ -12,5 +12,4 @@ public:
 
 private slots:
     void Command1_Click();
-    void Command2_Click();
 };

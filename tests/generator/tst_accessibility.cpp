@@ -55,9 +55,15 @@ private slots:
         QVERIFY(done);
 
         qInfo().noquote() << "windows reached:\n " << explorer.reached.join(QStringLiteral("\n  "));
-        for (const char *form : {"frmMain", "frmSL", "frmML", "frmDir ", "frmDir2", "frmPaypal", "QMessageBox"})
+        // A window is known by its class or, for the one folder chooser class
+        // that serves both page windows, by its object name: the key's first
+        // and last words.
+        for (const char *form : {"frmMain", "frmSL", "frmML", "frmDir", "frmDir2", "frmPaypal", "QMessageBox"})
             QVERIFY2(std::any_of(explorer.reached.cbegin(), explorer.reached.cend(),
-                                 [form](const QString &key) { return key.startsWith(QLatin1String(form)); }),
+                                 [form](const QString &key) {
+                                     return key.section(QLatin1Char(' '), 0, 0) == QLatin1String(form)
+                                         || key.section(QLatin1Char(' '), -1) == QLatin1String(form);
+                                 }),
                      form);
         QVERIFY(!opened.isEmpty()); // links were pressed
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));

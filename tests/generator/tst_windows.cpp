@@ -7,8 +7,7 @@
 #include "page/SalesPage.h"
 #include "page/SiteFiles.h"
 #include "Twips.h"
-#include "windows/frmDir.h"
-#include "windows/frmDir2.h"
+#include "windows/FolderChooser.h"
 #include "windows/frmML.h"
 #include "windows/frmMain.h"
 #include "windows/frmPaypal.h"
@@ -289,9 +288,9 @@ void TestWindows::layout()
     else if (form == QLatin1String("frmML"))
         window = std::make_unique<frmML>();
     else if (form == QLatin1String("frmDir"))
-        window = std::make_unique<frmDir>(&sl);
+        window = sl.folderChooser();
     else if (form == QLatin1String("frmDir2"))
-        window = std::make_unique<frmDir2>(&ml);
+        window = ml.folderChooser();
     else
         window = std::make_unique<frmPaypal>();
     QCOMPARE(window->objectName(), form);
