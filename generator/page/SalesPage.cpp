@@ -1,27 +1,13 @@
 #include "page/SalesPage.h"
 
-#include "page/Logging.h"
-#include "FileCreationMask.h"
 #include "ResaleTerms.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace pagewright {
 
@@ -106,10 +92,36 @@ QString priceProblem(const QString &typed, int &cents)
     return {};
 }
 
+namespace {
+
+// Text2 in pieces around the price marks it holds, found once a kind, as
+// the fragments are read once.
+const QList<QByteArray> &text2Pieces(OrderKind kind)
+{
+    const auto split = [](OrderKind k) {
+        static const QByteArray mark = "@PRICE@";
+        const QByteArray text2 = fragments(k).text2;
+        QList<QByteArray> pieces;
+        qsizetype from = 0;
+        for (qsizetype at = text2.indexOf(mark); at >= 0; at = text2.indexOf(mark, from)) {
+            pieces << text2.mid(from, at - from);
+            from = at + mark.size();
+        }
+        pieces << text2.mid(from);
+        return pieces;
+    };
+    static const QList<QByteArray> single = split(OrderKind::SingleUrl), code = split(OrderKind::HtmlCode);
+    return kind == OrderKind::SingleUrl ? single : code;
+}
+
+} // namespace
+
 QByteArray assemblePage(OrderKind kind, const QString &order, const QString &email, const QString &price)
 {
-    Fragments f = fragments(kind);
-    f.text2.replace("@PRICE@", escapeHtml(price.isEmpty() ? priceText(corvane::resale::listPriceCents) : price).toUtf8());
+    const Fragments f = fragments(kind);
+    const QList<QByteArray> &text2 = text2Pieces(kind);
+    const QByteArray shownPrice =
+        escapeHtml(price.isEmpty() ? priceText(corvane::resale::listPriceCents) : price).toUtf8();
     QByteArray orderBytes;
     if (kind == OrderKind::SingleUrl) {
         orderBytes = escapeHtml(withoutLineBreaks(order)).toUtf8();
@@ -123,10 +135,14 @@ QByteArray assemblePage(OrderKind kind, const QString &order, const QString &ema
     const QByteArray mail = escapeHtml(withoutLineBreaks(email)).toUtf8();
 
     QByteArray page;
-    page.reserve(f.text1.size() + f.text2.size() + f.text5.size() + f.text7.size() + orderBytes.size()
-                 + 2 * mail.size() + 8);
+    page.reserve(f.text1.size() + f.text2.size() + (text2.size() - 1) * shownPrice.size() + f.text5.size()
+                 + f.text6.size() + f.text7.size() + orderBytes.size() + 2 * mail.size() + 2);
     page += f.text1;
-    page += f.text2;
+    for (qsizetype i = 0; i < text2.size(); ++i) {
+        if (i > 0)
+            page += shownPrice;
+        page += text2[i];
+    }
     page += orderBytes;
     page += f.text5;
     page += mail;
@@ -252,140 +268,6 @@ QString pageNameProblem(const QString &pageName)
     if (reason.isEmpty())
         return {};
     return QStringLiteral("The page name \"%1\" cannot be used as a file name.\n\n%2").arg(shownName(pageName), reason);
-}
-
-namespace {
-
-// Writes bytes to an open file unbuffered: a write that fails must fail here,
-// not in a later flush. A short write sets no error; writing the rest again
-// brings out the reason (disk full, file-size limit).
-QString writeAll(QFileDevice &file, const QByteArray &bytes)
-{
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    if (written == bytes.size())
-        return {};
-    return file.error() != QFileDevice::NoError
-        ? file.errorString()
-        : QStringLiteral("Only %1 of %2 bytes could be written; the disk may be full.").arg(written).arg(bytes.size());
-}
-
-// QSaveFile: a temporary file beside the page, flushed to the disk, then
-// renamed over the page.
-QString writeFlushed(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    if (const QString reason = writeAll(file, bytes); !reason.isEmpty()) {
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
-}
-
-#ifdef Q_OS_UNIX
-// The permissions a new file gets: 0666 less the umask, read once.
-mode_t newFileMode()
-{
-    static const mode_t mode = mode_t(0666 & ~corvane::fileCreationMask());
-    return mode;
-}
-
-// The same without waiting for the disk: a new temporary file beside the
-// page (the umask gives it a new file's permissions; a page it replaces
-// passes on its own), renamed over the page. `earlier` is what lstat found
-// at the page's name, if anything. A handful of system calls, as few as cp
-// makes for a file.
-QString writeUnflushed(const QString &path, const QByteArray &bytes, const struct stat *earlier)
-{
-    static std::atomic<unsigned> serial = 0;
-    static const pid_t pid = ::getpid();
-    const QByteArray target = QFile::encodeName(path);
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray prefix = target.left(slash + 1) + '.' + target.mid(slash + 1) + '.'
-                              + QByteArray::number(qint64(pid)) + '-';
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = prefix + QByteArray::number(serial++);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    const auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.constData());
-        return QString::fromLocal8Bit(std::strerror(error));
-    };
-    if (earlier && S_ISREG(earlier->st_mode) && (earlier->st_mode & 07777) != newFileMode()
-        && ::fchmod(fd, earlier->st_mode & 07777) != 0)
-        return fail(errno);
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail(n < 0 ? errno : ENOSPC);
-        written += n;
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-    return {};
-}
-#endif
-
-} // namespace
-
-QString writePage(const QString &path, const QByteArray &bytes, Durability durability)
-{
-    QElapsedTimer timer;
-    timer.start();
-    // A link with the page's name would have the page written to where it
-    // points, which may be outside the chosen folder.
-#ifdef Q_OS_UNIX
-    struct stat found;
-    const bool exists = ::lstat(QFile::encodeName(path).constData(), &found) == 0;
-    const bool isLink = exists && S_ISLNK(found.st_mode);
-#else
-    const bool isLink = QFileInfo(path).isSymLink();
-#endif
-    if (isLink) {
-        qCDebug(lcWrite) << "refused link" << path;
-        return QStringLiteral("A link with this name is in the folder, and pages are not written through links. "
-                              "Remove the link or choose another page name.");
-    }
-#ifdef Q_OS_UNIX
-    const QString reason = durability == Durability::Flushed ? writeFlushed(path, bytes)
-                                                             : writeUnflushed(path, bytes, exists ? &found : nullptr);
-#else
-    Q_UNUSED(durability)
-    const QString reason = writeFlushed(path, bytes);
-#endif
-    if (!reason.isEmpty()) {
-        qCDebug(lcWrite) << "write failed" << path << reason;
-        return reason;
-    }
-    qCDebug(lcWrite) << "wrote" << bytes.size() << "bytes to" << path << "in" << timer.nsecsElapsed() / 1000 << "us"
-                     << (durability == Durability::Flushed ? "flushed" : "unflushed");
-    return {};
 }
 
 } // namespace pagewright

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "page/PageWriter.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -72,17 +74,5 @@ QString pagePath(const QString &folder, const QString &pageName);
 // Empty when the page name can be used as a file name; otherwise the message
 // that tells the user why not.
 QString pageNameProblem(const QString &pageName);
-
-// How a page reaches the disk. Either way the page replaces an earlier one
-// in one step, so a failed write leaves the earlier file as it was. Flushed
-// also waits until the page is on the disk itself, so it survives a power
-// cut; Unflushed leaves that to the system, as cp does: a batch of many pages
-// would otherwise spend most of its time waiting for the disk.
-enum class Durability { Flushed, Unflushed };
-
-// Writes the page atomically: either the whole file is in place afterwards or
-// an earlier file is left untouched. A symbolic link with the page's name is
-// refused, never written through. Returns the reason on failure, else empty.
-QString writePage(const QString &path, const QByteArray &bytes, Durability durability = Durability::Flushed);
 
 } // namespace pagewright

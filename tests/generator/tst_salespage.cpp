@@ -49,6 +49,8 @@ private slots:
     void writeKeepsPermissions_data();
     void writeKeepsPermissions();
     void writeIntoMissingFolder();
+    void writeLeavesOnlyThePage_data();
+    void writeLeavesOnlyThePage();
     void siteFilesCopiedWhereMissing();
     void siteFilesNeverReplaced();
     void siteFilesNotIntoMissingFolder();
@@ -537,6 +539,46 @@ void TestSalesPage::writeIntoMissingFolder()
     const QString reason = writePage(path, "page");
     QVERIFY(!reason.isEmpty());
     QVERIFY(!QFile::exists(path));
+}
+
+void TestSalesPage::writeLeavesOnlyThePage_data()
+{
+    QTest::addColumn<Durability>("durability");
+    QTest::addColumn<QString>("earlier"); // what has the page's name before: "", "file" or "folder"
+    for (const Durability durability : {Durability::Flushed, Durability::Unflushed}) {
+        const char *how = durability == Durability::Flushed ? "flushed" : "unflushed";
+        for (const char *earlier : {"", "file", "folder"})
+            QTest::addRow("%s, %s", *earlier ? earlier : "new page", how) << durability << QString::fromLatin1(earlier);
+    }
+}
+
+// Whether the page is new, replaces a file or meets a folder of its name
+// (which it cannot replace), no temporary file stays beside it, and the
+// folder of the name is left as it was.
+void TestSalesPage::writeLeavesOnlyThePage()
+{
+    QFETCH(Durability, durability);
+    QFETCH(QString, earlier);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("index.html"));
+    if (earlier == QLatin1String("file")) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5000, 'x'));
+    } else if (earlier == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("index.html/inside")));
+    }
+    const QString reason = writePage(path, "page", durability);
+    QCOMPARE(reason.isEmpty(), earlier != QLatin1String("folder"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("index.html")});
+    if (reason.isEmpty()) {
+        QFile page(path);
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QCOMPARE(page.readAll(), QByteArray("page"));
+    } else {
+        QVERIFY(QFileInfo(path + QLatin1String("/inside")).isDir());
+    }
 }
 
 // A folder without the site gets contents.html and every picture the page
