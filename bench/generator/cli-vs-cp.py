@@ -34,14 +34,27 @@ for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
 work = tempfile.mkdtemp(prefix="pagewright-cli-bench-")
 
 
-def timed(command, **kwargs):
+def timed(command):
+    """(wall seconds, CPU seconds of the process)"""
     start = time.perf_counter()
-    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, check=True, **kwargs)
-    return time.perf_counter() - start
+    proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise RuntimeError(f"{command[0]} failed")
+    return wall, usage.ru_utime + usage.ru_stime
 
 
-def ms(values):
-    return statistics.median(values) * 1000
+def ms(values, i=0):
+    return statistics.median(v[i] for v in values) * 1000
+
+
+def report(samples, base):
+    """Wall time is the goal's measure; CPU time, which the machine's load
+    sways less, is shown beside it."""
+    for name in samples:
+        print(f"  {name:12s} wall {ms(samples[name]):7.1f} ms ({ms(samples[name]) / ms(samples[base]):.2f}x {base})"
+              f"   CPU {ms(samples[name], 1):6.1f} ms ({ms(samples[name], 1) / ms(samples[base], 1):.2f}x)")
 
 
 try:
@@ -59,8 +72,7 @@ try:
             one[name].append(single(program, i))
         one["cp"].append(timed(["cp", source, os.path.join(work, f"c{i}.html")]))
     print(f"one page, {args.runs} interleaved runs (median):")
-    for name in one:
-        print(f"  {name:12s} {ms(one[name]):7.1f} ms ({ms(one[name]) / ms(one['cp']):.2f}x cp)")
+    report(one, "cp")
 
     batch = os.path.join(work, "batch.csv")
     with open(batch, "w") as f:
@@ -82,7 +94,6 @@ try:
         many["cp -a"].append(timed(["cp", "-a", reference, folder]))
         shutil.rmtree(folder)
     print(f"1,000 pages into a fresh folder, {runs} interleaved runs (median):")
-    for name in many:
-        print(f"  {name:12s} {ms(many[name]):7.1f} ms ({ms(many[name]) / ms(many['cp -a']):.2f}x cp -a)")
+    report(many, "cp -a")
 finally:
     shutil.rmtree(work)
