@@ -9,8 +9,8 @@ class QLineEdit;
 // it into that window's folder field. It opens at that folder; "Save to"
 // always shows the folder highlighted in the list, which OK returns.
 // "New Folder..." makes a folder there and opens it. OK is the default
-// button and Esc cancels. Each page window names its own chooser ("frmDir"
-// for frmSL, "frmDir2" for frmML), which the name of the window carries.
+// button and Esc cancels. Each page window makes its own, with its own
+// object name: "frmDir" for frmSL, "frmDir2" for frmML.
 class FolderChooser : public corvane::FixedDialog, public Ui_FolderChooser
 {
     Q_OBJECT
