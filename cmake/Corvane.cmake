@@ -17,6 +17,8 @@ if(CORVANE_HARDENING AND NOT CORVANE_SANITIZE AND NOT CORVANE_FUZZ
   add_link_options(LINKER:-z,relro LINKER:-z,now)
 endif()
 
+include(BuildSpeed)
+
 function(corvane_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
 endfunction()
@@ -48,6 +50,7 @@ function(corvane_add_qt_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
   corvane_warnings(${name})
+  corvane_test_code(${name})
   add_test(NAME ${name} COMMAND ${name})
   set(home ${CORVANE_TEST_HOME}/${name})
   set_tests_properties(${name} PROPERTIES

@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+source scripts/generator.sh
+cmake -S . -B build $(corvane_generator build) -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build build --parallel "$(nproc)"

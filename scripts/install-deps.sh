@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # build
   cmake g++ make pkg-config git
+  # faster builds: Ninja and the lld linker (cmake/BuildSpeed.cmake)
+  ninja-build lld
   # packview and pagewright: Qt 6 Widgets, WebEngine, Network, PrintSupport, Test
   qt6-base-dev qt6-webengine-dev qt6-tools-dev-tools libgl-dev
   # fonts so pages and windows render the same on every machine

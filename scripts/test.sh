@@ -4,6 +4,9 @@
 #   bash scripts/test.sh --sanitize   every Linux test under AddressSanitizer and
 #                                     UndefinedBehaviorSanitizer, built with clang
 #                                     (build-sanitize/), plus the fuzz corpora replayed
+#   bash scripts/test.sh --sanitize --build-only
+#                                     builds build-sanitize/ and runs nothing
+#                                     (.ci/run builds it beside the first suite)
 # Further arguments go to ctest, e.g. `bash scripts/test.sh -L unit` runs one
 # tier (unit, gui, engine, process, wine, package; cmake/Corvane.cmake).
 set -euo pipefail
@@ -21,7 +24,9 @@ check_labels() {
 
 jobs=$(nproc)
 sanitize=0
+build_only=0
 if [ "${1:-}" = "--sanitize" ]; then sanitize=1; shift; fi
+if [ $sanitize = 1 ] && [ "${1:-}" = "--build-only" ]; then build_only=1; shift; fi
 
 if [ $sanitize = 0 ]; then
   bash scripts/build.sh
@@ -31,10 +36,13 @@ if [ $sanitize = 0 ]; then
 fi
 
 bash scripts/install-deps.sh
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+source scripts/generator.sh
+# Only what this suite runs: no benchmarks, no cross-built installer.
+cmake -S . -B build-sanitize $(corvane_generator build-sanitize) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON -DREADERINSTALLER_CROSS=OFF
+  -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON -DREADERINSTALLER_CROSS=OFF -DCORVANE_BENCH=OFF
 cmake --build build-sanitize --parallel "$jobs"
+if [ $build_only = 1 ]; then exit 0; fi
 cd build-sanitize
 check_labels
 # Every finding ends its test with an error. Tests that start the web engine
