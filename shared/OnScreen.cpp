@@ -1,5 +1,6 @@
 #include "OnScreen.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScreen>
 #include <QTimer>
@@ -7,6 +8,10 @@
 #include <QWindow>
 
 #include <algorithm>
+
+#if __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#endif
 
 namespace corvane {
 
@@ -22,13 +27,7 @@ OnScreen::OnScreen(QWidget *window)
     , m_window(window)
 {
     window->installEventFilter(this);
-    m_poll.setInterval(250);
-    connect(&m_poll, &QTimer::timeout, this, [this] {
-        check();
-        // A frame was reported, or none comes (a platform without frames).
-        if (!frameMargins(m_window).isNull() || ++m_looks >= 40 || !m_window->isVisible())
-            m_poll.stop();
-    });
+    QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 OnScreen *keepOnScreen(QWidget *window)
@@ -54,40 +53,81 @@ bool OnScreen::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window) {
         switch (event->type()) {
         case QEvent::Show:
-            // The frame arrives from the window manager a little later (on
-            // a busy machine, seconds later): look until it is there.
             m_fitted = {-1, -1, -1, -1};
-            m_looks = 0;
-            QTimer::singleShot(0, this, &OnScreen::check);
-            m_poll.start();
+            m_exposed = false;
+            // The native window (made anew when the window's kind changes)
+            // tells when the window manager has mapped it.
+            if (QWindow *handle = m_window->windowHandle(); handle != m_handle) {
+                if (m_handle)
+                    m_handle->removeEventFilter(this);
+                m_handle = handle;
+                if (handle)
+                    handle->installEventFilter(this);
+            }
+            checkSoon();
             break;
         case QEvent::WindowActivate:
         case QEvent::Move:
         case QEvent::Resize:
             if (m_window->isVisible())
-                QTimer::singleShot(0, this, &OnScreen::check);
+                checkSoon();
             break;
         default:
             break;
         }
+    } else if (watched == m_handle && event->type() == QEvent::Expose && !m_exposed && m_handle->isExposed()) {
+        // Mapped, so framed and placed by the window manager: whatever
+        // placement it dropped on the way is asked for again, once.
+        m_exposed = true;
+        QTimer::singleShot(0, this, [this] { check(true); });
     }
     return QObject::eventFilter(watched, event);
 }
 
-void OnScreen::check()
+bool OnScreen::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+#if __has_include(<xcb/xcb.h>)
+    if (m_handle && m_handle->handle() && eventType == "xcb_generic_event_t") {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+            && reinterpret_cast<const xcb_property_notify_event_t *>(event)->window == m_handle->winId())
+            checkSoon();
+    }
+#else
+    Q_UNUSED(eventType)
+    Q_UNUSED(message)
+#endif
+    return false;
+}
+
+void OnScreen::checkSoon()
+{
+    if (m_checkPosted)
+        return;
+    m_checkPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_checkPosted = false;
+        check();
+    });
+}
+
+void OnScreen::check(bool again)
 {
     if (!m_window->isVisible())
         return;
     const QMargins frame = frameMargins(m_window);
     if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
         return; // the frame of a size that is still changing
-    if (frame == m_fitted)
-        return; // fitted with this frame already; the user may move it since
-    emit frameChanged();
-    fit(frameMargins(m_window));
+    if (frame != m_fitted) {
+        emit frameChanged();
+        fit(frameMargins(m_window), again);
+    } else if (again) {
+        fit(frame, true);
+    }
+    // Fitted with this frame otherwise; the user may move the window since.
 }
 
-void OnScreen::fit(const QMargins &frame)
+void OnScreen::fit(const QMargins &frame, bool again)
 {
     m_fitted = frame;
     const QScreen *screen = m_window->screen();
@@ -110,7 +150,8 @@ void OnScreen::fit(const QMargins &frame)
     const QPoint at = handle ? handle->framePosition() : m_window->pos();
     const QPoint placed(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width())),
                         std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() + 1 - outer.height())));
-    if (placed == at)
+    // Asked again only of a framed window, where a window manager placed it.
+    if (placed == at && !(again && !frame.isNull()))
         return;
     if (handle)
         handle->setFramePosition(placed);

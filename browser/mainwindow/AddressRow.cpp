@@ -64,6 +64,10 @@ AddressRow::AddressRow(const Controls &controls, BrowserControl *browser, QWidge
 
 void AddressRow::showScope(bool package)
 {
+    // Tab lands on the chosen scope, as in a group of option buttons; the
+    // arrow keys move between them.
+    m_controls.SearchPackage->setFocusPolicy(package ? Qt::StrongFocus : Qt::ClickFocus);
+    m_controls.SearchWeb->setFocusPolicy(package ? Qt::ClickFocus : Qt::StrongFocus);
     m_controls.SearchTerms->setAccessibleName(package ? tr("Words to find in this package") : tr("Web search terms"));
     m_controls.SearchGo->setAccessibleName(package ? tr("Search this package") : tr("Search the web"));
 }

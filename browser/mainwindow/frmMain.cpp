@@ -17,6 +17,7 @@
 #include "ScreenFit.h"
 #include "SettingsStore.h"
 #include "SharpPicture.h"
+#include "StatusLine.h"
 #include "StartupMarks.h"
 #include "Twips.h"
 #include "Version.h"
@@ -27,7 +28,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QMenu>
-#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -44,7 +44,6 @@ using namespace MainWindowLogic;
 namespace {
 
 const QString caption = QStringLiteral("Corvane eBook Package v" PACKVIEW_VERSION " - ") + corvane::addresses::vendorHost;
-const QString copyrightLine = QStringLiteral("Copyright \u00A9 2004-2026 Corvane. All rights reserved.");
 
 // Browser geometry in twips for the two address-row states.
 constexpr int browserTopWithRow = 1320;
@@ -137,26 +136,10 @@ void frmMain::setupControls()
     }
     Toolbar1->setGeometry(0, 0, twipsToPixels(designedWidth - frameWidthAllowance), twipsToPixels(750));
 
-    StatusBar1->setFixedHeight(twipsToPixels(315));
-    Panel1 = new QLabel(StatusBar1);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setTextFormat(Qt::PlainText);
-    Panel1->setMinimumWidth(twipsToPixels(6000));
-    Panel2 = new QLabel(StatusBar1);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setTextFormat(Qt::PlainText);
-    Panel2->setFixedWidth(twipsToPixels(1220));
-    StatusBar1->addWidget(Panel1, 1);
-    StatusBar1->addPermanentWidget(Panel2);
-
-    // The clock wakes when the minute it shows changes (a changed system
-    // clock shows within the minute), rather than polling ten times a
-    // second: every wake-up of a web-engine program's main thread costs about
-    // half a millisecond of CPU.
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setTimerType(Qt::PreciseTimer);
+    // The status bar's panels and clock are its own.
+    Panel1 = StatusBar1->Panel1;
+    Panel2 = StatusBar1->Panel2;
+    Timer1 = StatusBar1->Timer1;
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(60000);
@@ -180,12 +163,7 @@ void frmMain::setupControls()
                                [this](const QUrl &address, BrowserControl::PageReply reply) {
                                    searchAnswer->answer(address, std::move(reply));
                                });
-    connect(searchAnswer, &SearchAnswer::statusMessage, this, [this](const QString &text, int timeout) {
-        if (text.isEmpty())
-            StatusBar1->clearMessage();
-        else
-            StatusBar1->showMessage(text, timeout);
-    });
+    connect(searchAnswer, &SearchAnswer::statusMessage, StatusBar1, &StatusLine::showOrClear);
     connect(addressRow, &AddressRow::packageSearchRequested, this, [this](const QString &terms) {
         WebBrowser1->Navigate(SearchPage::searchAddress(terms).toString(QUrl::FullyEncoded));
     });
@@ -205,7 +183,6 @@ void frmMain::setupControls()
         addressRow->refreshSoon();
         findBar->pageChanged();
     });
-    connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
     connect(FontTimer1, &QTimer::timeout, this, &frmMain::FontTimer1_Timer);
     corvane::centreOnFirstShow(this);
@@ -303,7 +280,6 @@ void frmMain::Form_Load()
         WebBrowser1->Navigate(mainPage);
     StartupMarks::mark("Main Page asked for or kept");
     Timer1_Timer();
-    Panel1->setText(copyrightLine);
     corvane::StyleLinkLabels({lblnav1, lblnav2, lblnav3, lblnav4, lblnav5, lblnav6, lblnav7, lblnav8});
     // Start on the invisible focus target, so no text box holds the focus.
     Command1->setFocus();
@@ -427,9 +403,7 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 void frmMain::Timer1_Timer()
 {
-    const QTime now = QTime::currentTime();
-    Panel2->setText(clockText(now));
-    Timer1->start(60000 - (now.second() * 1000 + now.msec()));
+    StatusBar1->Timer1_Timer();
 }
 
 void frmMain::Timer2_Timer()

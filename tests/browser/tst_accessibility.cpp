@@ -106,7 +106,7 @@ private slots:
             QTest::keyClick(focus, Qt::Key_Tab);
         }
         const QStringList round{"lblnav1", "lblnav2", "lblnav8", "lblnav3", "lblnav4", "lblnav5", "lblnav6",
-                                "lblnav7", "Image1", "UrlBox", "UrlGo", "WebBrowser1", "SearchPackage",
+                                "lblnav7", "Image1", "UrlBox", "UrlGo", "WebBrowser1", "SearchWeb",
                                 "SearchTerms", "SearchGo", "Ad1"};
         QCOMPARE(visited.mid(0, round.size()), round);
         QCOMPARE(visited.at(round.size()), round.first()); // and round again

@@ -9,13 +9,16 @@
 #include "frmBookmarks.h"
 #include "frmMain.h"
 #include "frmOptions.h"
+#include "frmDownload.h"
 #include "frmReader.h"
 #include "frmReadme.h"
+#include "frmSplash.h"
 #include "frmSystemInfo.h"
 #include "frmTermsOfUse.h"
 #include "frmUpdate.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -29,6 +32,22 @@ namespace {
 QString describe(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// What the window manager lets the user do with a window, as `xprop` reads
+// it off the X server (_NET_WM_ALLOWED_ACTIONS); empty until it is set.
+QStringList allowedActions(const QWidget *window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                          QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    if (!xprop.waitForFinished(10000) || xprop.exitCode() != 0)
+        return {};
+    const QString line = QString::fromLatin1(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype equals = line.indexOf(QLatin1String(" = "));
+    if (equals < 0)
+        return {};
+    return line.mid(equals + 3).split(QStringLiteral(", "));
 }
 
 } // namespace
@@ -58,6 +77,44 @@ private slots:
         QTest::newRow("system information") << Make([] { return new frmSystemInfo; }) << QString();
         QTest::newRow("update") << Make([] { return new frmUpdate; }) << QString();
         QTest::newRow("reader") << Make([] { return new frmReader(corvane::programFolder()); }) << QString();
+    }
+
+    // A window of a fixed size says so to the window manager, which then
+    // offers no maximising (nor resizing); the reader, which resizes, keeps both.
+    void fixedWindowsCannotBeMaximised_data()
+    {
+        QTest::addColumn<std::function<QWidget *()>>("make");
+        QTest::addColumn<bool>("resizable");
+        using Make = std::function<QWidget *()>;
+        QTest::newRow("main window") << Make([] { return new frmMain(std::make_unique<FakeBrowser>()); }) << false;
+        QTest::newRow("splash") << Make([] { return new frmSplash([] {}); }) << false;
+        QTest::newRow("readme") << Make([] { return new frmReadme; }) << false;
+        QTest::newRow("terms of use") << Make([] { return new frmTermsOfUse; }) << false;
+        QTest::newRow("about") << Make([] { return new frmAbout; }) << false;
+        QTest::newRow("options") << Make([] { return new frmOptions; }) << false;
+        QTest::newRow("bookmarks") << Make([] { return new frmBookmarks; }) << false;
+        QTest::newRow("system information") << Make([] { return new frmSystemInfo; }) << false;
+        QTest::newRow("update") << Make([] { return new frmUpdate; }) << false;
+        QTest::newRow("download") << Make([] { return new frmDownload(QStringLiteral("book.pdf")); }) << false;
+        QTest::newRow("reader") << Make([] { return new frmReader(corvane::programFolder()); }) << true;
+    }
+    void fixedWindowsCannotBeMaximised()
+    {
+        QFETCH(std::function<QWidget *()>, make);
+        QFETCH(bool, resizable);
+        std::unique_ptr<QWidget> window(make());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get(), 20000));
+        QCOMPARE(window->minimumSize() != window->maximumSize(), resizable);
+        QCOMPARE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint), resizable);
+        // The window manager has taken the window and published what it allows.
+        QStringList actions;
+        QTRY_VERIFY_WITH_TIMEOUT((actions = allowedActions(window.get())).contains(QStringLiteral("_NET_WM_ACTION_MOVE")),
+                                 20000);
+        const QString allowed = actions.join(QLatin1Char(' '));
+        for (const char *action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                   "_NET_WM_ACTION_RESIZE"})
+            QVERIFY2(actions.contains(QLatin1String(action)) == resizable, qPrintable(allowed));
     }
     void windowInsideAvailableArea()
     {
