@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageRanking.h"
 #include "TextWorkers.h"
 
 #include <QList>
@@ -107,4 +108,6 @@ private:
     QString m_where; // why the index is in memory
     const std::atomic_bool *m_cancel = nullptr; // of the refresh running
     TextWorkers::Program m_workers;
+    PageRanking m_ranking;
+    bool m_ranks = false; // m_ranking's function is installed
 };

@@ -24,6 +24,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 
 using namespace SearchFixture;
 
@@ -67,6 +69,75 @@ private slots:
         QVERIFY(page.contains(SearchPage::readAddress(QStringLiteral("ebooks/air.pdf"), 3, QStringLiteral("zeppelin"))
                                   .toString(QUrl::FullyEncoded)
                                   .toHtmlEscaped()));
+    }
+
+    // The best pages first, as FTS5's bm25 ranks them (more of the words,
+    // rarer words, shorter pages), after the pages' lengths change in this
+    // process and after another one changed them.
+    void bestPagesFirst()
+    {
+        Package package;
+        const QString filler = QStringLiteral("moss fern reed sedge rush ");
+        const auto write = [&](int shift) {
+            QStringList pages;
+            const QStringList texts{QStringLiteral("lantern"), QStringLiteral("lantern lantern lantern"),
+                                    QStringLiteral("lantern lantern beacon"), QStringLiteral("lantern beacon"),
+                                    QStringLiteral("beacon beacon beacon lanterns")};
+            for (qsizetype i = 0; i < texts.size(); ++i)
+                pages << texts.at(i) + QLatin1Char(' ') + filler.repeated(int((i * 3 + shift) % 7) + 1);
+            writeBook(package.book(QStringLiteral("rank.pdf")), QStringLiteral("Ranks"), pages);
+        };
+        write(0);
+        PackageIndex index(package.index());
+        QCOMPARE(index.refresh(package.folder.path()).error, QString());
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(package.index()).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        const auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+        // bm25's order, ties by page: what the search must give.
+        const auto bm25Order = [&](const QString &text) {
+            sqlite3_stmt *ranked = nullptr;
+            sqlite3_prepare_v2(db, "SELECT rowid, bm25(pages) FROM pages WHERE pages MATCH ?1", -1, &ranked, nullptr);
+            const QByteArray match = SearchQuery::parse(text).match.toUtf8();
+            sqlite3_bind_text(ranked, 1, match.constData(), int(match.size()), SQLITE_TRANSIENT);
+            QList<std::pair<double, qint64>> pages;
+            while (sqlite3_step(ranked) == SQLITE_ROW)
+                pages.append({sqlite3_column_double(ranked, 1), sqlite3_column_int64(ranked, 0)});
+            sqlite3_finalize(ranked);
+            std::sort(pages.begin(), pages.end());
+            QList<int> order;
+            for (const auto &page : std::as_const(pages))
+                order << int(page.second & 0xffff);
+            return order;
+        };
+        const auto searchOrder = [](PackageIndex &in, const QString &text) {
+            QList<int> order;
+            for (const PackageIndex::Hit &hit : in.search(text).hits)
+                if (hit.file == QLatin1String("ebooks/rank.pdf"))
+                    order << hit.page;
+            return order;
+        };
+        const QStringList queries{QStringLiteral("lantern"), QStringLiteral("lantern beacon"), QStringLiteral("beacon"),
+                                  QStringLiteral("lant*"), QStringLiteral("lantern -beacon"),
+                                  QStringLiteral("\"lantern beacon\" lantern")};
+        const auto compareAll = [&](PackageIndex &in, const char *when) {
+            for (const QString &text : queries) {
+                const QList<int> expected = bm25Order(text);
+                QVERIFY2(!expected.isEmpty(), qPrintable(text));
+                QVERIFY2(searchOrder(in, text) == expected, qPrintable(QStringLiteral("%1, %2").arg(text, when)));
+            }
+        };
+        compareAll(index, "first reading");
+        QCOMPARE(bm25Order(QStringLiteral("lantern")).first(), 2); // three of them on a short page
+        write(4);
+        QCOMPARE(index.refresh(package.folder.path()).read, 1);
+        compareAll(index, "changed here");
+        write(2);
+        {
+            PackageIndex other(package.index());
+            QCOMPARE(other.refresh(package.folder.path()).read, 1);
+        }
+        compareAll(index, "changed by another");
     }
 
     // Whatever the user types is our language (words, "phrases", prefix*,
