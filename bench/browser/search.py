@@ -269,28 +269,37 @@ def main():
 
     # 3. Queries: the most common word, then different words from common to rare.
     words, _ = vocabulary()
-    common = subprocess.run([packindex, "query", index] + [words[0]] * 5, env=tool_env(work), capture_output=True,
+    common = subprocess.run([packindex, "query", index] + [words[0]] * 21, env=tool_env(work), capture_output=True,
                             text=True, check=True)
-    common_ms = statistics.median(float(line.split(" ", 1)[0]) for line in common.stdout.splitlines())
+    common_ms = statistics.median(float(line.split(" ")[0]) for line in common.stdout.splitlines()[1:])
+    common_cpu_ms = statistics.median(float(line.split(" ")[1]) for line in common.stdout.splitlines()[1:])
+    first_ms = float(common.stdout.splitlines()[0].split(" ")[0])
     report["query_most_common_ms"] = round(common_ms, 3)
-    print(f"query, most common word:      {common_ms:8.3f} ms  (median of 5; \"{words[0]}\", "
-          f"{common.stdout.split()[1]} pages)", flush=True)
+    report["query_most_common_first_ms"] = round(first_ms, 3)
+    report["query_most_common_cpu_ms"] = round(common_cpu_ms, 3)
+    print(f"query, most common word:      {common_ms:8.3f} ms  ({common_cpu_ms:.3f} ms of processor; median of "
+          f"{len(common.stdout.splitlines()) - 1} after the first; \"{words[0]}\", {common.stdout.split()[2]} pages; "
+          f"load {load()}); the first, with the index just opened: {first_ms:.3f} ms", flush=True)
     step = max(1, 15000 // options.queries)
     query_words = [words[5 + i * step] for i in range(options.queries)]
     before = load()
     result = subprocess.run([packindex, "query", index] + query_words, env=tool_env(work), capture_output=True,
                             text=True, check=True)
     times = []
+    cpu_times = []
     found = {}
     for line in result.stdout.splitlines():
-        ms, total, word = line.split(" ", 2)
+        ms, cpu_ms, total, word = line.split(" ", 3)
         times.append(float(ms))
+        cpu_times.append(float(cpu_ms))
         found[word] = int(total)
     median_ms = statistics.median(times)
     report.update({"query_median_ms": round(median_ms, 3), "query_p90_ms": round(sorted(times)[int(len(times) * 0.9)], 3),
-                   "query_max_ms": round(max(times), 3), "query_words": len(times)})
-    print(f"query, median of {len(times)} words:   {median_ms:8.3f} ms  (90th percentile "
-          f"{report['query_p90_ms']:.3f} ms, slowest {max(times):.3f} ms; load {before} -> {load()})", flush=True)
+                   "query_max_ms": round(max(times), 3), "query_median_cpu_ms": round(statistics.median(cpu_times), 3),
+                   "query_words": len(times)})
+    print(f"query, median of {len(times)} words:   {median_ms:8.3f} ms  ({statistics.median(cpu_times):.3f} ms of "
+          f"processor; 90th percentile {report['query_p90_ms']:.3f} ms, slowest {max(times):.3f} ms; "
+          f"load {before} -> {load()})", flush=True)
 
     if not options.no_scan:
         # 4. The scan without an index: pdftotext | grep for one word, every book.

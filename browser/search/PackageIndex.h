@@ -96,6 +96,7 @@ private:
     QString lastError() const;
     QString openFailure(const QString &path, int rc) const;
     void removeGone(Refresh &refresh);
+    void mergeAfter(const Refresh &refresh);
     bool store(Refresh &refresh, const PackageFiles::FileOnDisk &file, const PackageFiles::Extracted &text);
     void readBooks(Refresh &refresh, const QList<const PackageFiles::FileOnDisk *> &books);
     static int waitWhileBusy(void *index, int attempt);

@@ -65,7 +65,9 @@ void pageRank(const Fts5ExtensionApi *api, Fts5Context *fts, sqlite3_context *co
     std::vector<int> found(weights->idf.size(), 0);
     int instances = 0;
     rc = api->xInstCount(fts, &instances);
-    for (int i = 0; rc == SQLITE_OK && i < instances; ++i) {
+    if (found.size() == 1)
+        found[0] = instances; // one phrase: each instance is of it
+    for (int i = 0; rc == SQLITE_OK && found.size() > 1 && i < instances; ++i) {
         int phrase = 0;
         int column = 0;
         int offset = 0;
@@ -135,21 +137,40 @@ bool PageRanking::update(sqlite3 *db)
     if (version == m_version && changes == m_changes)
         return true;
     m_version = -1;
+    m_files.clear();
     m_lengths.clear();
-    if (sqlite3_prepare_v2(db, "SELECT id, sz FROM pages_docsize", -1, &statement, nullptr) != SQLITE_OK) {
+    // In row id order: each file's pages one after the other.
+    if (sqlite3_prepare_v2(db, "SELECT id, sz FROM pages_docsize ORDER BY id", -1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
         return false;
     }
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const qint64 row = sqlite3_column_int64(statement, 0);
+        const qint64 file = row >> pageBits;
+        const int page = int(row & pageMask);
         const qint64 length = varint(static_cast<const unsigned char *>(sqlite3_column_blob(statement, 1)),
                                      sqlite3_column_bytes(statement, 1));
-        if (length < 0 || length > std::numeric_limits<int>::max())
-            break;
-        m_lengths.insert(sqlite3_column_int64(statement, 0), int(length));
+        if (file < 0 || file >= maxFiles || length < 0 || length > std::numeric_limits<int>::max())
+            continue; // not a row of ours: its length is asked of FTS5
+        if (file >= qint64(m_files.size()))
+            m_files.resize(size_t(file + 1));
+        File &known = m_files[size_t(file)];
+        if (known.pages == 0) {
+            known.first = qint64(m_lengths.size());
+            known.firstPage = page;
+        }
+        // Pages come in order; one missing is unknown.
+        while (known.firstPage + known.pages < page) {
+            m_lengths.push_back(-1);
+            ++known.pages;
+        }
+        m_lengths.push_back(int(length));
+        ++known.pages;
     }
     sqlite3_finalize(statement);
     if (rc != SQLITE_DONE) {
+        m_files.clear();
         m_lengths.clear();
         return false;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QHash>
+#include <QtGlobal>
+
+#include <vector>
 
 struct sqlite3;
 
@@ -23,10 +25,31 @@ public:
     bool update(sqlite3 *db);
     void forget() { m_version = -1; }
 
-    int lengthOf(qint64 page) const { return m_lengths.value(page, -1); }
+    // Tokens on the page of row `page`; -1 when not known.
+    int lengthOf(qint64 page) const
+    {
+        const qint64 file = page >> pageBits;
+        if (file < 0 || file >= qint64(m_files.size()))
+            return -1;
+        const File &known = m_files[size_t(file)];
+        const qint64 at = (page & pageMask) - known.firstPage;
+        return at >= 0 && at < known.pages ? m_lengths[size_t(known.first + at)] : -1;
+    }
 
 private:
-    QHash<qint64, int> m_lengths; // tokens of each page, by row id
+    // A row id is the file's id above pageBits and the page below (as the
+    // index numbers them); the lengths lie in rows of each file's pages,
+    // looked up without hashing (a search looks up every page found).
+    static constexpr int pageBits = 16;
+    static constexpr qint64 pageMask = (qint64(1) << pageBits) - 1;
+    static constexpr qint64 maxFiles = qint64(1) << 22;
+    struct File {
+        qint64 first = 0; // in m_lengths
+        int firstPage = 0;
+        int pages = 0;
+    };
+    std::vector<File> m_files; // by file id
+    std::vector<int> m_lengths; // tokens of each page; -1 for a page not in the index
     qint64 m_version = -1; // the index's data version and changes when read
     qint64 m_changes = -1;
 };
