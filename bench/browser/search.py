@@ -29,6 +29,7 @@ The goals' sets: search.py BUILD_DIR --books 200 --pages 40 --recoll
                  search.py BUILD_DIR --books 1000 --pages 40
 """
 import argparse
+import itertools
 import json
 import os
 import random
@@ -72,6 +73,8 @@ def vocabulary(seed=20):
 
 def book_text(number, words, weights, word_count):
     rng = random.Random(number)
+    # The running sums once a book, not once a sentence (the same words: choices() makes them so).
+    cumulative = list(itertools.accumulate(weights))
     lines = [f"# Generated Book {number}", ""]
     chapter = 0
     written = 0
@@ -81,7 +84,7 @@ def book_text(number, words, weights, word_count):
         for _ in range(6):
             sentences = []
             for _ in range(rng.randint(4, 8)):
-                sentence = rng.choices(words, weights, k=rng.randint(6, 18))
+                sentence = rng.choices(words, cum_weights=cumulative, k=rng.randint(6, 18))
                 written += len(sentence)
                 sentences.append(" ".join(sentence).capitalize() + ".")
             lines += [" ".join(sentences), ""]

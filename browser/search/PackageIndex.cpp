@@ -220,8 +220,9 @@ PackageIndex::Results PackageIndex::search(const QString &text, int limit)
             return results;
         }
     }
-    Statement snippet(m_db, "SELECT snippet(pages, 0, char(2), char(3), '\xE2\x80\xA6', 24) FROM pages"
-                            " WHERE pages MATCH ?1 AND rowid = ?2");
+    Statement snippet(m_db, m_ranks ? "SELECT page_snippet(pages) FROM pages WHERE pages MATCH ?1 AND rowid = ?2"
+                                    : "SELECT snippet(pages, 0, char(2), char(3), '\xE2\x80\xA6', 24) FROM pages"
+                                      " WHERE pages MATCH ?1 AND rowid = ?2");
     Statement file(m_db, "SELECT path, title FROM files WHERE id = ?1");
     snippet.bind(1, expression);
     for (const qint64 page : std::as_const(best)) {

@@ -1,5 +1,7 @@
 #include "PageRanking.h"
 
+#include "PageSnippet.h"
+
 #include <QByteArray>
 
 #include <cmath>
@@ -118,7 +120,8 @@ bool PageRanking::install(sqlite3 *db)
     sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
     sqlite3_step(statement);
     sqlite3_finalize(statement);
-    return api && api->iVersion >= 2 && api->xCreateFunction(api, function, this, &pageRank, nullptr) == SQLITE_OK;
+    return api && api->iVersion >= 2 && api->xCreateFunction(api, function, this, &pageRank, nullptr) == SQLITE_OK
+           && api->xCreateFunction(api, PageSnippet::function, nullptr, &PageSnippet::snippet, nullptr) == SQLITE_OK;
 }
 
 bool PageRanking::update(sqlite3 *db)

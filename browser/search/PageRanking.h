@@ -17,8 +17,9 @@ public:
     // The SQL function: page_rank(pages), higher is better.
     static constexpr char function[] = "page_rank";
 
-    // Adds the function to `db` (once per connection); false when the
-    // index's SQLite cannot have it, and searches rank by bm25.
+    // Adds the function and page_snippet (PageSnippet) to `db`, once per
+    // connection; false when the index's SQLite cannot have them, and
+    // searches use bm25 and snippet().
     bool install(sqlite3 *db);
     // Reads the lengths when the index has changed since they were read;
     // false when they cannot be read (the function must not be used).

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
@@ -138,6 +139,53 @@ private slots:
             QCOMPARE(other.refresh(package.folder.path()).read, 1);
         }
         compareAll(index, "changed by another");
+    }
+
+    // A hit's snippet: the words around the most of the words found, each
+    // found word (a phrase as one) marked, an ellipsis where the page goes
+    // on before or after.
+    void snippetsShowTheWordsFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("marked");
+        QTest::addColumn<bool>("cutBefore");
+        QTest::addColumn<bool>("cutAfter");
+        QTest::newRow("a word near the end") << "quasar" << 1 << QStringList{"quasar"} << true << false;
+        QTest::newRow("a phrase") << "\"paper receipts\"" << 2 << QStringList{"Paper receipts"} << false << true;
+        QTest::newRow("a prefix, first place") << "recei*" << 2 << QStringList{"receipts"} << false << true;
+        QTest::newRow("two words") << "paper slips" << 2 << QStringList{"Paper", "paper", "slips"} << false << true;
+        QTest::newRow("where both words are") << "quasar orbit" << 3 << QStringList{"quasar", "orbit"} << true << true;
+    }
+    void snippetsShowTheWordsFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, page);
+        QFETCH(QStringList, marked);
+        QFETCH(bool, cutBefore);
+        QFETCH(bool, cutAfter);
+        Package package;
+        const QString filler = QStringLiteral("moss fern reed sedge rush heath gorse broom ");
+        writeBook(package.book(QStringLiteral("snips.pdf")), QStringLiteral("Snippets"),
+                  {filler.repeated(5) + QStringLiteral("quasar fern reed."),
+                   QStringLiteral("Paper receipts and paper slips. ") + filler.repeated(5) + QStringLiteral("old receipts."),
+                   QStringLiteral("quasar ") + filler.repeated(4) + QStringLiteral("quasar orbit ") + filler.repeated(4)});
+        PackageIndex index(package.index());
+        QCOMPARE(index.refresh(package.folder.path()).error, QString());
+        const PackageIndex::Results results = index.search(text);
+        QString snippet;
+        for (const PackageIndex::Hit &hit : results.hits)
+            if (hit.file == QLatin1String("ebooks/snips.pdf") && hit.page == page)
+                snippet = hit.snippet;
+        QVERIFY2(!snippet.isEmpty(), qPrintable(text));
+        static const QRegularExpression marks(QStringLiteral("\\x02([^\\x03]*)\\x03"));
+        QStringList found;
+        for (const QRegularExpressionMatch &match : marks.globalMatch(snippet))
+            found << match.captured(1).simplified();
+        QCOMPARE(found, marked);
+        QCOMPARE(snippet.startsWith(QChar(0x2026)), cutBefore);
+        QCOMPARE(snippet.endsWith(QChar(0x2026)), cutAfter);
+        QVERIFY2(snippet.count(QLatin1Char(' ')) < 30, qPrintable(snippet)); // a few words, not the page
     }
 
     // Whatever the user types is our language (words, "phrases", prefix*,

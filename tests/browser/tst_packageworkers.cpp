@@ -242,6 +242,7 @@ private slots:
             ++checked;
         }
         QVERIFY(checked >= (shipped ? 40 : 3));
+        QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QLatin1Char('\n'))));
         if (!shipped) {
             // pdftotext agrees because it too reads only the page: the lines
             // beyond the pages are in the file, and in no page's words.
@@ -250,7 +251,6 @@ private slots:
             QCOMPARE(index.search(QStringLiteral("overhead")).total, 0);
             QCOMPARE(index.search(QStringLiteral("underneath")).total, 0);
         }
-        QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QLatin1Char('\n'))));
     }
 };
 
