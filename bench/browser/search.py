@@ -2,32 +2,34 @@
 """Package search benchmark: packview's index against pdftotext and grep.
 
 Makes a generated package of BOOKS eBooks of about PAGES pages each with the
-build's own book tool (makebook), then, in the same run and one after the
-other:
+build's own book tool (makebook), then:
 
-- pdftotext over every book (one process per book, as a shell loop would),
-  the reference for the first index build;
-- the first index build of the folder (packindex build: the same index code
-  packview runs in its background thread, with its books read by worker
-  processes as packview's are), with the peak memory of its process tree;
-- the index's size on disk;
-- a query for each of QUERIES different words (one process, the index opened
-  once), median and spread;
-- the scan a search without an index needs: pdftotext of every book piped to
-  grep, for one word, and grep -l over the extracted texts for every query
-  word, so both ways can be compared by the number of books found;
-- with --recoll, the first index build against a desktop search tool's
-  (recollindex, its PDF filter runs pdftotext) on the same folder, ROUNDS
-  times each, interleaved, and a query for the set's most common word.
+- ROUNDS interleaved rounds of: pdftotext over every book (one process per
+  book, as a shell loop would), the first index build of the folder
+  (packindex build: the same index code packview runs in its background
+  thread, with its books read by worker processes as packview's are) and,
+  with --recoll, a desktop search tool's first index build (recollindex, its
+  PDF filter runs pdftotext) of the same folder; the ratios are taken pair by
+  pair, since the machine's load changes between rounds;
+- the peak memory of the index build's process tree, the index's size;
+- a query for the most common word and for each of QUERIES different words
+  (one process, the index opened once, as in packview), median and spread;
+- unless --no-scan, the scan a search without an index needs: pdftotext of
+  every book piped to grep, for one word, and grep -l over the extracted
+  texts for every query word, so both ways can be compared by the number of
+  books found.
 
-The machine's load average is printed with every figure. Books are cached in
+The machine's load average is printed with every figure. Books are kept in
 WORK_DIR/books-BOOKS-PAGES between runs (--fresh makes them again).
 
-Usage: search.py BUILD_DIR [--books N] [--pages N] [--queries N] [--work DIR] [--fresh] [--recoll [--rounds N]]
+Usage: search.py BUILD_DIR [--books N] [--pages N] [--queries N] [--work DIR] [--fresh] [--rounds N]
+                 [--recoll] [--no-scan]
 
-The goals' set: search.py BUILD_DIR --books 200 --pages 40 --recoll
+The goals' sets: search.py BUILD_DIR --books 200 --pages 40 --recoll
+                 search.py BUILD_DIR --books 1000 --pages 40
 """
 import argparse
+import itertools
 import json
 import os
 import random
@@ -71,6 +73,8 @@ def vocabulary(seed=20):
 
 def book_text(number, words, weights, word_count):
     rng = random.Random(number)
+    # The running sums once a book, not once a sentence (the same words: choices() makes them so).
+    cumulative = list(itertools.accumulate(weights))
     lines = [f"# Generated Book {number}", ""]
     chapter = 0
     written = 0
@@ -80,7 +84,7 @@ def book_text(number, words, weights, word_count):
         for _ in range(6):
             sentences = []
             for _ in range(rng.randint(4, 8)):
-                sentence = rng.choices(words, weights, k=rng.randint(6, 18))
+                sentence = rng.choices(words, cum_weights=cumulative, k=rng.randint(6, 18))
                 written += len(sentence)
                 sentences.append(" ".join(sentence).capitalize() + ".")
             lines += [" ".join(sentences), ""]
@@ -137,15 +141,35 @@ def make_books(makebook, folder, count, pages, work):
     return [pages_of(pdf) for _, pdf in pairs]
 
 
-def packindex_build(packindex, folder, work):
-    """A first build of a fresh index: seconds and the tool's output line."""
+def pdftotext_all(books, texts):
+    """pdftotext over every book, one process a book; seconds. The texts are kept for grep."""
+    shutil.rmtree(texts, ignore_errors=True)
+    os.makedirs(texts)
+    start = time.perf_counter()
+    for book in books:
+        subprocess.run(["pdftotext", book, os.path.join(texts, os.path.basename(book) + ".txt")], check=True)
+    return time.perf_counter() - start
+
+
+def packindex_build(packindex, folder, work, memory=False):
+    """A first build of a fresh index: seconds, the tool's output line and,
+    with `memory`, the peak PSS in KiB of the process and its workers
+    (sampled, which costs some of the time measured)."""
     index = os.path.join(work, "index", "package-index.sqlite")
     shutil.rmtree(os.path.dirname(index), ignore_errors=True)
     start = time.perf_counter()
-    result = subprocess.run([packindex, "build", folder, index], env=tool_env(work), capture_output=True, text=True)
-    if result.returncode != 0:
-        sys.exit(f"packindex build failed: {result.stderr}")
-    return time.perf_counter() - start, result.stdout.strip()
+    process = subprocess.Popen([packindex, "build", folder, index], env=tool_env(work),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    peak_kib = 0
+    if memory:
+        while process.poll() is None:
+            peak_kib = max(peak_kib, pss_kib(tree(process.pid)))
+            time.sleep(0.1)
+    stdout, stderr = process.communicate()
+    seconds = time.perf_counter() - start
+    if process.returncode != 0:
+        sys.exit(f"packindex build failed: {stderr}")
+    return seconds, stdout.strip(), peak_kib
 
 
 def recoll_build(folder, work):
@@ -161,19 +185,31 @@ def recoll_build(folder, work):
     return time.perf_counter() - start
 
 
-def compare_with_recoll(packindex, folder, work, rounds, report):
-    packview_s, recoll_s = [], []
+def interleaved_builds(packindex, folder, books, work, rounds, recoll, report):
+    """ROUNDS rounds of pdftotext, packindex build and (with recoll) recollindex, one after the other."""
+    times = {"pdftotext_s": [], "packindex_s": [], "recoll_s": []}
     for round_number in range(rounds):
         before = load()
-        recoll_s.append(recoll_build(folder, work))
-        packview_s.append(packindex_build(packindex, folder, work)[0])
-        print(f"round {round_number + 1}: recollindex {recoll_s[-1]:7.2f} s, packindex {packview_s[-1]:7.2f} s "
-              f"= {packview_s[-1] / recoll_s[-1]:.2f} x (load {before} -> {load()})", flush=True)
-    ratios = [p / r for p, r in zip(packview_s, recoll_s)]
-    report.update({"recoll_s": [round(t, 2) for t in recoll_s], "packindex_s": [round(t, 2) for t in packview_s],
-                   "build_vs_recoll_median": round(statistics.median(ratios), 3)})
-    print(f"index build / recollindex:    median {statistics.median(ratios):.2f} x over {rounds} interleaved rounds",
-          flush=True)
+        times["pdftotext_s"].append(pdftotext_all(books, os.path.join(work, "texts")))
+        build_s, output, _ = packindex_build(packindex, folder, work)
+        times["packindex_s"].append(build_s)
+        line = (f"round {round_number + 1}: pdftotext {times['pdftotext_s'][-1]:7.2f} s, "
+                f"packindex {build_s:7.2f} s = {build_s / times['pdftotext_s'][-1]:.2f} x pdftotext")
+        if recoll:
+            times["recoll_s"].append(recoll_build(folder, work))
+            line += f", recollindex {times['recoll_s'][-1]:7.2f} s = {build_s / times['recoll_s'][-1]:.2f} x recollindex"
+        print(f"{line} (load {before} -> {load()})", flush=True)
+        report["index_output"] = output
+    for name, values in times.items():
+        if values:
+            report[name] = [round(t, 2) for t in values]
+    for name, reference in (("pdftotext", "pdftotext_s"), ("recollindex", "recoll_s")):
+        if times[reference]:
+            ratios = [p / r for p, r in zip(times["packindex_s"], times[reference])]
+            report[f"build_vs_{name}_median"] = round(statistics.median(ratios), 3)
+            report[f"build_vs_{name}_range"] = [round(min(ratios), 3), round(max(ratios), 3)]
+            print(f"index build / {name + ':':13s} median {statistics.median(ratios):.2f} x "
+                  f"(from {min(ratios):.2f} to {max(ratios):.2f}) over {rounds} interleaved rounds", flush=True)
 
 
 def main():
@@ -184,8 +220,10 @@ def main():
     parser.add_argument("--queries", type=int, default=100)
     parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "corvane-search-bench"))
     parser.add_argument("--fresh", action="store_true")
-    parser.add_argument("--recoll", action="store_true", help="compare the index build with recollindex")
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--recoll", action="store_true", help="compare the index build with recollindex too")
+    parser.add_argument("--rounds", type=int, default=3, help="interleaved rounds of the index builds")
+    parser.add_argument("--memory", action="store_true", help="one more build, its peak memory sampled")
+    parser.add_argument("--no-scan", action="store_true", help="leave out the scan without an index")
     options = parser.parse_args()
     makebook = os.path.join(options.build, "browser", "makebook")
     packindex = os.path.join(options.build, "browser", "packindex")
@@ -217,97 +255,80 @@ def main():
     print(f"package: {len(books)} books, {sum(page_counts)} pages ({min(page_counts)}-{max(page_counts)} a book), "
           f"{size / 1e6:.1f} MB of PDF", flush=True)
 
-    # 1. pdftotext over every book, texts kept for the grep comparison.
-    texts = os.path.join(work, "texts")
-    shutil.rmtree(texts, ignore_errors=True)
-    os.makedirs(texts)
-    before = load()
-    start = time.perf_counter()
-    for book in books:
-        subprocess.run(["pdftotext", book, os.path.join(texts, os.path.basename(book) + ".txt")], check=True)
-    pdftotext_s = time.perf_counter() - start
-    report["pdftotext_s"] = round(pdftotext_s, 2)
-    print(f"pdftotext, every book:        {pdftotext_s:8.2f} s   (load {before} -> {load()})", flush=True)
-
-    # 2. The first index build, its peak memory and size.
+    # 1. The first index build against pdftotext (and recollindex), interleaved.
+    interleaved_builds(packindex, folder, books, work, options.rounds, options.recoll, report)
     index = os.path.join(work, "index", "package-index.sqlite")
-    shutil.rmtree(os.path.dirname(index), ignore_errors=True)
-    before = load()
-    # The build reads the books in worker processes: its memory is that of
-    # the whole process tree (PSS, so shared libraries count once), sampled.
-    start = time.perf_counter()
-    process = subprocess.Popen([packindex, "build", folder, index], env=tool_env(work),
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    peak_kb = 0
-    while process.poll() is None:
-        peak_kb = max(peak_kb, pss_kib(tree(process.pid)))
-        time.sleep(0.1)
-    build_s = time.perf_counter() - start
-    stdout, stderr = process.communicate()
-    result = subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
-    if result.returncode != 0:
-        sys.exit(f"packindex build failed: {result.stderr}")
     size_bytes = sum(os.path.getsize(os.path.join(os.path.dirname(index), name))
                      for name in os.listdir(os.path.dirname(index)))
-    report.update({"index_build_s": round(build_s, 2), "build_vs_pdftotext": round(build_s / pdftotext_s, 3),
-                   "index_peak_rss_mb": round(peak_kb / 1024, 1), "index_size_mb": round(size_bytes / 1e6, 1),
-                   "index_output": result.stdout.strip()})
-    print(f"index, first build:           {build_s:8.2f} s   = {build_s / pdftotext_s:.2f} x pdftotext "
-          f"(load {before} -> {load()})", flush=True)
-    print(f"index, peak memory of build:  {peak_kb / 1024:8.1f} MB (PSS of the process and its workers)", flush=True)
+    report["index_size_mb"] = round(size_bytes / 1e6, 1)
     print(f"index, size on disk:          {size_bytes / 1e6:8.1f} MB ({size_bytes / size:.2f} x the PDFs)", flush=True)
+    if options.memory:
+        # 2. Its peak memory: the books are read in worker processes, so it
+        # is that of the whole process tree (PSS: shared libraries once).
+        _, _, peak_kib = packindex_build(packindex, folder, work, memory=True)
+        report["index_peak_pss_mb"] = round(peak_kib / 1024, 1)
+        print(f"index, peak memory of build:  {peak_kib / 1024:8.1f} MB (PSS of the process and its workers)",
+              flush=True)
 
     # 3. Queries: the most common word, then different words from common to rare.
     words, _ = vocabulary()
-    common = subprocess.run([packindex, "query", index] + [words[0]] * 5, env=tool_env(work), capture_output=True,
+    common = subprocess.run([packindex, "query", index] + [words[0]] * 21, env=tool_env(work), capture_output=True,
                             text=True, check=True)
-    common_ms = statistics.median(float(line.split(" ", 1)[0]) for line in common.stdout.splitlines())
+    common_ms = statistics.median(float(line.split(" ")[0]) for line in common.stdout.splitlines()[1:])
+    common_cpu_ms = statistics.median(float(line.split(" ")[1]) for line in common.stdout.splitlines()[1:])
+    first_ms = float(common.stdout.splitlines()[0].split(" ")[0])
     report["query_most_common_ms"] = round(common_ms, 3)
-    print(f"query, most common word:      {common_ms:8.3f} ms  (median of 5; \"{words[0]}\", "
-          f"{common.stdout.split()[1]} pages)", flush=True)
+    report["query_most_common_first_ms"] = round(first_ms, 3)
+    report["query_most_common_cpu_ms"] = round(common_cpu_ms, 3)
+    print(f"query, most common word:      {common_ms:8.3f} ms  ({common_cpu_ms:.3f} ms of processor; median of "
+          f"{len(common.stdout.splitlines()) - 1} after the first; \"{words[0]}\", {common.stdout.split()[2]} pages; "
+          f"load {load()}); the first, with the index just opened: {first_ms:.3f} ms", flush=True)
     step = max(1, 15000 // options.queries)
     query_words = [words[5 + i * step] for i in range(options.queries)]
     before = load()
     result = subprocess.run([packindex, "query", index] + query_words, env=tool_env(work), capture_output=True,
                             text=True, check=True)
     times = []
+    cpu_times = []
     found = {}
     for line in result.stdout.splitlines():
-        ms, total, word = line.split(" ", 2)
+        ms, cpu_ms, total, word = line.split(" ", 3)
         times.append(float(ms))
+        cpu_times.append(float(cpu_ms))
         found[word] = int(total)
     median_ms = statistics.median(times)
     report.update({"query_median_ms": round(median_ms, 3), "query_p90_ms": round(sorted(times)[int(len(times) * 0.9)], 3),
-                   "query_max_ms": round(max(times), 3), "query_words": len(times)})
-    print(f"query, median of {len(times)} words:   {median_ms:8.3f} ms  (90th percentile "
-          f"{report['query_p90_ms']:.3f} ms, slowest {max(times):.3f} ms; load {before} -> {load()})", flush=True)
+                   "query_max_ms": round(max(times), 3), "query_median_cpu_ms": round(statistics.median(cpu_times), 3),
+                   "query_words": len(times)})
+    print(f"query, median of {len(times)} words:   {median_ms:8.3f} ms  ({statistics.median(cpu_times):.3f} ms of "
+          f"processor; 90th percentile {report['query_p90_ms']:.3f} ms, slowest {max(times):.3f} ms; "
+          f"load {before} -> {load()})", flush=True)
 
-    # 4. The scan without an index: pdftotext | grep for one word, every book.
-    word = query_words[len(query_words) // 2]
-    before = load()
-    start = time.perf_counter()
-    hits = 0
-    for book in books:
-        text = subprocess.run(["pdftotext", book, "-"], capture_output=True, check=True).stdout
-        grep = subprocess.run(["grep", "-q", "-w", "-i", word], input=text)
-        hits += grep.returncode == 0
-    scan_s = time.perf_counter() - start
-    report.update({"scan_s": round(scan_s, 2), "query_vs_scan": median_ms / 1000 / scan_s})
-    print(f"scan, pdftotext | grep:       {scan_s:8.2f} s   for \"{word}\": {hits} books "
-          f"(load {before} -> {load()})", flush=True)
-    print(f"query median / scan:          {median_ms / 1000 / scan_s:.6f}", flush=True)
-    # The same words by grep -l over the extracted texts, for comparison.
-    start = time.perf_counter()
-    agree = 0
-    for query in query_words:
-        listed = subprocess.run(["grep", "-l", "-w", "-i", query, "-r", texts], capture_output=True, text=True)
-        agree += (len(listed.stdout.splitlines()) > 0) == (found[query] > 0)
-    report["grep_texts_s"] = round(time.perf_counter() - start, 2)
-    report["found_both_ways"] = f"{agree} of {len(query_words)}"
-    print(f"grep -l over the texts, {len(query_words)} words: {report['grep_texts_s']:.2f} s; found or not found "
-          f"alike for {agree} of {len(query_words)} words", flush=True)
-    if options.recoll:
-        compare_with_recoll(packindex, folder, work, options.rounds, report)
+    if not options.no_scan:
+        # 4. The scan without an index: pdftotext | grep for one word, every book.
+        word = query_words[len(query_words) // 2]
+        before = load()
+        start = time.perf_counter()
+        hits = 0
+        for book in books:
+            text = subprocess.run(["pdftotext", book, "-"], capture_output=True, check=True).stdout
+            grep = subprocess.run(["grep", "-q", "-w", "-i", word], input=text)
+            hits += grep.returncode == 0
+        scan_s = time.perf_counter() - start
+        report.update({"scan_s": round(scan_s, 2), "query_vs_scan": median_ms / 1000 / scan_s})
+        print(f"scan, pdftotext | grep:       {scan_s:8.2f} s   for \"{word}\": {hits} books "
+              f"(load {before} -> {load()})", flush=True)
+        print(f"query median / scan:          {median_ms / 1000 / scan_s:.6f}", flush=True)
+        # The same words by grep -l over the extracted texts, for comparison.
+        start = time.perf_counter()
+        agree = 0
+        for query in query_words:
+            listed = subprocess.run(["grep", "-l", "-w", "-i", query, "-r", os.path.join(work, "texts")], capture_output=True, text=True)
+            agree += (len(listed.stdout.splitlines()) > 0) == (found[query] > 0)
+        report["grep_texts_s"] = round(time.perf_counter() - start, 2)
+        report["found_both_ways"] = f"{agree} of {len(query_words)}"
+        print(f"grep -l over the texts, {len(query_words)} words: {report['grep_texts_s']:.2f} s; found or not found "
+              f"alike for {agree} of {len(query_words)} words", flush=True)
     with open(os.path.join(work, "report.json"), "w") as f:
         json.dump(report, f, indent=2)
     print(json.dumps(report, indent=2))

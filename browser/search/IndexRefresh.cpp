@@ -72,6 +72,7 @@ PackageIndex::Report PackageIndex::refresh(const QString &folder, const std::fun
     }
     if (refresh.report.error.isEmpty())
         refresh.report.error = refresh.noWorker;
+    mergeAfter(refresh);
 
     Statement skipped(m_db, "SELECT path, damaged FROM files WHERE damaged <> 0 ORDER BY path");
     while (skipped.step() == SQLITE_ROW)
@@ -83,6 +84,20 @@ PackageIndex::Report PackageIndex::refresh(const QString &folder, const std::fun
     qCDebug(lcIndex) << "refreshed" << folder << "read" << refresh.report.read << "removed" << refresh.report.removed
                      << "damaged" << refresh.report.damaged << refresh.report.error;
     return refresh.report;
+}
+
+// After many files were read or removed (a first build), the index's parts
+// written one file at a time are merged into one: a search then reads one
+// list for each word instead of many. Small changes are left to FTS5's own
+// merging as it writes.
+void PackageIndex::mergeAfter(const Refresh &refresh)
+{
+    const qsizetype changed = refresh.report.read + refresh.report.removed;
+    if (!refresh.report.error.isEmpty() || refresh.report.cancelled || changed * 4 < refresh.onDisk.size()
+        || changed == 0)
+        return;
+    if (!exec("INSERT INTO pages(pages) VALUES('optimize')"))
+        qCWarning(lcIndex) << "the index's parts were not merged:" << lastError();
 }
 
 // Files gone from the folder leave the index, each in a transaction.

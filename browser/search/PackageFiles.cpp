@@ -3,78 +3,23 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QPdfDocument>
-#include <QPdfSelection>
-#include <QPolygonF>
 #include <QTextDocument>
 #include <QUrl>
 
+#include <poppler-qt6.h>
+
 #include <algorithm>
-#include <utility>
+#include <memory>
 
 namespace PackageFiles {
 
 namespace {
 
 constexpr qint64 maxPageFileSize = 4 << 20;
-constexpr int maxEdgeLines = 8; // lines looked at at either end of a page
-constexpr int maxPageCharacters = 1 << 17; // of a page's text: far more than a page holds
 
-// The text a page shows: text drawn outside the page's visible area (its
-// crop box) is no part of it. Each look at positions costs the PDF library
-// a reading of the page, so the text comes with its bounds in one look;
-// only when they leave the page are lines taken off the text's start and
-// end while their middle lies outside.
-QString visibleText(QPdfDocument &document, int page)
-{
-    // The text and its bounds in one reading of the page.
-    const QPdfSelection all = document.getSelectionAtIndex(page, 0, maxPageCharacters);
-    const QString text = all.text();
-    if (text.isEmpty())
-        return text;
-    const QRectF visible(QPointF(0, 0), document.pagePointSize(page));
-    if (visible.adjusted(-1, -1, 1, 1).contains(all.boundingRectangle()))
-        return text;
-    // Most often the library's rectangles are the text's lines, one each,
-    // in order: then no more reading is needed.
-    const QList<QPolygonF> rects = all.bounds();
-    QList<std::pair<qsizetype, qsizetype>> lines; // [from, to) of each line with text
-    for (qsizetype from = 0; from < text.size();) {
-        const qsizetype next = text.indexOf(QLatin1Char('\n'), from);
-        const qsizetype to = next < 0 ? text.size() : next + 1;
-        if (!QStringView(text).mid(from, to - from).trimmed().isEmpty())
-            lines.append({from, to});
-        from = to;
-    }
-    if (rects.size() == lines.size()) {
-        QString shown;
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            if (visible.contains(rects.at(i).boundingRect().center()))
-                shown += QStringView(text).mid(lines.at(i).first, lines.at(i).second - lines.at(i).first);
-        return shown;
-    }
-    const auto outside = [&](qsizetype from, qsizetype to) {
-        const QRectF line = document.getSelectionAtIndex(page, int(from), int(to - from)).boundingRectangle();
-        return !line.isEmpty() && !visible.contains(line.center());
-    };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    for (int looked = 0; looked < maxEdgeLines && start < end; ++looked) {
-        const qsizetype next = text.indexOf(QLatin1Char('\n'), start);
-        const qsizetype lineEnd = next < 0 || next >= end ? end : next + 1;
-        if (!outside(start, lineEnd))
-            break;
-        start = lineEnd;
-    }
-    for (int looked = 0; looked < maxEdgeLines && start < end; ++looked) {
-        const qsizetype previous = end >= 2 ? text.lastIndexOf(QLatin1Char('\n'), end - 2) : -1;
-        const qsizetype lineStart = previous < start ? start : previous + 1;
-        if (!outside(lineStart, end))
-            break;
-        end = lineStart;
-    }
-    return text.mid(start, end - start);
-}
+// Poppler's complaints about a damaged file go nowhere: the file is named
+// unreadable, or read as far as it can be.
+void quiet(const QString &, const QVariant &) {}
 
 } // namespace
 
@@ -113,21 +58,25 @@ QString cleaned(QString text)
     return text;
 }
 
+// The text a page shows is Poppler's text of its crop box, as pdftotext
+// reads it: text drawn outside the page's visible area is no part of it.
 Extracted readBook(const QFileInfo &file, int maxPages)
 {
+    Poppler::setDebugErrorFunction(&quiet, QVariant());
     Extracted book;
-    QPdfDocument document;
-    if (document.load(file.absoluteFilePath()) != QPdfDocument::Error::None
-        || document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file.absoluteFilePath());
+    if (!document || document->isLocked() || document->numPages() < 1)
         return book;
     book.readable = true;
-    book.title = document.metaData(QPdfDocument::MetaDataField::Title).toString().simplified();
+    book.title = document->info(QStringLiteral("Title")).simplified();
     if (book.title.isEmpty())
         book.title = file.completeBaseName();
-    const int pages = std::min(document.pageCount(), maxPages);
+    const int pages = std::min(document->numPages(), maxPages);
     book.pages.reserve(pages);
-    for (int page = 0; page < pages; ++page)
-        book.pages.append(cleaned(visibleText(document, page)));
+    for (int number = 0; number < pages; ++number) {
+        const std::unique_ptr<Poppler::Page> page = document->page(number);
+        book.pages.append(page ? cleaned(page->text(QRectF(QPointF(0, 0), page->pageSizeF()))) : QString());
+    }
     return book;
 }
 

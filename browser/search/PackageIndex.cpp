@@ -96,6 +96,9 @@ bool PackageIndex::prepare()
         m_damaged = true; // a later program's layout: made anew like a damaged one
         return false;
     }
+    m_ranks = m_ranking.install(m_db);
+    if (!m_ranks)
+        qCWarning(lcIndex) << "pages are ranked by bm25: no function of our own in this SQLite";
     // An earlier layout is only a cache: made anew without a word.
     return exec("BEGIN IMMEDIATE")
            && (found == layoutVersion || (exec("DROP TABLE IF EXISTS files") && exec("DROP TABLE IF EXISTS pages")))
@@ -203,7 +206,11 @@ PackageIndex::Results PackageIndex::search(const QString &text, int limit)
     // which in the ranked query would be made for every page found.
     QList<qint64> best;
     {
-        Statement ranked(m_db, "SELECT rowid FROM pages WHERE pages MATCH ?1 ORDER BY rank LIMIT ?2");
+        // bm25 as FTS5 has it, or with the pages' lengths at hand.
+        const bool ownRank = m_ranks && m_ranking.update(m_db);
+        Statement ranked(m_db, ownRank ? "SELECT rowid FROM pages WHERE pages MATCH ?1"
+                                         " ORDER BY page_rank(pages) DESC, rowid LIMIT ?2"
+                                       : "SELECT rowid FROM pages WHERE pages MATCH ?1 ORDER BY rank LIMIT ?2");
         ranked.bind(1, expression);
         ranked.bind(2, limit);
         while (ranked.step() == SQLITE_ROW)
@@ -213,8 +220,9 @@ PackageIndex::Results PackageIndex::search(const QString &text, int limit)
             return results;
         }
     }
-    Statement snippet(m_db, "SELECT snippet(pages, 0, char(2), char(3), '\xE2\x80\xA6', 24) FROM pages"
-                            " WHERE pages MATCH ?1 AND rowid = ?2");
+    Statement snippet(m_db, m_ranks ? "SELECT page_snippet(pages) FROM pages WHERE pages MATCH ?1 AND rowid = ?2"
+                                    : "SELECT snippet(pages, 0, char(2), char(3), '\xE2\x80\xA6', 24) FROM pages"
+                                      " WHERE pages MATCH ?1 AND rowid = ?2");
     Statement file(m_db, "SELECT path, title FROM files WHERE id = ?1");
     snippet.bind(1, expression);
     for (const qint64 page : std::as_const(best)) {

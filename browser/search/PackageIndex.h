@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageRanking.h"
 #include "TextWorkers.h"
 
 #include <QList>
@@ -95,6 +96,7 @@ private:
     QString lastError() const;
     QString openFailure(const QString &path, int rc) const;
     void removeGone(Refresh &refresh);
+    void mergeAfter(const Refresh &refresh);
     bool store(Refresh &refresh, const PackageFiles::FileOnDisk &file, const PackageFiles::Extracted &text);
     void readBooks(Refresh &refresh, const QList<const PackageFiles::FileOnDisk *> &books);
     static int waitWhileBusy(void *index, int attempt);
@@ -107,4 +109,6 @@ private:
     QString m_where; // why the index is in memory
     const std::atomic_bool *m_cancel = nullptr; // of the refresh running
     TextWorkers::Program m_workers;
+    PageRanking m_ranking;
+    bool m_ranks = false; // m_ranking's function is installed
 };

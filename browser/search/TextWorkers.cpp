@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcWorkers, "packview.index.workers", QtWarningMsg)
 
 namespace TextWorkers {
@@ -23,6 +26,7 @@ constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_0;
 constexpr int pollInterval = 20; // ms each worker is waited for in turn
 constexpr int startTimeout = 30000; // ms
 constexpr int killWait = 5000; // ms for a killed worker to be reaped
+constexpr int answerPipeSize = 1 << 20; // bytes: Linux lets any process have this much
 
 struct Worker {
     std::unique_ptr<QProcess> process;
@@ -90,6 +94,11 @@ bool takeAnswers(Worker &worker, const std::function<bool(int, PackageFiles::Ext
 
 int serve()
 {
+#ifdef F_SETPIPE_SZ
+    // A book's text fits in the pipe: the worker goes on to the next book
+    // while the index, polling its workers in turn, has not yet read it.
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, answerPipeSize);
+#endif
     QFile input;
     QFile output;
     if (!input.open(stdin, QIODevice::ReadOnly) || !output.open(stdout, QIODevice::WriteOnly))

@@ -8,10 +8,9 @@
 #include <atomic>
 #include <functional>
 
-// The text of many books read by worker processes, several at a time. Qt PDF
-// reads one page at a time in a process (its PDF library is not thread-safe
-// and sits behind one lock), so only processes use more than one core; and a
-// book that crashes the PDF library takes a worker with it, not the program.
+// The text of many books read by worker processes, several at a time: a
+// book that crashes or hangs the PDF library takes a worker with it, not the
+// program, and each worker has a core of its own.
 namespace TextWorkers {
 
 // The argument that makes packview a worker: it serve()s and ends.

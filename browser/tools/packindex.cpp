@@ -1,7 +1,8 @@
 // Development tool over packview's package index, for the search benchmark
 // and the test of two processes sharing one index. Not shipped.
 //   packindex build <folder> <index>            bring the index up to date; prints what it did
-//   packindex query <index> <word>...           one search per word; prints milliseconds and pages found
+//   packindex query <index> <word>...           one search per word; prints milliseconds (on the clock, then of
+//                                               the processor), pages found and the word
 //   packindex search <folder> <index> <words>   refresh, then one search; prints "file page" per hit
 //   packindex extract                           a worker: reads books for the other commands
 #include "PackageIndex.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -23,6 +25,15 @@ int usage()
                "       packindex search <folder> <index> <words>\n",
                stderr);
     return 2;
+}
+
+// The processor time this thread has had: under load the clock says more
+// about the other programs than about the search.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 int report(const PackageIndex &index, const PackageIndex::Report &done, qint64 ms)
@@ -65,13 +76,15 @@ int main(int argc, char *argv[])
         for (qsizetype i = 3; i < arguments.size(); ++i) {
             QElapsedTimer timer;
             timer.start();
+            const qint64 cpuBefore = threadCpuNs();
             const PackageIndex::Results results = index.search(arguments.at(i));
             const double ms = timer.nsecsElapsed() / 1e6;
+            const double cpuMs = (threadCpuNs() - cpuBefore) / 1e6;
             if (!results.error.isEmpty()) {
                 std::fprintf(stderr, "packindex: %s\n", qPrintable(results.error));
                 return 1;
             }
-            std::printf("%.3f %d %s\n", ms, results.total, qPrintable(arguments.at(i)));
+            std::printf("%.3f %.3f %d %s\n", ms, cpuMs, results.total, qPrintable(arguments.at(i)));
         }
         return 0;
     }

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
@@ -23,6 +24,8 @@
 #include <QTimer>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 
 using namespace SearchFixture;
@@ -67,6 +70,122 @@ private slots:
         QVERIFY(page.contains(SearchPage::readAddress(QStringLiteral("ebooks/air.pdf"), 3, QStringLiteral("zeppelin"))
                                   .toString(QUrl::FullyEncoded)
                                   .toHtmlEscaped()));
+    }
+
+    // The best pages first, as FTS5's bm25 ranks them (more of the words,
+    // rarer words, shorter pages), after the pages' lengths change in this
+    // process and after another one changed them.
+    void bestPagesFirst()
+    {
+        Package package;
+        const QString filler = QStringLiteral("moss fern reed sedge rush ");
+        const auto write = [&](int shift) {
+            QStringList pages;
+            const QStringList texts{QStringLiteral("lantern"), QStringLiteral("lantern lantern lantern"),
+                                    QStringLiteral("lantern lantern beacon"), QStringLiteral("lantern beacon"),
+                                    QStringLiteral("beacon beacon beacon lanterns")};
+            for (qsizetype i = 0; i < texts.size(); ++i)
+                pages << texts.at(i) + QLatin1Char(' ') + filler.repeated(int((i * 3 + shift) % 7) + 1);
+            writeBook(package.book(QStringLiteral("rank.pdf")), QStringLiteral("Ranks"), pages);
+        };
+        write(0);
+        PackageIndex index(package.index());
+        QCOMPARE(index.refresh(package.folder.path()).error, QString());
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(package.index()).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        const auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+        // bm25's order, ties by page: what the search must give.
+        const auto bm25Order = [&](const QString &text) {
+            sqlite3_stmt *ranked = nullptr;
+            sqlite3_prepare_v2(db, "SELECT rowid, bm25(pages) FROM pages WHERE pages MATCH ?1", -1, &ranked, nullptr);
+            const QByteArray match = SearchQuery::parse(text).match.toUtf8();
+            sqlite3_bind_text(ranked, 1, match.constData(), int(match.size()), SQLITE_TRANSIENT);
+            QList<std::pair<double, qint64>> pages;
+            while (sqlite3_step(ranked) == SQLITE_ROW)
+                pages.append({sqlite3_column_double(ranked, 1), sqlite3_column_int64(ranked, 0)});
+            sqlite3_finalize(ranked);
+            std::sort(pages.begin(), pages.end());
+            QList<int> order;
+            for (const auto &page : std::as_const(pages))
+                order << int(page.second & 0xffff);
+            return order;
+        };
+        const auto searchOrder = [](PackageIndex &in, const QString &text) {
+            QList<int> order;
+            for (const PackageIndex::Hit &hit : in.search(text).hits)
+                if (hit.file == QLatin1String("ebooks/rank.pdf"))
+                    order << hit.page;
+            return order;
+        };
+        const QStringList queries{QStringLiteral("lantern"), QStringLiteral("lantern beacon"), QStringLiteral("beacon"),
+                                  QStringLiteral("lant*"), QStringLiteral("lantern -beacon"),
+                                  QStringLiteral("\"lantern beacon\" lantern")};
+        const auto compareAll = [&](PackageIndex &in, const char *when) {
+            for (const QString &text : queries) {
+                const QList<int> expected = bm25Order(text);
+                QVERIFY2(!expected.isEmpty(), qPrintable(text));
+                QVERIFY2(searchOrder(in, text) == expected, qPrintable(QStringLiteral("%1, %2").arg(text, when)));
+            }
+        };
+        compareAll(index, "first reading");
+        QCOMPARE(bm25Order(QStringLiteral("lantern")).first(), 2); // three of them on a short page
+        write(4);
+        QCOMPARE(index.refresh(package.folder.path()).read, 1);
+        compareAll(index, "changed here");
+        write(2);
+        {
+            PackageIndex other(package.index());
+            QCOMPARE(other.refresh(package.folder.path()).read, 1);
+        }
+        compareAll(index, "changed by another");
+    }
+
+    // A hit's snippet: the words around the most of the words found, each
+    // found word (a phrase as one) marked, an ellipsis where the page goes
+    // on before or after.
+    void snippetsShowTheWordsFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("marked");
+        QTest::addColumn<bool>("cutBefore");
+        QTest::addColumn<bool>("cutAfter");
+        QTest::newRow("a word near the end") << "quasar" << 1 << QStringList{"quasar"} << true << false;
+        QTest::newRow("a phrase") << "\"paper receipts\"" << 2 << QStringList{"Paper receipts"} << false << true;
+        QTest::newRow("a prefix, first place") << "recei*" << 2 << QStringList{"receipts"} << false << true;
+        QTest::newRow("two words") << "paper slips" << 2 << QStringList{"Paper", "paper", "slips"} << false << true;
+        QTest::newRow("where both words are") << "quasar orbit" << 3 << QStringList{"quasar", "orbit"} << true << true;
+    }
+    void snippetsShowTheWordsFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, page);
+        QFETCH(QStringList, marked);
+        QFETCH(bool, cutBefore);
+        QFETCH(bool, cutAfter);
+        Package package;
+        const QString filler = QStringLiteral("moss fern reed sedge rush heath gorse broom ");
+        writeBook(package.book(QStringLiteral("snips.pdf")), QStringLiteral("Snippets"),
+                  {filler.repeated(5) + QStringLiteral("quasar fern reed."),
+                   QStringLiteral("Paper receipts and paper slips. ") + filler.repeated(5) + QStringLiteral("old receipts."),
+                   QStringLiteral("quasar ") + filler.repeated(4) + QStringLiteral("quasar orbit ") + filler.repeated(4)});
+        PackageIndex index(package.index());
+        QCOMPARE(index.refresh(package.folder.path()).error, QString());
+        const PackageIndex::Results results = index.search(text);
+        QString snippet;
+        for (const PackageIndex::Hit &hit : results.hits)
+            if (hit.file == QLatin1String("ebooks/snips.pdf") && hit.page == page)
+                snippet = hit.snippet;
+        QVERIFY2(!snippet.isEmpty(), qPrintable(text));
+        static const QRegularExpression marks(QStringLiteral("\\x02([^\\x03]*)\\x03"));
+        QStringList found;
+        for (const QRegularExpressionMatch &match : marks.globalMatch(snippet))
+            found << match.captured(1).simplified();
+        QCOMPARE(found, marked);
+        QCOMPARE(snippet.startsWith(QChar(0x2026)), cutBefore);
+        QCOMPARE(snippet.endsWith(QChar(0x2026)), cutAfter);
+        QVERIFY2(snippet.count(QLatin1Char(' ')) < 30, qPrintable(snippet)); // a few words, not the page
     }
 
     // Whatever the user types is our language (words, "phrases", prefix*,

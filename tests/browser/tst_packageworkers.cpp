@@ -8,6 +8,8 @@
 #include "SearchFixture.h"
 #include "SearchPage.h"
 
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -19,6 +21,34 @@
 #include <memory>
 
 using namespace SearchFixture;
+
+namespace {
+
+// Three pages, each with its own words, and on each the lines of its
+// neighbours drawn above and below the page, hidden by a clip.
+void writeOverhangingBook(const QString &path)
+{
+    QPdfWriter pdf(path);
+    pdf.setPageSize(QPageSize(QPageSize::A5));
+    pdf.setResolution(72);
+    QPainter painter(&pdf);
+    painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 11));
+    const QStringList pages{QStringLiteral("Amber lanterns glow over quiet water."),
+                            QStringLiteral("Basalt cliffs hold the northern gulls."),
+                            QStringLiteral("Cedar boats drift past the harbour wall.")};
+    const QRectF page(QPointF(0, 0), pdf.pageLayout().paintRect(QPageLayout::Point).size());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            pdf.newPage();
+        painter.setClipRect(page);
+        painter.drawText(QPointF(40, 60), pages.at(i));
+        painter.drawText(QPointF(40, -12), QStringLiteral("Overhead ") + pages.at((i + 2) % pages.size()));
+        painter.drawText(QPointF(40, page.height() + 14), QStringLiteral("Underneath ") + pages.at((i + 1) % pages.size()));
+        painter.setClipping(false);
+    }
+}
+
+} // namespace
 
 class tst_PackageWorkers : public QObject
 {
@@ -146,18 +176,31 @@ private slots:
         QCOMPARE(errno, ESRCH);
     }
 
-    // Every page of every shipped eBook: the words the index holds for it
-    // are the words the page shows, as pdftotext reads them (ligatures
-    // aside). Text drawn outside a page's visible area is not the page's.
+    // Every page of every shipped eBook, and of a book whose writer draws
+    // lines beyond its pages (clipped, as the books' writer once drew a
+    // neighbouring page's lines): the words the index holds for a page are
+    // the words the page shows, as pdftotext reads them (ligatures aside).
+    // Text drawn outside a page's visible area is not the page's.
+    void shippedPagesHoldWhatTheyShow_data()
+    {
+        QTest::addColumn<bool>("shipped");
+        QTest::newRow("shipped eBooks") << true;
+        QTest::newRow("lines drawn outside the pages") << false;
+    }
     void shippedPagesHoldWhatTheyShow()
     {
-        const QDir ebooks(corvane::programFile(QStringLiteral("ebooks")));
-        const QStringList books = ebooks.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
-        QVERIFY(books.size() >= 4);
+        QFETCH(bool, shipped);
         QTemporaryDir folder;
         QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("ebooks")));
-        for (const QString &book : books)
-            QVERIFY(QFile::copy(ebooks.filePath(book), folder.filePath(QStringLiteral("ebooks/") + book)));
+        if (shipped) {
+            const QDir ebooks(corvane::programFile(QStringLiteral("ebooks")));
+            const QStringList books = ebooks.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+            QVERIFY(books.size() >= 4);
+            for (const QString &book : books)
+                QVERIFY(QFile::copy(ebooks.filePath(book), folder.filePath(QStringLiteral("ebooks/") + book)));
+        } else {
+            writeOverhangingBook(folder.filePath(QStringLiteral("ebooks/overhang.pdf")));
+        }
         const QString indexPath = folder.filePath(QStringLiteral("index.sqlite"));
         {
             PackageIndex index(indexPath);
@@ -198,8 +241,16 @@ private slots:
                                    QStringList((seen - held).values()).join(QLatin1Char(' ')));
             ++checked;
         }
-        QVERIFY(checked > 40);
+        QVERIFY(checked >= (shipped ? 40 : 3));
         QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QLatin1Char('\n'))));
+        if (!shipped) {
+            // pdftotext agrees because it too reads only the page: the lines
+            // beyond the pages are in the file, and in no page's words.
+            PackageIndex index(indexPath);
+            QCOMPARE(places(index.search(QStringLiteral("basalt"))), QStringList{"ebooks/overhang.pdf:2"});
+            QCOMPARE(index.search(QStringLiteral("overhead")).total, 0);
+            QCOMPARE(index.search(QStringLiteral("underneath")).total, 0);
+        }
     }
 };
 
