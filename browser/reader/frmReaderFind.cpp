@@ -43,8 +43,12 @@ void frmReader::openFind()
     FindBar->show();
     FindText->setFocus(Qt::ShortcutFocusReason);
     FindText->selectAll();
-    if (m_matches.isEmpty() && !m_finder->isRunning())
+    if (m_matches.isEmpty() && !m_finder->isRunning()) {
         runFind();
+        // The finder opens the book while the user types.
+        if (!m_finder->isRunning())
+            m_finder->prepare(m_file);
+    }
 }
 
 void frmReader::closeFind()
