@@ -50,7 +50,7 @@ public:
     bool isFinding() const { return m_finder->isRunning(); }
 
     // How long the find bar waits after a key before it starts to find.
-    static constexpr int findDelay = 250; // ms
+    static constexpr int findDelay = 150; // ms
 
     QComboBox *BookList = nullptr;
     QSpinBox *PageNumber = nullptr;

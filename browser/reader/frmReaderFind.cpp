@@ -18,6 +18,7 @@ void frmReader::setupFind()
     // A find starts once typing pauses; each key restarts the wait.
     m_findDelay = new QTimer(this);
     m_findDelay->setSingleShot(true);
+    m_findDelay->setTimerType(Qt::PreciseTimer); // a coarse one may fire 5 % late
     m_findDelay->setInterval(findDelay);
     connect(m_findDelay, &QTimer::timeout, this, &frmReader::runFind);
     // The marks of many matches are handed to the pages a few times a second.
