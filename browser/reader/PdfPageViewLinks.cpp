@@ -12,6 +12,29 @@
 
 #include <numeric>
 
+namespace {
+
+bool sameTarget(const BookLinks::Link &a, const BookLinks::Link &b)
+{
+    return a.page == b.page && a.place == b.place && a.address == b.address;
+}
+
+// The links of a page in reading order: by line, then from the left.
+QList<int> readingOrder(const QList<BookLinks::Link> &links)
+{
+    QList<int> order(links.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&links](int a, int b) {
+        const QRectF &first = links.at(a).area, &second = links.at(b).area;
+        if (std::abs(first.top() - second.top()) > 2)
+            return first.top() < second.top();
+        return first.left() < second.left();
+    });
+    return order;
+}
+
+} // namespace
+
 void PdfPageView::setLinks(BookLinks *links)
 {
     m_links = links;
@@ -39,17 +62,11 @@ QList<PdfPageView::LinkAt> PdfPageView::linkPlacesInView() const
         const QList<BookLinks::Link> *links = m_links->links(page);
         if (!links)
             continue;
-        QList<int> order(links->size());
-        std::iota(order.begin(), order.end(), 0);
-        // Reading order: by line, then from the left.
-        std::stable_sort(order.begin(), order.end(), [links](int a, int b) {
-            const QRectF &first = links->at(a).area, &second = links->at(b).area;
-            if (std::abs(first.top() - second.top()) > 2)
-                return first.top() < second.top();
-            return first.left() < second.left();
-        });
-        for (const int index : order)
-            found.append({page, index});
+        const QList<int> order = readingOrder(*links);
+        // A link over two lines is two areas but one stop for the keyboard.
+        for (qsizetype i = 0; i < order.size(); ++i)
+            if (i == 0 || !sameTarget(links->at(order[i - 1]), links->at(order[i])))
+                found.append({page, order[i]});
     }
     return found;
 }
@@ -155,7 +172,12 @@ void PdfPageView::paintLinkFocus(QPainter &painter) const
     QPen pen(palette().color(QPalette::Highlight), 2, Qt::DashLine);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(onScreen(m_focused.page, link.area).adjusted(-2, -1, 2, 1));
+    // The frame goes round each line of the link: the parts that follow it
+    // with the same target.
+    const QList<BookLinks::Link> &links = *m_links->links(m_focused.page);
+    const QList<int> order = readingOrder(links);
+    for (qsizetype i = order.indexOf(m_focused.index); i >= 0 && i < order.size() && sameTarget(links.at(order[i]), link); ++i)
+        painter.drawRect(onScreen(m_focused.page, links.at(order[i]).area).adjusted(-2, 1, 2, 0));
 }
 
 void PdfPageView::mouseReleaseEvent(QMouseEvent *event)

@@ -227,10 +227,9 @@ private slots:
         };
         tab();
         QCOMPARE(reader->PageView->focusedLink().page, backups); // the list starts again after the jump
+        // Each link is one stop, though both run over two lines.
         for (const Expected &expected : outside) {
-            // A link across two lines is two areas, each a Tab stop.
-            for (int i = 0; i < 4 && QUrl(reader->PageView->focusedLink().address) != expected.opened; ++i)
-                tab();
+            tab();
             QCOMPARE(QUrl(reader->PageView->focusedLink().address), expected.opened);
             QCOMPARE(withoutIsolates(reader->StatusText->text()), expected.status);
             QTest::keyClick(reader->PageView, Qt::Key_Enter);
@@ -238,11 +237,11 @@ private slots:
             QCOMPARE(reader->currentPage(), last);
         }
         QCOMPARE(system.opened.size(), 2);
-        // Shift+Tab goes back over them; past the last, Tab leaves the pages.
+        // Shift+Tab goes back; past the last link, Tab leaves the pages.
         tab(Qt::ShiftModifier);
-        QVERIFY(reader->PageView->focusedLink().isValid());
-        for (int i = 0; i < 10 && QApplication::focusWidget() == reader->PageView; ++i)
-            tab();
+        QCOMPARE(QUrl(reader->PageView->focusedLink().address), outside.first().opened);
+        tab();
+        tab();
         QVERIFY(QApplication::focusWidget() != reader->PageView);
         QVERIFY(!reader->PageView->focusedLink().isValid());
         QVERIFY(reader->StatusText->text().startsWith(QStringLiteral("Page %1 of").arg(last)));
