@@ -66,6 +66,17 @@ void BookFinder::start(const QString &file, const QStringList &needles, int from
     m_wake.wakeAll();
 }
 
+void BookFinder::prepare(const QString &file)
+{
+    const QMutexLocker locked(&m_lock);
+    if (m_running)
+        return;
+    m_next = {m_latest.load() + 1, file, {}, 0};
+    m_hasNext = true;
+    m_latest = m_next.id;
+    m_wake.wakeAll();
+}
+
 void BookFinder::cancel()
 {
     const QMutexLocker locked(&m_lock);
@@ -105,6 +116,8 @@ void BookFinder::search(const Request &request, std::unique_ptr<OpenBook> &book)
             book->document.close();
         book->texts.resize(book->document.pageCount());
     }
+    if (request.needles.isEmpty())
+        return; // only opened
     const int pages = book->document.pageCount();
     const int from = pages > 0 ? std::clamp(request.fromPage, 0, pages - 1) : 0;
     QList<int> found; // pages with matches, in the order read

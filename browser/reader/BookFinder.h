@@ -37,6 +37,9 @@ public:
     // starting at `fromPage` (0-based).
     void start(const QString &file, const QStringList &needles, int fromPage);
     void cancel();
+    // Opens `file` on the thread ahead of a find, so that the first find
+    // starts at once; finds nothing.
+    void prepare(const QString &file);
     bool isRunning() const { return m_running; }
 
 signals:

@@ -180,6 +180,8 @@ void PdfPageView::scrollContentsBy(int dx, int dy)
     QPdfView::scrollContentsBy(dx, dy);
     if (!m_restoring)
         rememberPlace();
+    if (m_focused.page >= 0 && !pagesInView().contains(m_focused.page))
+        focusLink({});
 }
 
 void PdfPageView::resizeEvent(QResizeEvent *event)
@@ -257,6 +259,7 @@ void PdfPageView::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return QPdfView::mousePressEvent(event);
     const auto [page, point] = placeAt(event->position().toPoint());
+    m_pressed = linkAt(event->position().toPoint());
     m_selectionStart = point;
     select(page, {}, {});
     m_selectionPage = page;
@@ -264,6 +267,8 @@ void PdfPageView::mousePressEvent(QMouseEvent *event)
 
 void PdfPageView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (event->buttons() == Qt::NoButton)
+        pointAt(linkAt(event->position().toPoint()));
     if (!(event->buttons() & Qt::LeftButton) || m_selectionPage < 0)
         return QPdfView::mouseMoveEvent(event);
     const auto [page, point] = placeAt(event->position().toPoint());
@@ -282,7 +287,8 @@ void PdfPageView::setNightMode(bool night)
 void PdfPageView::paintEvent(QPaintEvent *event)
 {
     QPdfView::paintEvent(event);
-    if (m_marks.isEmpty() && !m_night && m_selection.isEmpty())
+    readLinksInView();
+    if (m_marks.isEmpty() && !m_night && m_selection.isEmpty() && m_focused.page < 0)
         return;
     const QList<QRect> pages = pageGeometries();
     const QRect shown = viewport()->rect().translated(horizontalScrollBar()->value(), verticalScrollBar()->value());
@@ -319,14 +325,15 @@ void PdfPageView::paintEvent(QPaintEvent *event)
             continue;
         const qreal scale = page.width() / pointSize(mark.page).width();
         for (const QRectF &rectangle : joinedByLine(mark.rectangles)) {
-            const QRectF onScreen(page.left() + rectangle.left() * scale, page.top() + rectangle.top() * scale,
-                                  rectangle.width() * scale, rectangle.height() * scale);
-            painter.fillRect(onScreen, QColor(255, 200, 0, i == m_currentMark ? 120 : 70));
+            const QRectF box(page.left() + rectangle.left() * scale, page.top() + rectangle.top() * scale,
+                             rectangle.width() * scale, rectangle.height() * scale);
+            painter.fillRect(box, QColor(255, 200, 0, i == m_currentMark ? 120 : 70));
             if (i == m_currentMark)
                 painter.setPen(QPen(QColor(200, 90, 0), 1.5));
             else
                 painter.setPen(Qt::NoPen);
-            painter.drawRect(onScreen.adjusted(-1, -1, 1, 1));
+            painter.drawRect(box.adjusted(-1, -1, 1, 1));
         }
     }
+    paintLinkFocus(painter);
 }

@@ -1,15 +1,20 @@
 #pragma once
 
 #include "BookFinder.h"
+#include "BookLinks.h"
 
 #include <QList>
 #include <QPdfView>
 #include <QRectF>
 
+class QPainter;
+
 // The pages of a book, one below the other, rendered at the screen's pixel
 // ratio (sharp at 2x). On top of QPdfView it keeps the page in view when the
 // window or the zoom changes, shows a place on a page (a match of the find
-// bar), and marks the matches on the pages.
+// bar), and marks the matches on the pages. Its links (BookLinks) show a
+// hand; a click follows one, and Tab / Shift+Tab move a focus frame over the
+// links of the pages in view before leaving the view, Enter follows it.
 class PdfPageView : public QPdfView
 {
     Q_OBJECT
@@ -23,6 +28,14 @@ public:
     // Shows `page` from `top` (in points from the page's top) on: a heading
     // at the top of the view.
     void goToPlace(int page, const QPointF &top);
+
+    // Where the reader is: a page and how far down it (0 to 1).
+    struct Place {
+        int page = 0;
+        qreal within = 0;
+    };
+    Place place() const { return m_place; }
+    void showPlace(const Place &place) { restorePlace(place); }
 
     void setZoom(ZoomMode mode, qreal factor = 1.0);
     // Pixels per point in use, whatever the zoom mode.
@@ -50,26 +63,40 @@ public:
     // book (or new content) is loaded.
     void forgetPageSizes() { m_pageSizes.clear(); }
 
+    // The links to show and follow; a book's are read as its pages show.
+    void setLinks(BookLinks *links);
+    // The links of the pages in view that are read so far, in reading order.
+    QList<BookLinks::Link> linksInView() const;
+    // The link with the keyboard's focus frame; invalid when none.
+    BookLinks::Link focusedLink() const;
+    // Where a link lies in the view (for tests and pictures); empty when out of view.
+    QRect linkRect(const BookLinks::Link &link) const;
+
 signals:
     // The pages were laid out anew (the view's size changed).
     void laidOut();
+    // A click or Enter on a link.
+    void linkActivated(const BookLinks::Link &link);
+    // The link under the mouse or with the focus frame; an invalid one when
+    // the mouse leaves it and no link has the focus.
+    void linkPointed(const BookLinks::Link &link);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
     qreal screenResolution() const;
     QSizeF pointSize(int page) const; // from the cache
-    // Where the reader is: a page and how far down it (0 to 1), taken at
-    // each scroll and put back after the layout changes.
-    struct Place {
-        int page = 0;
-        qreal within = 0;
-    };
+    // The place is taken at each scroll and put back after the layout changes.
     void rememberPlace();
     void restorePlace(const Place &place);
 
@@ -87,4 +114,24 @@ private:
     QString m_selectedText;
     QList<Mark> m_marks;
     int m_currentMark = -1;
+
+    // A link: its page and its place in the page's list.
+    struct LinkAt {
+        int page = -1;
+        int index = -1;
+        bool operator==(const LinkAt &other) const { return page == other.page && index == other.index; }
+    };
+    QList<int> pagesInView() const;
+    QList<LinkAt> linkPlacesInView() const;
+    LinkAt linkAt(const QPoint &viewportPoint) const;
+    BookLinks::Link linkOf(const LinkAt &at) const;
+    QRectF onScreen(int page, const QRectF &points) const; // in the scrolled area
+    void focusLink(const LinkAt &at);
+    void pointAt(const LinkAt &at);
+    void readLinksInView();
+    void paintLinkFocus(QPainter &painter) const;
+    BookLinks *m_links = nullptr;
+    LinkAt m_hovered;
+    LinkAt m_focused;
+    LinkAt m_pressed;
 };

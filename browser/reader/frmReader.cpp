@@ -65,6 +65,7 @@ frmReader::frmReader(const QString &programFolder, QWidget *parent)
     });
     setupControls();
     setupFind();
+    setupLinks();
     setupKeyboard();
     listBooks();
     FindBar->hide();
@@ -254,6 +255,9 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
     m_match = -1;
     PageView->setMarks({}, -1);
     m_document->close();
+    m_back.clear();
+    m_forward.clear();
+    showHistory();
     if (!m_watcher->files().isEmpty())
         m_watcher->removePaths(m_watcher->files());
     const QFileInfo info(file);
@@ -288,6 +292,7 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
         else
             reason = tr("\u201C%1\u201D cannot be shown: the file is damaged or is not a PDF file.");
         m_document->close();
+        m_links->open({});
         PageThumbnails->showBook(nullptr);
         BookMessage->setText(reason.arg(BookNames::inSentence(info.fileName())));
         PageStack->setCurrentWidget(BookMessage);
@@ -304,6 +309,7 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
     }
 
     PageView->forgetPageSizes();
+    m_links->open(m_file);
     PageThumbnails->showBook(m_document);
     PageStack->setCurrentWidget(PageView);
     setBookActionsEnabled(true);

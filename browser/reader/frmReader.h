@@ -1,6 +1,8 @@
 #pragma once
 
 #include "BookFinder.h"
+#include "BookLinks.h"
+#include "PdfPageView.h"
 #include "ui_frmReader.h"
 
 #include <QMainWindow>
@@ -19,6 +21,8 @@ class QTimer;
 // its table of contents, page turning and zoom, and a find bar with a match
 // count. Each book reopens at the last page read; a book changed on disk is
 // opened again. Find runs on a thread of its own and never holds the window.
+// A link in the book goes to its place, Alt+Left back to where the reader
+// was and Alt+Right forward again; web and mail links go to the system.
 // Everything works from the keyboard: PgUp/PgDn, Home/End, Ctrl+F, Enter and
 // Shift+Enter in the find bar, Escape (closes the book list or the find bar,
 // then the window).
@@ -46,7 +50,7 @@ public:
     bool isFinding() const { return m_finder->isRunning(); }
 
     // How long the find bar waits after a key before it starts to find.
-    static constexpr int findDelay = 250; // ms
+    static constexpr int findDelay = 150; // ms
 
     QComboBox *BookList = nullptr;
     QSpinBox *PageNumber = nullptr;
@@ -69,6 +73,13 @@ public slots:
     bool printTo(QPrinter *printer);
     // Reads the program folder's books again into the book list.
     void listBooks();
+    // Follows a link: in the book to its place (Back returns), out of it
+    // through the system, web and mail addresses only.
+    void followLink(const BookLinks::Link &link);
+    // Alt+Left / Alt+Right: the place before the last link followed, and
+    // back again.
+    void goBack();
+    void goForward();
 
 signals:
     // The page shown changed (1-based).
@@ -81,6 +92,9 @@ private:
     void setupControls();
     void setupFind();
     void setupKeyboard();
+    void setupLinks();
+    void showLink(const BookLinks::Link &link);
+    void showHistory();
     void showPage(int page);
     void showZoom();
     void showStatus();
@@ -108,6 +122,10 @@ private:
     QTimer *m_reloadDue = nullptr;
     QString m_stamp; // the book's time of change and size when opened
     QString m_notice; // said once in the status bar, after the page
+
+    BookLinks *m_links = nullptr;
+    QList<PdfPageView::Place> m_back; // the places links were followed from, the last last
+    QList<PdfPageView::Place> m_forward;
 
     BookFinder *m_finder = nullptr;
     QTimer *m_findDelay = nullptr;

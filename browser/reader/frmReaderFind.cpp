@@ -18,6 +18,7 @@ void frmReader::setupFind()
     // A find starts once typing pauses; each key restarts the wait.
     m_findDelay = new QTimer(this);
     m_findDelay->setSingleShot(true);
+    m_findDelay->setTimerType(Qt::PreciseTimer); // a coarse one may fire 5 % late
     m_findDelay->setInterval(findDelay);
     connect(m_findDelay, &QTimer::timeout, this, &frmReader::runFind);
     // The marks of many matches are handed to the pages a few times a second.
@@ -43,8 +44,12 @@ void frmReader::openFind()
     FindBar->show();
     FindText->setFocus(Qt::ShortcutFocusReason);
     FindText->selectAll();
-    if (m_matches.isEmpty() && !m_finder->isRunning())
+    if (m_matches.isEmpty() && !m_finder->isRunning()) {
         runFind();
+        // The finder opens the book while the user types.
+        if (!m_finder->isRunning())
+            m_finder->prepare(m_file);
+    }
 }
 
 void frmReader::closeFind()

@@ -1,6 +1,7 @@
 // Makes the README's pictures of the package search and the reader: the main
 // window with the results for a word, and the reader opened from one of them
-// with the find bar showing the word's matches. Not shipped.
+// with the find bar showing the word's matches, and a book's cross reference
+// with the keyboard's focus frame. Not shipped.
 // Usage: screenshots <output folder> [word]   (run with a throw-away XDG_CONFIG_HOME and XDG_CACHE_HOME)
 #include "FormLook.h"
 #include "PackageIndex.h"
@@ -14,6 +15,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QRadioButton>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -97,5 +102,28 @@ int main(int argc, char *argv[])
     reader->FindText->setText(word);
     settle(2500); // the page renderer draws in its own threads
     reader->grab().save(out.filePath(QStringLiteral("packview-reader.png")));
+
+    // A cross reference, reached with Tab: its frame and its target named.
+    reader->closeFind();
+    if (!reader->openBook(corvane::programFile(QStringLiteral("ebooks/home-office-handbook.pdf")))) {
+        std::fputs("screenshots: the Home Office Handbook did not open\n", stderr);
+        return 1;
+    }
+    int page = 0;
+    while (page < reader->pageCount()
+           && !reader->PageView->document()->getAllText(page).text().simplified().contains(QStringLiteral("Then set the day")))
+        ++page;
+    reader->goToPage(page + 1);
+    reader->PageView->setFocus();
+    if (!waitFor([&] { return !reader->PageView->linksInView().isEmpty(); }, 10)) {
+        std::fputs("screenshots: no links on the page\n", stderr);
+        return 1;
+    }
+    for (int tab = 0; tab < 10 && reader->PageView->focusedLink().page < 0; ++tab) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(reader->PageView, &press);
+    }
+    settle(1500);
+    reader->grab().save(out.filePath(QStringLiteral("packview-reader-links.png")));
     return 0;
 }

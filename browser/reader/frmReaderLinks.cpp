@@ -1,0 +1,108 @@
+// The reader's links: following one (in the book, or out of it through the
+// system), the places to go back and forward to, and the status bar's word
+// on the link under the mouse or with the focus frame.
+
+#include "frmReader.h"
+
+#include "BookNames.h"
+#include "OpenLink.h"
+
+#include <QLabel>
+#include <QUrl>
+
+namespace {
+
+// Places kept to go back to.
+constexpr qsizetype historyLength = 100;
+
+bool opensOutside(const QUrl &address)
+{
+    const QString scheme = address.scheme();
+    return address.isValid()
+           && (scheme == QLatin1String("https") || scheme == QLatin1String("http") || scheme == QLatin1String("mailto"));
+}
+
+} // namespace
+
+void frmReader::setupLinks()
+{
+    m_links = new BookLinks(this);
+    PageView->setLinks(m_links);
+    connect(PageView, &PdfPageView::linkActivated, this, &frmReader::followLink);
+    connect(PageView, &PdfPageView::linkPointed, this, &frmReader::showLink);
+    connect(mnuBack, &QAction::triggered, this, &frmReader::goBack);
+    connect(mnuForward, &QAction::triggered, this, &frmReader::goForward);
+    mnuBack->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Back)});
+    mnuForward->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Right), QKeySequence(Qt::Key_Forward)});
+    showHistory();
+}
+
+void frmReader::followLink(const BookLinks::Link &link)
+{
+    if (link.page >= 0) {
+        if (link.page >= pageCount())
+            return;
+        m_back.append(PageView->place());
+        if (m_back.size() > historyLength)
+            m_back.removeFirst();
+        m_forward.clear();
+        if (link.place.y() >= 0)
+            PageView->goToPlace(link.page, link.place);
+        else
+            goToPage(link.page + 1);
+        showHistory();
+        return;
+    }
+    // Out of the book: only what a web browser or a mail program opens, so
+    // that a book cannot start programs or open files.
+    const QUrl address(link.address, QUrl::StrictMode);
+    if (!opensOutside(address)) {
+        StatusText->setText(tr("This link is not followed: %1 is not a web or mail address.")
+                                .arg(BookNames::inSentence(link.address)));
+        return;
+    }
+    corvane::OpenLink(this, address.toString(QUrl::FullyEncoded));
+}
+
+void frmReader::goBack()
+{
+    if (m_back.isEmpty())
+        return;
+    m_forward.append(PageView->place());
+    PageView->showPlace(m_back.takeLast());
+    showHistory();
+}
+
+void frmReader::goForward()
+{
+    if (m_forward.isEmpty())
+        return;
+    m_back.append(PageView->place());
+    PageView->showPlace(m_forward.takeLast());
+    showHistory();
+}
+
+void frmReader::showHistory()
+{
+    mnuBack->setEnabled(!m_back.isEmpty());
+    mnuForward->setEnabled(!m_forward.isEmpty());
+}
+
+void frmReader::showLink(const BookLinks::Link &link)
+{
+    if (!link.isValid()) {
+        showStatus();
+        return;
+    }
+    if (link.page >= 0) {
+        StatusText->setText(tr("Link to page %1").arg(link.page + 1));
+        return;
+    }
+    const QUrl address(link.address, QUrl::StrictMode);
+    if (!opensOutside(address))
+        StatusText->setText(tr("Link to %1, not followed").arg(BookNames::inSentence(link.address)));
+    else if (address.scheme() == QLatin1String("mailto"))
+        StatusText->setText(tr("Write to %1").arg(BookNames::inSentence(address.path())));
+    else
+        StatusText->setText(tr("Open %1 in the web browser").arg(BookNames::inSentence(address.toDisplayString())));
+}
