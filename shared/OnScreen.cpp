@@ -121,10 +121,27 @@ void OnScreen::check(bool again)
     if (frame != m_fitted) {
         emit frameChanged();
         fit(frameMargins(m_window), again);
-    } else if (again) {
-        fit(frame, true);
+    } else if (again || tooLarge(frame)) {
+        // Asked again, or grown past the room since (a size the window
+        // manager kept or a layout asked for): fitted once more.
+        fit(frame, again);
     }
     // Fitted with this frame otherwise; the user may move the window since.
+}
+
+QSize OnScreen::room(const QMargins &frame) const
+{
+    const QScreen *screen = m_window->screen();
+    if (!screen)
+        return QWIDGETSIZE_MAX * QSize(1, 1);
+    const QRect available = screen->availableGeometry();
+    return {available.width() - frame.left() - frame.right(), available.height() - frame.top() - frame.bottom()};
+}
+
+bool OnScreen::tooLarge(const QMargins &frame) const
+{
+    const QSize fits = room(frame);
+    return m_window->width() > fits.width() || m_window->height() > fits.height();
 }
 
 void OnScreen::fit(const QMargins &frame, bool again)
@@ -134,7 +151,7 @@ void OnScreen::fit(const QMargins &frame, bool again)
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    const QSize room(available.width() - frame.left() - frame.right(), available.height() - frame.top() - frame.bottom());
+    const QSize room = this->room(frame);
     const int dx = std::max(0, m_window->width() - room.width());
     const int dy = std::max(0, m_window->height() - room.height());
     if (dx > 0 || dy > 0) {

@@ -52,6 +52,9 @@ private:
     void checkSoon();
     void check(bool exposed = false);
     void shrinkFixed(int dx, int dy);
+    // The largest window that fits the screen's available area with `frame`.
+    QSize room(const QMargins &frame) const;
+    bool tooLarge(const QMargins &frame) const;
 
     QWidget *m_window;
     QPointer<QWidget> m_givesWay;
