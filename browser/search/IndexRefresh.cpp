@@ -73,6 +73,8 @@ PackageIndex::Report PackageIndex::refresh(const QString &folder, const std::fun
     if (refresh.report.error.isEmpty())
         refresh.report.error = refresh.noWorker;
     mergeAfter(refresh);
+    if (m_ranks) // the pages' lengths read here, in the background, not by the first search
+        m_ranking.update(m_db);
 
     Statement skipped(m_db, "SELECT path, damaged FROM files WHERE damaged <> 0 ORDER BY path");
     while (skipped.step() == SQLITE_ROW)
