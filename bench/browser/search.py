@@ -33,6 +33,7 @@ import itertools
 import json
 import os
 import random
+import resource
 import re
 import shutil
 import statistics
@@ -141,6 +142,12 @@ def make_books(makebook, folder, count, pages, work):
     return [pages_of(pdf) for _, pdf in pairs]
 
 
+def children_cpu():
+    """Processor seconds of the children waited for so far (theirs and their own children's)."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def pdftotext_all(books, texts):
     """pdftotext over every book, one process a book; seconds. The texts are kept for grep."""
     shutil.rmtree(texts, ignore_errors=True)
@@ -187,29 +194,43 @@ def recoll_build(folder, work):
 
 def interleaved_builds(packindex, folder, books, work, rounds, recoll, report):
     """ROUNDS rounds of pdftotext, packindex build and (with recoll) recollindex, one after the other."""
-    times = {"pdftotext_s": [], "packindex_s": [], "recoll_s": []}
+    # Under load the clock favours whoever runs more processes at once (the
+    # index's workers); the processor time of each, children included, does not.
+    times = {"pdftotext_s": [], "packindex_s": [], "recoll_s": [],
+             "pdftotext_cpu_s": [], "packindex_cpu_s": [], "recoll_cpu_s": []}
+
+    def measured(name, run):
+        cpu = children_cpu()
+        result = run()
+        times[name + "_cpu_s"].append(children_cpu() - cpu)
+        return result
+
     for round_number in range(rounds):
         before = load()
-        times["pdftotext_s"].append(pdftotext_all(books, os.path.join(work, "texts")))
-        build_s, output, _ = packindex_build(packindex, folder, work)
+        times["pdftotext_s"].append(measured("pdftotext", lambda: pdftotext_all(books, os.path.join(work, "texts"))))
+        build_s, output, _ = measured("packindex", lambda: packindex_build(packindex, folder, work))
         times["packindex_s"].append(build_s)
-        line = (f"round {round_number + 1}: pdftotext {times['pdftotext_s'][-1]:7.2f} s, "
-                f"packindex {build_s:7.2f} s = {build_s / times['pdftotext_s'][-1]:.2f} x pdftotext")
+        line = (f"round {round_number + 1}: pdftotext {times['pdftotext_s'][-1]:7.2f} s "
+                f"({times['pdftotext_cpu_s'][-1]:.1f} s cpu), packindex {build_s:7.2f} s "
+                f"({times['packindex_cpu_s'][-1]:.1f} s cpu) = {build_s / times['pdftotext_s'][-1]:.2f} x pdftotext")
         if recoll:
-            times["recoll_s"].append(recoll_build(folder, work))
-            line += f", recollindex {times['recoll_s'][-1]:7.2f} s = {build_s / times['recoll_s'][-1]:.2f} x recollindex"
+            times["recoll_s"].append(measured("recoll", lambda: recoll_build(folder, work)))
+            line += (f", recollindex {times['recoll_s'][-1]:7.2f} s ({times['recoll_cpu_s'][-1]:.1f} s cpu) = "
+                     f"{build_s / times['recoll_s'][-1]:.2f} x recollindex")
         print(f"{line} (load {before} -> {load()})", flush=True)
         report["index_output"] = output
     for name, values in times.items():
         if values:
             report[name] = [round(t, 2) for t in values]
-    for name, reference in (("pdftotext", "pdftotext_s"), ("recollindex", "recoll_s")):
-        if times[reference]:
-            ratios = [p / r for p, r in zip(times["packindex_s"], times[reference])]
-            report[f"build_vs_{name}_median"] = round(statistics.median(ratios), 3)
-            report[f"build_vs_{name}_range"] = [round(min(ratios), 3), round(max(ratios), 3)]
-            print(f"index build / {name + ':':13s} median {statistics.median(ratios):.2f} x "
-                  f"(from {min(ratios):.2f} to {max(ratios):.2f}) over {rounds} interleaved rounds", flush=True)
+    for name, reference in (("pdftotext", "pdftotext"), ("recollindex", "recoll")):
+        for kind, suffix in (("", "_s"), ("_cpu", "_cpu_s")):
+            if times[reference + suffix]:
+                ratios = [p / r for p, r in zip(times["packindex" + suffix], times[reference + suffix])]
+                report[f"build_vs_{name}{kind}_median"] = round(statistics.median(ratios), 3)
+                report[f"build_vs_{name}{kind}_range"] = [round(min(ratios), 3), round(max(ratios), 3)]
+                print(f"index build / {name + ':':13s} median {statistics.median(ratios):.2f} x "
+                      f"(from {min(ratios):.2f} to {max(ratios):.2f}) over {rounds} interleaved rounds"
+                      f"{', processor time' if kind else ', on the clock'}", flush=True)
 
 
 def main():

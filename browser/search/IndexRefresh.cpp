@@ -73,6 +73,8 @@ PackageIndex::Report PackageIndex::refresh(const QString &folder, const std::fun
     if (refresh.report.error.isEmpty())
         refresh.report.error = refresh.noWorker;
     mergeAfter(refresh);
+    if (m_ranks) // the pages' lengths read here, in the background, not by the first search
+        m_ranking.update(m_db);
 
     Statement skipped(m_db, "SELECT path, damaged FROM files WHERE damaged <> 0 ORDER BY path");
     while (skipped.step() == SQLITE_ROW)
@@ -96,8 +98,13 @@ void PackageIndex::mergeAfter(const Refresh &refresh)
     if (!refresh.report.error.isEmpty() || refresh.report.cancelled || changed * 4 < refresh.onDisk.size()
         || changed == 0)
         return;
+    // Closing the window does not wait for it: a cancel ends it, unmerged.
+    sqlite3_progress_handler(
+        m_db, 1000, [](void *cancel) { return cancel && static_cast<const std::atomic_bool *>(cancel)->load() ? 1 : 0; },
+        const_cast<std::atomic_bool *>(m_cancel));
     if (!exec("INSERT INTO pages(pages) VALUES('optimize')"))
         qCWarning(lcIndex) << "the index's parts were not merged:" << lastError();
+    sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
 }
 
 // Files gone from the folder leave the index, each in a transaction.

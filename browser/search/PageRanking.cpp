@@ -2,8 +2,6 @@
 
 #include "PageSnippet.h"
 
-#include <QByteArray>
-
 #include <cmath>
 #include <limits>
 #include <memory>

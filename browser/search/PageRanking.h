@@ -24,7 +24,6 @@ public:
     // Reads the lengths when the index has changed since they were read;
     // false when they cannot be read (the function must not be used).
     bool update(sqlite3 *db);
-    void forget() { m_version = -1; }
 
     // Tokens on the page of row `page`; -1 when not known.
     int lengthOf(qint64 page) const
