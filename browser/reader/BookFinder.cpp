@@ -1,6 +1,7 @@
 #include "BookFinder.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -145,7 +146,21 @@ void BookFinder::search(const Request &request, std::unique_ptr<OpenBook> &book)
             Qt::QueuedConnection);
         QThread::yieldCurrentThread(); // the window's own calls into the PDF library come first
     }
-    // The places, page by page in the same order.
+    // The places, page by page in the same order, handed over a few times a
+    // second: each hand-over costs the window a copy of the matches.
+    QList<std::pair<int, QList<Match>>> placed;
+    QElapsedTimer sinceHandOver;
+    sinceHandOver.start();
+    const auto handOver = [this, &placed, id = request.id] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, pages = std::exchange(placed, {})] {
+                for (const auto &[page, matches] : pages)
+                    if (m_latest.load() == id)
+                        emit pagePlaced(page, matches);
+            },
+            Qt::QueuedConnection);
+    };
     for (const int page : std::as_const(found)) {
         QList<Match> matches = matchesIn(page, book->texts.at(page), request.needles);
         for (Match &match : matches) {
@@ -155,15 +170,14 @@ void BookFinder::search(const Request &request, std::unique_ptr<OpenBook> &book)
                 match.rectangles.append(bounds.boundingRect());
             QThread::yieldCurrentThread();
         }
-        const quint64 id = request.id;
-        QMetaObject::invokeMethod(
-            this,
-            [this, id, page, matches] {
-                if (m_latest.load() == id)
-                    emit pagePlaced(page, matches);
-            },
-            Qt::QueuedConnection);
+        placed.append({page, matches});
+        if (sinceHandOver.elapsed() >= 50) {
+            handOver();
+            sinceHandOver.restart();
+        }
     }
+    if (!placed.isEmpty())
+        handOver();
     if (pages == 0) {
         const quint64 id = request.id;
         QMetaObject::invokeMethod(

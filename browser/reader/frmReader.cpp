@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
@@ -209,6 +210,7 @@ void frmReader::setupKeyboard()
     });
     BookList->view()->installEventFilter(this);
     FindText->installEventFilter(this);
+    PageView->viewport()->installEventFilter(this);
     setTabOrder(BookList, PageNumber);
     setTabOrder(PageNumber, PageView);
     setTabOrder(PageView, ContentsTree);
@@ -226,6 +228,14 @@ bool frmReader::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         event->accept();
         return false;
+    }
+    // The mouse's own back and forward buttons, as in a web browser.
+    if (watched == PageView->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+        if (button == Qt::BackButton || button == Qt::ForwardButton) {
+            button == Qt::BackButton ? goBack() : goForward();
+            return true;
+        }
     }
     // Shift+Enter in the find box: the match before.
     if (watched == FindText && event->type() == QEvent::KeyPress) {

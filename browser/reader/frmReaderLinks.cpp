@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -20,6 +21,28 @@ bool opensOutside(const QUrl &address)
     const QString scheme = address.scheme();
     return address.isValid()
            && (scheme == QLatin1String("https") || scheme == QLatin1String("http") || scheme == QLatin1String("mailto"));
+}
+
+// An address in the status bar: a long one cut short, so that it cannot
+// widen the window; its controls escaped and isolated from the sentence.
+QString shown(const QString &address)
+{
+    constexpr qsizetype longest = 120;
+    return BookNames::inSentence(address.size() > longest ? address.left(longest) + QChar(0x2026) : address);
+}
+
+// A mail link opens a letter to write, never one with files attached.
+QUrl withoutAttachments(QUrl address)
+{
+    if (address.scheme() != QLatin1String("mailto"))
+        return address;
+    QUrlQuery query(address);
+    for (const QString &name : {QStringLiteral("attach"), QStringLiteral("attachment")})
+        for (const auto &item : query.queryItems())
+            if (item.first.compare(name, Qt::CaseInsensitive) == 0)
+                query.removeAllQueryItems(item.first);
+    address.setQuery(query);
+    return address;
 }
 
 } // namespace
@@ -57,11 +80,10 @@ void frmReader::followLink(const BookLinks::Link &link)
     // that a book cannot start programs or open files.
     const QUrl address(link.address, QUrl::StrictMode);
     if (!opensOutside(address)) {
-        StatusText->setText(tr("This link is not followed: %1 is not a web or mail address.")
-                                .arg(BookNames::inSentence(link.address)));
+        StatusText->setText(tr("This link is not followed: %1 is not a web or mail address.").arg(shown(link.address)));
         return;
     }
-    corvane::OpenLink(this, address.toString(QUrl::FullyEncoded));
+    corvane::OpenLink(this, withoutAttachments(address).toString(QUrl::FullyEncoded));
 }
 
 void frmReader::goBack()
@@ -100,9 +122,9 @@ void frmReader::showLink(const BookLinks::Link &link)
     }
     const QUrl address(link.address, QUrl::StrictMode);
     if (!opensOutside(address))
-        StatusText->setText(tr("Link to %1, not followed").arg(BookNames::inSentence(link.address)));
+        StatusText->setText(tr("Link to %1, not followed").arg(shown(link.address)));
     else if (address.scheme() == QLatin1String("mailto"))
-        StatusText->setText(tr("Write to %1").arg(BookNames::inSentence(address.path())));
+        StatusText->setText(tr("Write to %1").arg(shown(address.path())));
     else
-        StatusText->setText(tr("Open %1 in the web browser").arg(BookNames::inSentence(address.toDisplayString())));
+        StatusText->setText(tr("Open %1 in the web browser").arg(shown(address.toDisplayString())));
 }

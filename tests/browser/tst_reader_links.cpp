@@ -148,6 +148,11 @@ private slots:
         QVERIFY(headingOnTop(*reader, heading));
         QTest::keyClick(reader->PageView, Qt::Key_Left, Qt::AltModifier);
         QCOMPARE(reader->currentPage(), from);
+        // The mouse's back and forward buttons do the same.
+        QTest::mouseClick(pages, Qt::ForwardButton, {}, link);
+        QVERIFY(headingOnTop(*reader, heading));
+        QTest::mouseClick(pages, Qt::BackButton, {}, link);
+        QCOMPARE(reader->currentPage(), from);
     }
 
     // A click beside the links, or a drag that selects a link's words,
@@ -248,21 +253,27 @@ private slots:
     }
 
     // A book's links that lead to files or programs are not followed: the
-    // status bar says so and the system is not asked.
+    // status bar says so and the system is not asked. A mail link attaches
+    // no file; a long address does not widen the status bar.
     void onlyWebAndMailLeaveTheBook_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("opens");
-        QTest::newRow("web") << "https://books.example/more" << true;
-        QTest::newRow("mail") << "mailto:reader@books.example" << true;
-        QTest::newRow("file") << "file:///etc/passwd" << false;
-        QTest::newRow("program") << "javascript:alert(1)" << false;
-        QTest::newRow("no scheme") << "books.example/more" << false;
+        QTest::addColumn<QString>("opened"); // empty: none
+        QTest::newRow("web") << "https://books.example/more" << "https://books.example/more";
+        QTest::newRow("mail") << "mailto:reader@books.example" << "mailto:reader@books.example";
+        QTest::newRow("mail with a file") << "mailto:reader@books.example?subject=Hi&Attach=/etc/passwd"
+                                          << "mailto:reader@books.example?subject=Hi";
+        QTest::newRow("long") << "https://books.example/" + QString(5000, QLatin1Char('a'))
+                              << "https://books.example/" + QString(5000, QLatin1Char('a'));
+        QTest::newRow("file") << "file:///etc/passwd" << QString();
+        QTest::newRow("program") << "javascript:alert(1)" << QString();
+        QTest::newRow("no scheme") << "books.example/more" << QString();
     }
     void onlyWebAndMailLeaveTheBook()
     {
         QFETCH(QString, address);
-        QFETCH(bool, opens);
+        QFETCH(QString, opened);
+        const bool opens = !opened.isEmpty();
         UrlRecorder system;
         system.install({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
                         QStringLiteral("file"), QStringLiteral("javascript")});
@@ -286,7 +297,8 @@ private slots:
         QCOMPARE(reader->PageView->linksInView().first().address, address);
         QTest::keyClick(reader->PageView, Qt::Key_Tab);
         QTest::keyClick(reader->PageView, Qt::Key_Return);
-        QCOMPARE(system.opened, opens ? QList<QUrl>{QUrl(address)} : QList<QUrl>{});
+        QCOMPARE(system.opened, opens ? QList<QUrl>{QUrl(opened)} : QList<QUrl>{});
+        QVERIFY(reader->StatusText->text().size() < 300);
         if (!opens)
             QVERIFY2(withoutIsolates(reader->StatusText->text()).contains(QStringLiteral("not followed")),
                      qPrintable(reader->StatusText->text()));
