@@ -9,7 +9,8 @@ if(CORVANE_LLD AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   include(CheckLinkerFlag)
   check_linker_flag(CXX -fuse-ld=lld CORVANE_HAVE_LLD)
   if(CORVANE_HAVE_LLD)
-    add_link_options(-fuse-ld=lld)
+    # The same 20-byte build ID as the default linker gives (lld's own is 8).
+    add_link_options(-fuse-ld=lld LINKER:--build-id=sha1)
   endif()
 endif()
 
