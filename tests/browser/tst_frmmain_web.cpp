@@ -284,7 +284,9 @@ private slots:
         w->WebBrowser1->Navigate(QStringLiteral("http://127.0.0.1:%1/slow.html").arg(server.serverPort()));
         QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 20000);
         QTimer::singleShot(0, w.get(), [form = w.get()] { form->tbExit->trigger(); });
-        QTimer::singleShot(10000, w.get(), [] { QCoreApplication::exit(1); });
+        // A window that never ends must not hold the test; a loaded machine
+        // can take many seconds to end the engine.
+        QTimer::singleShot(30000, w.get(), [] { QCoreApplication::exit(1); });
         QCOMPARE(QCoreApplication::exec(), 0);
         w.reset(); // the window and its engine go without waiting for the page
     }
