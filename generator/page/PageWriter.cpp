@@ -120,6 +120,29 @@ int linkIn(int fd, const char *name)
     return ::linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW);
 }
 
+// Gives the new file fd the permissions of the regular file `found` it
+// replaces, where they differ from a new file's: 0, or the error.
+int keepPermissions(int fd, const struct stat *found)
+{
+    if (found && S_ISREG(found->st_mode) && (found->st_mode & 07777) != newFileMode()
+        && ::fchmod(fd, found->st_mode & 07777) != 0)
+        return errno;
+    return 0;
+}
+
+// Renames the written temporary over the page, unless error is set already;
+// on any error the temporary goes.
+QString renameOver(const QByteArray &temporary, const QByteArray &target, int error)
+{
+    if (!error && ::rename(temporary.constData(), target.constData()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temporary.constData());
+        return errorText(error);
+    }
+    return {};
+}
+
 // The page file written under a temporary name, then renamed over the page;
 // a page it replaces passes on its permissions. `found` is what lstat found
 // at the page's name, if anything.
@@ -131,21 +154,12 @@ QString writeNamed(const QByteArray &target, const QByteArray &bytes, const stru
     });
     if (fd < 0)
         return errorText(errno);
-    int error = 0;
-    if (found && S_ISREG(found->st_mode) && (found->st_mode & 07777) != newFileMode()
-        && ::fchmod(fd, found->st_mode & 07777) != 0)
-        error = errno;
+    int error = keepPermissions(fd, found);
     if (!error)
         error = writeFully(fd, bytes);
     if (::close(fd) != 0 && !error)
         error = errno;
-    if (!error && ::rename(temporary.constData(), target.constData()) != 0)
-        error = errno;
-    if (error) {
-        ::unlink(temporary.constData());
-        return errorText(error);
-    }
-    return {};
+    return renameOver(temporary, target, error);
 }
 
 // Sets linkFound, writing nothing, when a symbolic link has the page's name.
@@ -190,21 +204,13 @@ QString writeUnflushed(const QByteArray &target, const QByteArray &bytes, bool &
             linkFound = true;
             return {};
         }
-        if (S_ISREG(found.st_mode) && (found.st_mode & 07777) != newFileMode()
-            && ::fchmod(fd, found.st_mode & 07777) != 0)
-            return fail(errno);
+        if (const int error = keepPermissions(fd, &found))
+            return fail(error);
     }
     QByteArray temporary;
     if (atFreeName(target, temporary, [fd](const char *name) { return linkIn(fd, name); }) != 0)
         return fail(errno);
-    int error = ::close(fd) != 0 ? errno : 0;
-    if (!error && ::rename(temporary.constData(), target.constData()) != 0)
-        error = errno;
-    if (error) {
-        ::unlink(temporary.constData());
-        return errorText(error);
-    }
-    return {};
+    return renameOver(temporary, target, ::close(fd) != 0 ? errno : 0);
 }
 #endif
 
