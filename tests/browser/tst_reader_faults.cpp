@@ -67,7 +67,8 @@ private slots:
         QTimer clock;
         connect(&clock, &QTimer::timeout, this, [&ticks] { ++ticks; });
         clock.start(10);
-        static const QRegularExpression partial(QStringLiteral("^1 of (\\d+)\u2026$"));
+        // "K of N…": K is 1 until the pages before the one shown are read.
+        static const QRegularExpression partial(QStringLiteral("^\\d+ of (\\d+)\u2026$"));
         QTRY_VERIFY_WITH_TIMEOUT(partial.match(reader->FindCount->text()).hasMatch(), 20000);
         QCOMPARE(reader->currentPage(), 5); // the first match from the page shown
         const int firstCount = partial.match(reader->FindCount->text()).captured(1).toInt();
@@ -75,11 +76,11 @@ private slots:
         // the count grows.
         const int ticksThen = ticks;
         QTRY_VERIFY_WITH_TIMEOUT(ticks >= ticksThen + 10, 20000);
-        // Still counting ("1 of N…") or, on a quick run, done ("1 of N").
-        static const QRegularExpression count(QStringLiteral("^1 of ([\\d,]+)\u2026?$"));
-        const auto counted = [&] {
-            return count.match(reader->FindCount->text()).captured(1).remove(QLatin1Char(',')).toInt();
-        };
+        // Still counting ("K of N…") or, on a quick run, done ("K of N"). K
+        // grows too once the pages before the one shown are read: their
+        // matches come first in the book.
+        static const QRegularExpression count(QStringLiteral("^\\d+ of (\\d+)\u2026?$"));
+        const auto counted = [&] { return count.match(reader->FindCount->text()).captured(1).toInt(); };
         QTRY_VERIFY_WITH_TIMEOUT(counted() > firstCount, 20000);
         // Turning pages works meanwhile.
         QTest::keyClick(reader->PageView, Qt::Key_PageDown);
