@@ -13,6 +13,23 @@
 
 namespace {
 
+// The module and the window libraries it brings look up their symbols among
+// themselves first: searched through the program's own libraries (Qt Core
+// and those it needs) first, each of the window libraries' thousands of
+// symbols costs a miss in every one of them, a fifth of the module's opening.
+// The sanitizers' interceptors sit in the program and must be found first.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kOwnScopeFirst = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kOwnScopeFirst = 0;
+#else
+constexpr int kOwnScopeFirst = RTLD_DEEPBIND;
+#endif
+#else
+constexpr int kOwnScopeFirst = RTLD_DEEPBIND;
+#endif
+
 // The windows live in modules/pagewright-windows.so in the program's folder,
 // so that the command line loads no window toolkit: it is opened only to show
 // them.
@@ -24,7 +41,7 @@ int runWindows(int argc, char **argv)
     const std::size_t slash = folder.rfind('/');
     folder = slash == std::string::npos ? std::string("./") : folder.substr(0, slash + 1);
     const std::string module = folder + "modules/pagewright-windows.so";
-    void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void *handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL | kOwnScopeFirst);
     if (!handle) {
         std::fprintf(stderr, "pagewright: the windows could not be opened: %s\n", dlerror());
         return 1;

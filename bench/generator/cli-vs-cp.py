@@ -3,17 +3,23 @@
 
 1. one page by one `pagewright --single-url ...` process against one `cp` of
    a file of the page's size (goal: at most 3.0x; the page is flushed to disk,
-   the copy is not, as in daily use);
+   the copy is not, as in daily use); beside them the floor, a copy of that
+   file by a program that links Qt Core and nothing else of Qt
+   (pagewright_bench_core_floor);
 2. 1,000 pages by one `pagewright --batch` into a fresh folder against one
    `cp -a` of that same output (goal: at most 1.15x).
 
 With --against OTHER, another pagewright build (such as main's) is timed in
-the same turns, so that the figures share the machine's load.
+the same turns, so that the figures share the machine's load. Each turn runs
+the programs in a new random order: on a virtual machine a process started
+right after another one is faster or slower by a fifth, which a fixed order
+would hand to one program alone.
 
 usage: cli-vs-cp.py [build-dir] [--runs N] [--against OTHER-pagewright]
 """
 import argparse
 import os
+import random
 import shutil
 import statistics
 import subprocess
@@ -26,6 +32,7 @@ parser.add_argument("--runs", type=int, default=25)
 parser.add_argument("--against")
 args = parser.parse_args()
 programs = {"pagewright": os.path.join(os.path.abspath(args.build), "bin/pagewright")}
+floor = os.path.join(os.path.abspath(args.build), "bench/generator/pagewright_bench_core_floor")
 if args.against:
     programs["other"] = os.path.abspath(args.against)
 env = dict(os.environ)
@@ -66,12 +73,14 @@ try:
         single(program, 0)  # the site's files are in place before the pairs
     source = os.path.join(work, "copy-source.html")
     shutil.copyfile(os.path.join(pages, "p0.html"), source)
-    one = {name: [] for name in [*programs, "cp"]}
+    commands = {name: (lambda i, program=program: single(program, i)) for name, program in programs.items()}
+    commands["cp"] = lambda i: timed(["cp", source, os.path.join(work, f"c{i}.html")])
+    commands["Qt Core floor"] = lambda i: timed([floor, source, os.path.join(work, f"f{i}.html")])
+    one = {name: [] for name in commands}
     for i in range(args.runs):
-        for name, program in programs.items():
-            one[name].append(single(program, i))
-        one["cp"].append(timed(["cp", source, os.path.join(work, f"c{i}.html")]))
-    print(f"one page, {args.runs} interleaved runs (median):")
+        for name in random.sample(list(commands), len(commands)):
+            one[name].append(commands[name](i))
+    print(f"one page, {args.runs} interleaved runs in random order (median):")
     report(one, "cp")
 
     batch = os.path.join(work, "batch.csv")
@@ -85,14 +94,14 @@ try:
     runs = max(5, args.runs // 3)
     many = {name: [] for name in [*programs, "cp -a"]}
     for i in range(runs):
-        for name, program in programs.items():
+        for name in random.sample(list(many), len(many)):
             folder = os.path.join(work, f"{name}-{i}")
-            os.mkdir(folder)
-            many[name].append(timed([program, "--batch", batch, "--folder", folder]))
+            if name == "cp -a":
+                many[name].append(timed(["cp", "-a", reference, folder]))
+            else:
+                os.mkdir(folder)
+                many[name].append(timed([programs[name], "--batch", batch, "--folder", folder]))
             shutil.rmtree(folder)
-        folder = os.path.join(work, f"cp-{i}")
-        many["cp -a"].append(timed(["cp", "-a", reference, folder]))
-        shutil.rmtree(folder)
     print(f"1,000 pages into a fresh folder, {runs} interleaved runs (median):")
     report(many, "cp -a")
 finally:

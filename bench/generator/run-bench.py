@@ -2,11 +2,12 @@
 """pagewright benchmark (headless, offscreen):
 
 1. page assembly and atomic writing, in process (pagewright_bench_page);
-2. start to chooser window shown, against a minimal Qt Widgets program, the
-   programs taking turns in the same run so that machine load hits all alike;
+2. start to chooser window shown, against a minimal Qt Widgets program with
+   one line of text (target: at most 1.15x) and one without, the programs
+   taking turns in the same run so that machine load hits all alike;
    wall time and the CPU time the process used until then;
 3. 1,000 pages by one `pagewright --batch` against one `cp` of the same
-   1,000 files (goal: at most 1.5x), both into a folder that already holds the
+   1,000 files (goal: at most 1.15x), both into a folder that already holds the
    sales site, median of 5 runs taking turns; for comparison, the same files
    flushed to disk (cp, then `sync --data` of the copies), and 200 pages the
    old way, one pagewright process a page, against one cp process a file.
@@ -32,7 +33,7 @@ pages = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
 env = dict(os.environ, QT_QPA_PLATFORM=os.environ.get("BENCH_QPA", "offscreen"), QT_LOGGING_RULES="pagewright.start.debug=true")
 pagewright = os.path.join(build, "bin/pagewright")
 minimal = os.path.join(build, "bench/generator/pagewright_bench_minimal")
-TARGET = 1.2
+TARGET = 1.15
 
 
 def time_to_window(command, marker):
@@ -75,13 +76,16 @@ def start_figures():
     for name, (wall, cpu) in medians.items():
         print(f"  {name:24s} wall {wall * 1000:7.1f} ms ({wall / base_wall:4.2f}x)   "
               f"CPU {cpu * 1000:7.1f} ms ({cpu / base_cpu:4.2f}x)")
+    # The chooser holds text, as every window of pagewright does: its
+    # yardstick is the window with one line of text.
     wall, cpu = medians["pagewright chooser"]
-    verdict = "within" if wall / base_wall <= TARGET else "over"
-    print(f"  pagewright / minimal: {wall / base_wall:.2f}x wall, {cpu / base_cpu:.2f}x CPU "
+    text_wall, text_cpu = medians["minimal, one text line"]
+    verdict = "within" if wall / text_wall <= TARGET else "over"
+    print(f"  pagewright / minimal with one text line: {wall / text_wall:.2f}x wall, {cpu / text_cpu:.2f}x CPU "
           f"({verdict} the {TARGET}x target on wall time)")
 
 
-BATCH_GOAL = 1.5
+BATCH_GOAL = 1.15
 BATCH_RUNS = 5
 
 

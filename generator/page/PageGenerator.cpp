@@ -9,8 +9,7 @@
 namespace pagewright {
 
 PageGenerator::PageGenerator(Reporter report, Confirmer confirm, Durability durability, Replacer replace)
-    : m_report(std::move(report)), m_confirm(std::move(confirm)), m_durability(durability), m_replace(std::move(replace)),
-      m_defaultFolder(defaultFolder())
+    : m_report(std::move(report)), m_confirm(std::move(confirm)), m_durability(durability), m_replace(std::move(replace))
 {
 }
 
@@ -60,8 +59,10 @@ bool PageGenerator::generate(const PageRequest &request)
 
     const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(request.folder));
     const QString path = pagePath(request.folder, pageName);
-    // The default folder is made on first use; a folder the user chose must exist.
-    if (!m_siteReady.contains(folder) && folder == m_defaultFolder && !QFileInfo(folder).isDir())
+    // The default folder is made on first use; a folder the user chose must
+    // exist. (Which folder is the default is read from the user's settings,
+    // so only when a folder is missing.)
+    if (!m_siteReady.contains(folder) && !QFileInfo(folder).isDir() && folder == defaultFolder())
         QDir().mkpath(folder);
 
     // A link of the page's name is refused below, not asked about.

@@ -56,7 +56,6 @@ private:
     Confirmer m_confirm;
     Durability m_durability;
     Replacer m_replace;
-    QString m_defaultFolder;
     QSet<QString> m_siteReady; // folders that hold the site's files
 };
 

@@ -8,9 +8,11 @@ namespace pagewright {
 
 // How a page reaches the disk. Either way the page replaces an earlier one
 // in one step, so a failed write leaves the earlier file as it was. Flushed
-// also waits until the page is on the disk itself, so it survives a power
-// cut; Unflushed leaves that to the system, as cp does: a batch of many pages
-// would otherwise spend most of its time waiting for the disk.
+// also has the page's bytes on the disk before the page takes its name, so
+// that a power cut leaves the whole page or the earlier file (for a new page:
+// the whole page or none), never an empty or partial one; Unflushed leaves
+// that to the system, as cp does: a batch of many pages would otherwise spend
+// most of its time waiting for the disk.
 enum class Durability { Flushed, Unflushed };
 
 // Writes the page atomically: either the whole file is in place afterwards or

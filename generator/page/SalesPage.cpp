@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QResource>
 #include <QUrl>
 
 #include <algorithm>
@@ -13,12 +14,14 @@ namespace pagewright {
 
 namespace {
 
+// The fragments are stored uncompressed: this is their bytes in the program,
+// not a copy.
 QByteArray readFragment(const char *name)
 {
-    QFile file(QStringLiteral(":/fragments/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
+    const QResource resource(QStringLiteral(":/fragments/") + QLatin1String(name));
+    if (!resource.isValid())
         qFatal("pagewright: fragment %s missing from the resources", name);
-    return file.readAll();
+    return resource.uncompressedData();
 }
 
 } // namespace
@@ -35,8 +38,12 @@ Fragments fragments(OrderKind kind)
                              + readFragment("Text5.html"),
                          readFragment("Text6.html"), readFragment("Text7.html")};
     };
-    static const Fragments single = read(true), code = read(false);
-    return kind == OrderKind::SingleUrl ? single : code;
+    if (kind == OrderKind::SingleUrl) {
+        static const Fragments single = read(true);
+        return single;
+    }
+    static const Fragments code = read(false);
+    return code;
 }
 
 QString escapeHtml(const QString &text)

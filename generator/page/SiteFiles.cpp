@@ -4,7 +4,6 @@
 #include "page/SalesPage.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -19,13 +18,14 @@ namespace {
 const QString kResourceRoot = QStringLiteral(":/site/");
 const QString kContents = QStringLiteral("contents.html");
 
-QStringList siteFileNames()
+// The site's files relative to its folder, sorted: the build writes the list
+// from the files it puts into the resources, so that it need not be read
+// from them each run.
+const QStringList &siteFileNames()
 {
-    QStringList names;
-    QDirIterator it(kResourceRoot, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names << it.next().mid(kResourceRoot.size());
-    names.sort();
+    static const QStringList names = {
+#include "SiteFileNames.inc"
+    };
     return names;
 }
 
@@ -107,8 +107,7 @@ SiteCopy copySiteFiles(const QString &folder, const QString &pageFile)
 
 QString siteFileTaken(const QString &pageFile)
 {
-    static const QStringList names = siteFileNames();
-    for (const QString &name : names) {
+    for (const QString &name : siteFileNames()) {
         if (name.compare(pageFile, Qt::CaseInsensitive) == 0)
             return name;
     }
