@@ -1,6 +1,7 @@
 #include "FormLook.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 #include <QObject>
 #include <QScreen>
 #include <QStringList>
@@ -10,7 +11,18 @@ namespace corvane {
 
 QFont formFont()
 {
-    QFont font(QStringList{QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
+    // Only the families this system has: for a family it lacks, every font
+    // made from this one (bold, underlined, a size of its own) would have the
+    // font library work out that family's stand-ins again before taking the
+    // next family of the list.
+    static const QStringList families = [] {
+        QStringList wanted{QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")};
+        const QStringList present = QFontDatabase::families();
+        wanted.removeIf([&present](const QString &family) { return !present.contains(family, Qt::CaseInsensitive); });
+        wanted << QStringLiteral("sans-serif");
+        return wanted;
+    }();
+    QFont font(families);
     font.setPointSizeF(8.25);
     return font;
 }
