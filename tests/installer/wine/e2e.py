@@ -111,8 +111,50 @@ def wine(prefix, *args, relay_log=None, timeout=300, cwd=None):
             stderr.close()
 
 
+# Programs Wine itself starts in a prefix. Once only these are left, the
+# server ends them and exits, but only after a grace of about 2 s.
+WINE_SYSTEM = {"services.exe", "explorer.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe"}
+
+
+def prefix_processes(prefix):
+    """(pid, program) of each process of the prefix but its server; the
+    program is the file name of a Windows program ("regsvr32.exe")."""
+    wanted = b"WINEPREFIX=" + os.fsencode(prefix)
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if wanted not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                argv0 = f.read().split(b"\0")[0].decode(errors="replace")
+        except OSError:  # gone meanwhile, or not ours to read
+            continue
+        program = re.split(r"[\\/]", argv0)[-1].strip().lower()
+        if not program.startswith("wineserver"):
+            found.append((int(entry), program))
+    return found
+
+
 def wait_server(prefix):
-    subprocess.run(["wineserver", "-w"], env=wine_env(prefix), timeout=300, check=False)
+    """Waits until the prefix's own processes (a registration not waited
+    for among them) have ended and its server has saved the registry and
+    exited. When only Wine's programs are left, the server is told to end
+    them at once (as `wineserver -k` does) instead of after its grace."""
+    env = wine_env(prefix)
+    deadline = time.monotonic() + 300
+    while time.monotonic() < deadline:
+        left = prefix_processes(prefix)
+        if not left:
+            break
+        if all(program in WINE_SYSTEM for _, program in left):
+            subprocess.run(["wineserver", "-k"], env=env, timeout=60, check=False,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            break
+        time.sleep(0.02)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=300, check=False)
 
 
 def make_template(work):
