@@ -11,9 +11,9 @@
 
 With --against OTHER, another pagewright build (such as main's) is timed in
 the same turns, so that the figures share the machine's load. Each turn runs
-the programs in a new random order: on a virtual machine a process started
-right after another one is faster or slower by a fifth, which a fixed order
-would hand to one program alone.
+the programs in a new random order, so that whatever a run leaves behind for
+the next (caches, the disk's queue) falls on each program alike. Each program
+writes pages of its own names: every page it writes is a new one.
 
 usage: cli-vs-cp.py [build-dir] [--runs N] [--against OTHER-pagewright]
 """
@@ -67,13 +67,14 @@ def report(samples, base):
 try:
     pages = os.path.join(work, "pages")
     os.mkdir(pages)
-    single = lambda program, i: timed([program, "--single-url", "https://example.com/buy", "--email",
-                                       "reseller@example.com", "--folder", pages, "--name", f"p{i}"])
-    for program in programs.values():
-        single(program, 0)  # the site's files are in place before the pairs
+    single = lambda program, page: timed([program, "--single-url", "https://example.com/buy", "--email",
+                                          "reseller@example.com", "--folder", pages, "--name", page])
+    for name, program in programs.items():
+        single(program, f"{name}-first")  # the site's files are in place before the pairs
     source = os.path.join(work, "copy-source.html")
-    shutil.copyfile(os.path.join(pages, "p0.html"), source)
-    commands = {name: (lambda i, program=program: single(program, i)) for name, program in programs.items()}
+    shutil.copyfile(os.path.join(pages, "pagewright-first.html"), source)
+    commands = {name: (lambda i, name=name, program=program: single(program, f"{name}-{i}"))
+                for name, program in programs.items()}
     commands["cp"] = lambda i: timed(["cp", source, os.path.join(work, f"c{i}.html")])
     commands["Qt Core floor"] = lambda i: timed([floor, source, os.path.join(work, f"f{i}.html")])
     one = {name: [] for name in commands}
