@@ -142,7 +142,8 @@ def wait_server(prefix):
     """Waits until the prefix's own processes (a registration not waited
     for among them) have ended and its server has saved the registry and
     exited. When only Wine's programs are left, the server is told to end
-    them at once (as `wineserver -k` does) instead of after its grace."""
+    them at once (`wineserver -k`) instead of after its grace; it saves the
+    registry as it exits either way."""
     env = wine_env(prefix)
     deadline = time.monotonic() + 300
     while time.monotonic() < deadline:
