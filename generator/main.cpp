@@ -18,14 +18,8 @@ namespace {
 // and those it needs) first, each of the window libraries' thousands of
 // symbols costs a miss in every one of them, a fifth of the module's opening.
 // The sanitizers' interceptors sit in the program and must be found first.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef CORVANE_SANITIZED
 constexpr int kOwnScopeFirst = 0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kOwnScopeFirst = 0;
-#else
-constexpr int kOwnScopeFirst = RTLD_DEEPBIND;
-#endif
 #else
 constexpr int kOwnScopeFirst = RTLD_DEEPBIND;
 #endif
