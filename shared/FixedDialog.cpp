@@ -62,9 +62,9 @@ void FixedDialog::showEvent(QShowEvent *event)
     m_placed = true;
     QWidget *opener = parentWidget() ? parentWidget()->window() : nullptr;
     if ((m_options & OverOpener) && opener && opener->isVisible()) {
-        QRect frame = frameGeometry();
+        QRect frame = OnScreen::frameGeometry(this);
         frame.moveCenter(opener->frameGeometry().center());
-        move(frame.topLeft());
+        OnScreen::placeFrame(this, frame.topLeft());
     } else {
         centreOnScreen(this, opener ? opener->screen() : QGuiApplication::primaryScreen());
     }

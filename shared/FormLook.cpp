@@ -1,5 +1,7 @@
 #include "FormLook.h"
 
+#include "OnScreen.h"
+
 #include <QEvent>
 #include <QFontDatabase>
 #include <QObject>
@@ -31,9 +33,10 @@ void centreOnScreen(QWidget *window, const QScreen *screen)
 {
     if (!screen)
         return;
-    QRect frame = window->frameGeometry();
+    // The frame the window will have, where the window manager told it.
+    QRect frame = OnScreen::frameGeometry(window);
     frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
+    OnScreen::placeFrame(window, frame.topLeft());
 }
 
 namespace {

@@ -1,8 +1,12 @@
 #include "OnScreen.h"
 
+#include "FrameExtents.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -40,12 +44,43 @@ OnScreen *keepOnScreen(QWidget *window)
 QMargins OnScreen::frameMargins(const QWidget *window)
 {
     // The native window's: a widget learns its frame only when it moves.
-    if (const QWindow *handle = window->windowHandle())
-        return handle->frameMargins();
-    const QRect frame = window->frameGeometry();
-    const QRect inner = window->geometry();
-    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-            frame.bottom() - inner.bottom()};
+    QMargins frame;
+    if (const QWindow *handle = window->windowHandle()) {
+        frame = handle->frameMargins();
+    } else {
+        const QRect outer = window->frameGeometry();
+        const QRect inner = window->geometry();
+        frame = {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                 outer.bottom() - inner.bottom()};
+    }
+    // Not mapped yet: the frame the window manager said it will give.
+    if (frame.isNull()) {
+        if (const auto *keeper = window->findChild<OnScreen *>(QString(), Qt::FindDirectChildrenOnly))
+            return keeper->m_announced;
+    }
+    return frame;
+}
+
+QRect OnScreen::frameGeometry(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return {handle ? handle->framePosition() : window->pos(), window->size().grownBy(frameMargins(window))};
+}
+
+void OnScreen::placeFrame(QWidget *window, QPoint topLeft)
+{
+    const QRect frame = frameGeometry(window);
+    if (const QScreen *screen = window->screen()) {
+        const QRect available = screen->availableGeometry();
+        topLeft = {std::clamp(topLeft.x(), available.left(), std::max(available.left(), available.right() + 1 - frame.width())),
+                   std::clamp(topLeft.y(), available.top(), std::max(available.top(), available.bottom() + 1 - frame.height()))};
+    }
+    if (topLeft == frame.topLeft())
+        return;
+    if (QWindow *handle = window->windowHandle())
+        handle->setFramePosition(topLeft); // the widget learns its frame only when it moves
+    else
+        window->move(topLeft);
 }
 
 bool OnScreen::eventFilter(QObject *watched, QEvent *event)
@@ -64,6 +99,8 @@ bool OnScreen::eventFilter(QObject *watched, QEvent *event)
                 if (handle)
                     handle->installEventFilter(this);
             }
+            // Shown, not yet mapped: sized and placed for its frame now.
+            fitForAnnouncedFrame();
             checkSoon();
             break;
         case QEvent::WindowActivate:
@@ -76,8 +113,8 @@ bool OnScreen::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     } else if (watched == m_handle && event->type() == QEvent::Expose && !m_exposed && m_handle->isExposed()) {
-        // Mapped, so framed and placed by the window manager: whatever
-        // placement it dropped on the way is asked for again, once.
+        // Mapped, so framed and placed by the window manager: checked once,
+        // and moved only where the frame is not inside the area.
         m_exposed = true;
         QTimer::singleShot(0, this, [this] { check(true); });
     }
@@ -111,7 +148,19 @@ void OnScreen::checkSoon()
     });
 }
 
-void OnScreen::check(bool again)
+void OnScreen::fitForAnnouncedFrame()
+{
+    if (!m_handle)
+        return;
+    m_announced = requestFrameExtents(m_handle).value_or(QMargins());
+    if (m_announced.isNull())
+        return;
+    // A window that lays itself out for its frame does so before mapping.
+    emit frameChanged();
+    fit(m_announced);
+}
+
+void OnScreen::check(bool exposed)
 {
     if (!m_window->isVisible())
         return;
@@ -120,11 +169,11 @@ void OnScreen::check(bool again)
         return; // the frame of a size that is still changing
     if (frame != m_fitted) {
         emit frameChanged();
-        fit(frameMargins(m_window), again);
-    } else if (again || tooLarge(frame)) {
-        // Asked again, or grown past the room since (a size the window
+        fit(frameMargins(m_window));
+    } else if (exposed || tooLarge(frame)) {
+        // Just mapped, or grown past the room since (a size the window
         // manager kept or a layout asked for): fitted once more.
-        fit(frame, again);
+        fit(frame);
     }
     // Fitted with this frame otherwise; the user may move the window since.
 }
@@ -144,13 +193,11 @@ bool OnScreen::tooLarge(const QMargins &frame) const
     return m_window->width() > fits.width() || m_window->height() > fits.height();
 }
 
-void OnScreen::fit(const QMargins &frame, bool again)
+void OnScreen::fit(const QMargins &frame)
 {
     m_fitted = frame;
-    const QScreen *screen = m_window->screen();
-    if (!screen)
+    if (!m_window->screen())
         return;
-    const QRect available = screen->availableGeometry();
     const QSize room = this->room(frame);
     const int dx = std::max(0, m_window->width() - room.width());
     const int dy = std::max(0, m_window->height() - room.height());
@@ -159,21 +206,51 @@ void OnScreen::fit(const QMargins &frame, bool again)
             m_window->resize(m_window->size().boundedTo(room).expandedTo(m_window->minimumSize()));
         else if (m_givesWay)
             shrinkFixed(dx, dy);
+        else
+            scrollFixed(room);
     }
     // The frame's top left: inside the area, or at its top left when the
     // window is larger still (so its title bar can be reached).
-    const QSize outer = m_window->size().grownBy(frame);
-    QWindow *handle = m_window->windowHandle();
-    const QPoint at = handle ? handle->framePosition() : m_window->pos();
-    const QPoint placed(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width())),
-                        std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() + 1 - outer.height())));
-    // Asked again only of a framed window, where a window manager placed it.
-    if (placed == at && !(again && !frame.isNull()))
-        return;
-    if (handle)
-        handle->setFramePosition(placed);
-    else
-        m_window->move(placed);
+    placeFrame(m_window, frameGeometry(m_window).topLeft());
+}
+
+void OnScreen::scrollFixed(const QSize &room)
+{
+    if (m_window->layout())
+        return; // a laid-out window sizes its controls itself
+    auto *area = m_window->findChild<QScrollArea *>(QStringLiteral("OnScreenScroll"), Qt::FindDirectChildrenOnly);
+    if (!area) {
+        // The controls keep their places and their order, on a page of the
+        // window's designed size that scrolls.
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("OnScreenPage"));
+        page->setFixedSize(m_window->size());
+        const auto controls = m_window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget *control : controls) {
+            if (control->isWindow())
+                continue;
+            const QRect place = control->geometry();
+            const bool shown = !control->isHidden();
+            control->setParent(page);
+            control->setGeometry(place);
+            control->setVisible(shown);
+        }
+        area = new QScrollArea(m_window);
+        area->setObjectName(QStringLiteral("OnScreenScroll"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidget(page);
+        area->show();
+    }
+    // Room for the scroll bar of the direction that is cut, where there is room.
+    const QSize page = area->widget()->size();
+    const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    QSize size = page.boundedTo(room);
+    if (size.height() < page.height())
+        size.setWidth(std::min(room.width(), page.width() + bar));
+    if (size.width() < page.width())
+        size.setHeight(std::min(room.height(), page.height() + bar));
+    m_window->setFixedSize(size);
+    area->setGeometry(m_window->rect());
 }
 
 void OnScreen::shrinkFixed(int dx, int dy)

@@ -18,7 +18,7 @@ namespace {
 
 // A frame the window manager has not told yet: borders and a title bar.
 constexpr QMargins assumedFrame{4, 30, 4, 4};
-constexpr int navPitchMinimum = 22; // between the navigation links, closed up
+constexpr int navPitchMinimum = 18; // between the navigation links, closed up: a link and a pixel
 
 QRect scaledInto(const QRect &designed, int width, int height, bool alignBottom)
 {
@@ -35,6 +35,10 @@ ScreenFit::ScreenFit(frmMain &window)
     : m_window(window)
 {
     frmMain &w = window;
+    // A link as wide as its text, where the panel has room: the designed
+    // widths were measured for another font.
+    for (QWidget *link : {w.lblnav1, w.lblnav2, w.lblnav8, w.lblnav3, w.lblnav4, w.lblnav5, w.lblnav6, w.lblnav7})
+        link->resize(std::max(link->width(), std::min(link->sizeHint().width(), w.Frame1->width() - link->x() - 2)), link->height());
     for (QWidget *control :
          std::initializer_list<QWidget *>{w.Toolbar1, w.Frame1, w.lblnav1, w.lblnav2, w.lblnav8, w.lblnav3, w.lblnav4,
                                           w.lblnav5, w.lblnav6, w.lblnav7, w.Image1, w.UrlBox, w.UrlGo, w.Frame3,
@@ -102,18 +106,8 @@ void ScreenFit::apply()
     placeLeftColumn(page.bottom() - dy);
 
     // The frame stays on the screen, wherever the window was.
-    if (screen && w.isVisible()) {
-        QWindow *handle = w.windowHandle();
-        QRect frame(handle ? handle->framePosition() : w.pos(), w.size().grownBy(m_frame));
-        const QPoint topLeft(std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() + 1 - frame.width())),
-                             std::clamp(frame.top(), available.top(), std::max(available.top(), available.bottom() + 1 - frame.height())));
-        if (topLeft != frame.topLeft()) {
-            if (handle)
-                handle->setFramePosition(topLeft); // the widget learns its frame only when it moves
-            else
-                w.move(topLeft);
-        }
-    }
+    if (screen && w.isVisible())
+        corvane::OnScreen::placeFrame(&w, corvane::OnScreen::frameGeometry(&w).topLeft());
 }
 
 // The navigation panel and the store picture below it share the room left of

@@ -50,6 +50,28 @@ QStringList allowedActions(const QWidget *window)
     return line.mid(equals + 3).split(QStringLiteral(", "));
 }
 
+// With ONSCREEN_SHOTS naming a folder, the whole screen as the window
+// system shows it (frames included) is saved there for each window, to look at.
+void saveScreenshot(QWidget *window, const char *row)
+{
+    const QString folder = qEnvironmentVariable("ONSCREEN_SHOTS");
+    if (folder.isEmpty())
+        return;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QString name = QStringLiteral("%1/%2-x%3-%4.png")
+                             .arg(folder)
+                             .arg(QStringLiteral("%1x%2").arg(screen->size().width() * screen->devicePixelRatio())
+                                      .arg(screen->size().height() * screen->devicePixelRatio()))
+                             .arg(qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")), QString::fromLatin1(row).replace(QLatin1Char(' '), QLatin1Char('-')));
+    window->repaint(); // painted before the picture is taken
+    QCoreApplication::processEvents();
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (wayland)
+        QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$(mktemp -d)\" && weston-screenshooter && mv wayland-screenshot-*.png \"$0\""), name});
+    else
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), name});
+}
+
 } // namespace
 
 class tst_OnScreen : public QObject
@@ -142,6 +164,7 @@ private slots:
             QVERIFY2(available.contains(onScreen), qPrintable(describe(onScreen)));
             QVERIFY(window->rect().contains(QRect(control->mapTo(window.get(), QPoint()), control->size())));
         }
+        saveScreenshot(window.get(), QTest::currentDataTag());
     }
 };
 
