@@ -7,7 +7,7 @@
 size=$1
 shift
 dir=$(mktemp -d) || exit 1
-Xvfb -displayfd 3 -nolisten tcp -screen 0 "${size}x24" 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${size}x24" 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
 xvfb=$!
 cleanup() {
     [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
@@ -24,10 +24,10 @@ until grep -q '^[0-9]' "$dir/display" 2>/dev/null; do
 done
 DISPLAY=:$(head -n1 "$dir/display")
 export DISPLAY
-openbox >/dev/null 2>&1 &
+openbox >"$dir/openbox.log" 2>&1 &
 wm=$!
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    kill -0 "$wm" 2>/dev/null || { echo "run-with-openbox.sh: openbox did not start" >&2; exit 1; }
+    kill -0 "$wm" 2>/dev/null || { echo "run-with-openbox.sh: openbox did not start on $DISPLAY" >&2; cat "$dir/openbox.log" >&2; exit 1; }
     sleep 0.05
 done
 "$@"
