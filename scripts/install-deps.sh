@@ -15,6 +15,8 @@ packages=(
   fonts-dejavu-core
   # headless display, screenshots and the benchmark's timing tools
   xvfb xauth x11-utils openbox imagemagick time procps python3
+  # the windows under a Wayland compositor (tests: ctest -L wayland)
+  weston qt6-wayland
   # the X11 frame asked for before a window is mapped (shared/FrameExtents)
   libxcb1-dev
   # pagewright's demo-site pictures: SVG sources rendered at build time

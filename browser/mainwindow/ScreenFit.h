@@ -35,7 +35,7 @@ public:
     QSize shortfall() const { return m_shortfall; }
 
     // The smallest page the window shrinks to.
-    static constexpr QSize minimumPage{240, 160};
+    static constexpr QSize minimumPage{240, 120};
 
 private:
     QMargins frameMargins() const;

@@ -29,6 +29,16 @@
 
 namespace {
 
+bool x11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool wayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 QString describe(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -57,16 +67,17 @@ void saveScreenshot(QWidget *window, const char *row)
     const QString folder = qEnvironmentVariable("ONSCREEN_SHOTS");
     if (folder.isEmpty())
         return;
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QString name = QStringLiteral("%1/%2-x%3-%4.png")
-                             .arg(folder)
-                             .arg(QStringLiteral("%1x%2").arg(screen->size().width() * screen->devicePixelRatio())
-                                      .arg(screen->size().height() * screen->devicePixelRatio()))
-                             .arg(qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")), QString::fromLatin1(row).replace(QLatin1Char(' '), QLatin1Char('-')));
+    const QScreen *screen = window->screen();
+    const qreal scale = screen->devicePixelRatio();
+    const QString name = QStringLiteral("%1/%2%3x%4-x%5-%6.png")
+                             .arg(folder, wayland() ? QStringLiteral("wayland-") : QString())
+                             .arg(qRound(screen->size().width() * scale))
+                             .arg(qRound(screen->size().height() * scale))
+                             .arg(scale)
+                             .arg(QString::fromLatin1(row).replace(QLatin1Char(' '), QLatin1Char('-')));
     window->repaint(); // painted before the picture is taken
     QCoreApplication::processEvents();
-    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    if (wayland)
+    if (wayland())
         QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$(mktemp -d)\" && weston-screenshooter && mv wayland-screenshot-*.png \"$0\""), name});
     else
         QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), name});
@@ -81,8 +92,18 @@ class tst_OnScreen : public QObject
 private slots:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("needs an X server with a window manager (tst_onscreen_*)");
+        if (!x11() && !wayland())
+            QSKIP("needs an X server with a window manager or a Wayland compositor (tst_onscreen_*)");
+    }
+
+    // The splash is a picture alone: no title bar, no buttons.
+    void splashHasNoFrame()
+    {
+        frmSplash splash([] {});
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash, 20000));
+        QVERIFY(splash.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(splash.windowHandle()->frameMargins(), QMargins());
     }
 
     void windowInsideAvailableArea_data()
@@ -129,6 +150,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get(), 20000));
         QCOMPARE(window->minimumSize() != window->maximumSize(), resizable);
         QCOMPARE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint), resizable);
+        if (wayland())
+            return; // the compositor takes the equal smallest and largest sizes as fixed
         // The window manager has taken the window and published what it allows.
         QStringList actions;
         QTRY_VERIFY_WITH_TIMEOUT((actions = allowedActions(window.get())).contains(QStringLiteral("_NET_WM_ACTION_MOVE")),
@@ -151,6 +174,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(handle->frameMargins().top() > 0, 20000);
         const QRect available = window->screen()->availableGeometry();
         const auto frame = [&] { return handle->frameGeometry(); };
+        if (wayland()) {
+            // A Wayland client has no place of its own: the compositor places
+            // it, and the window with its decoration must fit the output.
+            QTRY_VERIFY2_WITH_TIMEOUT(available.width() >= frame().width() && available.height() >= frame().height(),
+                                      qPrintable(QStringLiteral("frame %1 on %2").arg(describe(frame()), describe(available))),
+                                      20000);
+            if (!lastControl.isEmpty()) {
+                auto *control = window->findChild<QWidget *>(lastControl);
+                QVERIFY(control);
+                QVERIFY(window->rect().contains(QRect(control->mapTo(window.get(), QPoint()), control->size())));
+            }
+            saveScreenshot(window.get(), QTest::currentDataTag());
+            return;
+        }
         QTRY_VERIFY2_WITH_TIMEOUT(available.contains(frame()),
                                   qPrintable(QStringLiteral("frame %1 on %2 (scale %3)")
                                                  .arg(describe(frame()), describe(available),

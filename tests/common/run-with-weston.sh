@@ -1,0 +1,38 @@
+#!/bin/sh
+# Runs a test program as a Wayland client of a fresh headless weston with an
+# output of SIZE at SCALE: run-with-weston.sh SIZE SCALE PROGRAM [ARGS...].
+# The desktop shell runs without its panel: a Wayland client is told its
+# output's size, not the room a panel leaves. Screenshots are allowed
+# (weston-screenshooter; pixman draws the output so that there is one to
+# take). The program starts once the compositor's socket is there.
+size=$1
+scale=$2
+shift 2
+dir=$(mktemp -d) || exit 1
+chmod 700 "$dir"
+cat >"$dir/weston.ini" <<INI
+[core]
+idle-time=0
+[shell]
+panel-position=none
+background-color=0xff304050
+INI
+XDG_RUNTIME_DIR=$dir
+export XDG_RUNTIME_DIR
+unset DISPLAY
+# The output's mode is given in logical pixels: SIZE is the device's.
+weston --backend=headless-backend.so --width=$((${size%x*} / scale)) --height=$((${size#*x} / scale)) --scale="$scale" \
+    --use-pixman --socket=wayland-test --config="$dir/weston.ini" --debug >"$dir/weston.log" 2>&1 &
+weston=$!
+cleanup() {
+    kill "$weston" 2>/dev/null
+    wait "$weston" 2>/dev/null
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+until [ -S "$dir/wayland-test" ] && grep -q "launching '.*weston-desktop-shell'" "$dir/weston.log"; do
+    kill -0 "$weston" 2>/dev/null || { echo "run-with-weston.sh: weston did not start" >&2; cat "$dir/weston.log" >&2; exit 1; }
+    sleep 0.05
+done
+WAYLAND_DISPLAY=wayland-test QT_QPA_PLATFORM=wayland "$@"
