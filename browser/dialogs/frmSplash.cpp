@@ -27,8 +27,9 @@ frmSplash::frmSplash(std::function<void()> showMain, QWidget *parent)
     setupUi(this);
     corvane::setSharpPicture(Image1, QStringLiteral(":/images/banner.png"));
     // A fixed-size tool window without title bar or close box, kept out of
-    // the task bar.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint);
+    // the task bar; frameless, so that a compositor or toolkit that draws
+    // window decorations itself draws none.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
     // Background in the system's window colour (a text field's white), while
     // the labels keep drawing with their own text colours.

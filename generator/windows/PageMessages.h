@@ -20,7 +20,8 @@ bool generatePage(QWidget *owner, const PageRequest &request);
 void showMessage(QWidget *owner, const Message &message);
 
 // text with a zero-width space after every `width` characters without a blank,
-// so that a label can wrap a long name.
-QString wrapLongWords(const QString &text, qsizetype width = 60);
+// so that a label can wrap a long name. 48 characters of the form font still
+// fit the message box of a 512-pixel-wide screen (1024x768 at twice the scale).
+QString wrapLongWords(const QString &text, qsizetype width = 48);
 
 } // namespace pagewright

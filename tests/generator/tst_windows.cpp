@@ -439,6 +439,10 @@ void TestWindows::links()
         window = std::make_unique<frmML>();
     else
         window = std::make_unique<frmPaypal>();
+    // On a desktop the links go to xdg-open itself (its failure is told),
+    // not to the handler that records them here.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QSKIP("links are recorded offscreen only");
     window->show();
     auto *link = window->findChild<QLabel *>(label);
     QVERIFY(link);
