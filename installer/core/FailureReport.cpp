@@ -66,8 +66,8 @@ void FailureReport::record_pair(const char* folder, const Dword (&error)[2]) {
 
 // One message naming each file that could not be written and each plug-in
 // folder that got no copy, and why.
-void FailureReport::show() {
-    char text[kMaxReportedFailures * (MAX_PATH_ + 48) + 512];
+void FailureReport::compose(char (&text)[kReportTextSize]) const {
+    text[0] = '\0';
     std::size_t length = 0;
     append(text, sizeof text, length, messages::kIncomplete);
     const int named = failure_count_ < kMaxReportedFailures ? failure_count_ : kMaxReportedFailures;
@@ -99,7 +99,6 @@ void FailureReport::show() {
     }
     if (earlier_kept_) append(text, sizeof text, length, messages::kKeptFooter);
     append(text, sizeof text, length, messages::kRetryFooter);
-    p_.MessageBoxA(NO_OWNER, text, messages::kInstallerCaption, MB_OK_);
 }
 
 }  // namespace ri

@@ -6,6 +6,8 @@
 #include "PathText.h"
 #include "Platform.h"
 
+#include <cstddef>
+
 namespace ri {
 
 // More than kMaxReportedFailures are counted, not named.
@@ -17,6 +19,9 @@ struct WriteFailure {
     bool folder;         // a plug-in folder that got no copy, not a file
     bool key;            // a registry key where the search for plug-in folders stopped
 };
+
+// Room for the closing message: every failure named, and the lines around them.
+inline constexpr std::size_t kReportTextSize = kMaxReportedFailures * (MAX_PATH_ + 48) + 512;
 
 // The words for a Windows error, or null.
 const char* reason_in_words(Dword error);
@@ -30,8 +35,8 @@ public:
     void record(const char* path, Dword error, const char* reason = nullptr, bool folder = false, bool key = false);
     // Each file of the plug-in pair that could not be put into folder.
     void record_pair(const char* folder, const Dword (&error)[2]);
-    // One message naming each failure and why.
-    void show();
+    // The text of one message naming each failure and why.
+    void compose(char (&text)[kReportTextSize]) const;
 
     int count() const { return failure_count_; }
     const WriteFailure& at(int i) const { return failures_[i]; }  // i < kMaxReportedFailures

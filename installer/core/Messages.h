@@ -50,6 +50,13 @@ inline constexpr const char* kDevicePath = "a device path, not a folder";
 inline constexpr const char* kSearchStopped = "too many keys below it; the rest was not searched";
 inline constexpr const char* kBadCharacter = "a character in it cannot be used";
 inline constexpr const char* kUnreachable = "the network location cannot be reached";
+inline constexpr const char* kReaderFailed = "the reader could not install itself";
+inline constexpr const char* kFolderInTheWay = "a folder of this name is in the way";
+
+// The silent run's log in the user's temporary folder: each message's
+// caption and text, then the exit code.
+inline constexpr const char* kLogName = "readerinstaller.log";
+inline constexpr const char* kLogExitCode = "Exit code ";
 }  // namespace messages
 
 }  // namespace ri

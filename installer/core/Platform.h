@@ -139,6 +139,12 @@ public:
     // goes to tempFileName (MAX_PATH characters). 0 on failure.
     virtual Uint GetTempFileNameA(const char* path, const char* prefix, Uint unique,
                                   char* tempFileName) = 0;
+    // A second name for an existing file (no security attributes); fails
+    // where the file system has no hard links.
+    virtual Bool CreateHardLinkA(const char* fileName, const char* existingFileName) = 0;
+    // The user's temporary folder, with its final backslash; results as
+    // GetEnvironmentVariableA's.
+    virtual Dword GetTempPathA(Dword size, char* buffer) = 0;
     virtual Dword GetLastError() = 0;
 
     // Processes. CreateProcessA: the child inherits the installer's handles,
@@ -147,6 +153,7 @@ public:
     virtual Bool CreateProcessA(const char* applicationName, char* commandLine,
                                 ProcessInformation* info) = 0;
     virtual Dword WaitForSingleObject(Handle object, Dword milliseconds) = 0;
+    virtual Bool GetExitCodeProcess(Handle process, Dword* exitCode) = 0;
 
     // A named mutex, not owned, default security. When it existed already the
     // handle is to that one and GetLastError gives ERROR_ALREADY_EXISTS_.

@@ -23,17 +23,19 @@ void Registration::regsvr32(const char* options, const char* path, bool wait) {
 }
 
 // A process not waited for (the registration) is kept until the run ends.
-void Registration::start(const char* application, char* commandLine, bool wait) {
+bool Registration::start(const char* application, char* commandLine, bool wait, Dword* exitCode) {
     ProcessInformation info;
-    if (!p_.CreateProcessA(application, commandLine, &info)) return;
+    if (!p_.CreateProcessA(application, commandLine, &info)) return false;
     p_.CloseHandle(info.thread);
     if (wait) {
         p_.WaitForSingleObject(info.process, INFINITE_);
+        if (exitCode != nullptr && !p_.GetExitCodeProcess(info.process, exitCode)) *exitCode = ~Dword{0};  // unknown: no success
         p_.CloseHandle(info.process);
     } else {
         finish(0);
         process_ = info.process;
     }
+    return true;
 }
 
 // Waits up to milliseconds for the registration to end, and lets it go.

@@ -16,8 +16,10 @@ public:
     // regsvr32.exe from the system folder, named by full path, with the
     // control's path in quotes; waited for, or kept until finish().
     void regsvr32(const char* options, const char* path, bool wait);
-    // Starts a program; one not waited for is kept until finish().
-    void start(const char* application, char* commandLine, bool wait);
+    // Starts a program; one not waited for is kept until finish(). False
+    // when it could not be started; exitCode (when given) receives the exit
+    // code of one waited for.
+    bool start(const char* application, char* commandLine, bool wait, Dword* exitCode = nullptr);
     // Waits up to milliseconds for a registration not waited for, and lets it go.
     void finish(Dword milliseconds);
 

@@ -109,6 +109,12 @@ Uint Win32Platform::GetTempFileNameA(const char* path, const char* prefix, Uint 
     return ::GetTempFileNameA(path, prefix, unique, tempFileName);
 }
 
+Bool Win32Platform::CreateHardLinkA(const char* fileName, const char* existingFileName) {
+    return ::CreateHardLinkA(fileName, existingFileName, nullptr);
+}
+
+Dword Win32Platform::GetTempPathA(Dword size, char* buffer) { return ::GetTempPathA(size, buffer); }
+
 Dword Win32Platform::GetLastError() { return ::GetLastError(); }
 
 Bool Win32Platform::CreateProcessA(const char* applicationName, char* commandLine, ProcessInformation* info) {
@@ -125,6 +131,10 @@ Bool Win32Platform::CreateProcessA(const char* applicationName, char* commandLin
 
 Dword Win32Platform::WaitForSingleObject(Handle object, Dword milliseconds) {
     return ::WaitForSingleObject(to_win<HANDLE>(object), milliseconds);
+}
+
+Bool Win32Platform::GetExitCodeProcess(Handle process, Dword* exitCode) {
+    return ::GetExitCodeProcess(to_win<HANDLE>(process), reinterpret_cast<DWORD*>(exitCode));
 }
 
 Handle Win32Platform::CreateMutexA(const char* name) {

@@ -37,10 +37,13 @@ public:
     Bool CopyFileA(const char* existingFileName, const char* newFileName, Bool failIfExists) override;
     Bool MoveFileExA(const char* existingFileName, const char* newFileName, Dword flags) override;
     Uint GetTempFileNameA(const char* path, const char* prefix, Uint unique, char* tempFileName) override;
+    Bool CreateHardLinkA(const char* fileName, const char* existingFileName) override;
+    Dword GetTempPathA(Dword size, char* buffer) override;
     Dword GetLastError() override;
     Bool CreateProcessA(const char* applicationName, char* commandLine,
                         ProcessInformation* info) override;
     Dword WaitForSingleObject(Handle object, Dword milliseconds) override;
+    Bool GetExitCodeProcess(Handle process, Dword* exitCode) override;
     Handle CreateMutexA(const char* name) override;
     int MessageBoxA(Window owner, const char* text, const char* caption, Uint type) override;
     Bool IsDBCSLeadByte(unsigned char testChar) override;

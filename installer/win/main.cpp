@@ -1,6 +1,7 @@
 // readerinstaller: installs the QVX Reader from the files carried as
-// resources, in one pass without a window. The command line is not read and
-// the exit code is always 0.
+// resources, in one pass without a window. /S on the command line: no
+// message box, the messages go to a log in the user's temporary folder. The
+// exit code says what could not be installed (0: everything is in place).
 #include "Installer.h"
 #include "Win32Platform.h"
 
@@ -25,9 +26,10 @@ void restrict_dll_search() {
 // handlers): about 6 KiB less program.
 extern "C" __attribute__((force_align_arg_pointer)) void WINAPI readerinstaller_entry() {
     restrict_dll_search();
+    UINT code = 0;
     {
         ri::Win32Platform platform(GetModuleHandleA(nullptr));
-        ri::Installer(platform).run();
+        code = ri::Installer(platform, ri::has_silent_switch(GetCommandLineA())).run();
     }
-    ExitProcess(0);
+    ExitProcess(code);
 }

@@ -105,7 +105,16 @@ std::string FakePlatform::file_bytes(const std::string& path) const {
     return it == files_.end() ? std::string() : it->second.bytes;
 }
 
-void FakePlatform::remove_file(const std::string& path) { files_.erase(normalise(path)); }
+void FakePlatform::remove_file(const std::string& path) {
+    free_space(normalise(path));
+    files_.erase(normalise(path));
+}
+
+void FakePlatform::free_space(const std::string& path) {
+    const auto it = files_.find(path);
+    if (limited_disk_ && it != files_.end() && it->second.extent.use_count() == 1)
+        disk_free_ += it->second.bytes.size();
+}
 
 void FakePlatform::set_read_only(const std::string& path, bool readOnly) {
     files_.at(normalise(path)).read_only = readOnly;
@@ -189,6 +198,7 @@ Handle FakePlatform::CreateFileA(const char* fileName, Dword desiredAccess, Dwor
         if ((writing && it->second.loaded_module) || sharing_conflict(path, desiredAccess, shareMode))
             return fail(ERROR_SHARING_VIOLATION_, INVALID_HANDLE_VALUE_);
     }
+    if (exists && creationDisposition == CREATE_ALWAYS_) free_space(path);
     if (!exists || creationDisposition == CREATE_ALWAYS_) files_[path].bytes.clear();
     OpenHandle h;
     h.path = path;
@@ -261,7 +271,9 @@ Bool FakePlatform::DeleteFileA(const char* fileName) {
     for (const auto& [id, h] : handles_)
         if (h.kind == HandleKind::File && h.path == path && !(h.share & FILE_SHARE_DELETE_))
             return fail(ERROR_SHARING_VIOLATION_);
+    free_space(path);
     files_.erase(it);
+    deletes.push_back(fileName);
     return 1;
 }
 
@@ -279,11 +291,13 @@ Bool FakePlatform::CopyFileA(const char* existingFileName, const char* newFileNa
     if (const Dword error = check_new_file(target)) return fail(error);
     const std::string bytes = from->second.bytes;
     if (limited_disk_ && bytes.size() > disk_free_) {
+        free_space(target);
         files_.erase(target);  // CopyFileA leaves no partial target
         return fail(ERROR_DISK_FULL_);
     }
     if (limited_disk_) disk_free_ -= bytes.size();
-    files_[target].bytes = bytes;
+    free_space(target);
+    files_[target] = File{bytes};
     copies.back().copied = true;
     return 1;
 }
@@ -310,9 +324,41 @@ Bool FakePlatform::MoveFileExA(const char* existingFileName, const char* newFile
             return fail(ERROR_SHARING_VIOLATION_);
     File moved = from->second;
     files_.erase(source);
+    if (target != source) free_space(target);
     files_[target] = moved;
     moves.back().copied = true;
     return 1;
+}
+
+// A second name that shares nothing with the first afterwards: enough here,
+// where files are only ever replaced whole.
+Bool FakePlatform::CreateHardLinkA(const char* fileName, const char* existingFileName) {
+    file_call();
+    if (!hard_links_) return fail(ERROR_INVALID_FUNCTION_);
+    if (const Dword error = path_error(fileName)) return fail(error);
+    const std::string source = normalise(existingFileName);
+    const std::string target = normalise(fileName);
+    const auto from = files_.find(source);
+    if (from == files_.end()) return fail(folders_.count(source) ? ERROR_ACCESS_DENIED_ : ERROR_FILE_NOT_FOUND_);
+    if (!folders_.count(parent_of(target))) return fail(ERROR_PATH_NOT_FOUND_);
+    if (files_.count(target) || folders_.count(target)) return fail(ERROR_ALREADY_EXISTS_);
+    File linked = from->second;
+    linked.loaded_module = false;
+    files_[target] = linked;
+    return 1;
+}
+
+bool FakePlatform::child_copy(const std::string& from, const std::string& to) {
+    const std::string source = normalise(from);
+    const std::string target = normalise(to);
+    const auto it = files_.find(source);
+    if (it == files_.end() || check_new_file(target) != 0) return false;
+    if (limited_disk_ && it->second.bytes.size() > disk_free_) return false;
+    if (limited_disk_) disk_free_ -= it->second.bytes.size();
+    const std::string bytes = it->second.bytes;
+    free_space(target);
+    files_[target] = File{bytes};
+    return true;
 }
 
 // A folder that does not exist (or is a file) gives ERROR_DIRECTORY, as on

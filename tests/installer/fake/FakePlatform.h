@@ -41,6 +41,14 @@ public:
     std::string file_bytes(const std::string& path) const;
     void remove_file(const std::string& path);
     void set_read_only(const std::string& path, bool readOnly = true);
+    // What a started program does to install a file: copies from to to
+    // through a new file that replaces to, within the free disk space; no
+    // file call of the installer's. False, and to left as it was, when
+    // that fails.
+    bool child_copy(const std::string& from, const std::string& to);
+    // A file system without hard links: CreateHardLinkA fails.
+    void set_hard_links(bool on) { hard_links_ = on; }
+    void set_temp_folder(const std::string& path) { temp_folder_ = path; }
     std::vector<std::string> files_in(const std::string& folder) const;  // names, upper case
 
     // Another process holds the file open (DeleteFileA/CopyFileA over it/
@@ -89,6 +97,7 @@ public:
         Dword wait_milliseconds = 0;  // the time-out of the last wait
         int started_at = 0;           // position in the common event order
         int ended_wait_at = 0;
+        Dword exit_code = 0;          // what GetExitCodeProcess gives; on_process_start may set it
     };
     std::function<void(FakePlatform&, const ProcessRecord&)> on_process_start;
 
@@ -116,6 +125,7 @@ public:
     };
     std::vector<CopyRecord> copies;  // every CopyFileA call
     std::vector<CopyRecord> moves;   // every MoveFileExA call
+    std::vector<std::string> deletes;  // every file DeleteFileA removed, as named
     int key_opens = 0;               // RegOpenKeyExA calls
     int key_enumerations = 0;        // RegEnumKeyExA calls
 
@@ -160,10 +170,13 @@ public:
     Bool CopyFileA(const char* existingFileName, const char* newFileName, Bool failIfExists) override;
     Bool MoveFileExA(const char* existingFileName, const char* newFileName, Dword flags) override;
     Uint GetTempFileNameA(const char* path, const char* prefix, Uint unique, char* tempFileName) override;
+    Bool CreateHardLinkA(const char* fileName, const char* existingFileName) override;
+    Dword GetTempPathA(Dword size, char* buffer) override;
     Dword GetLastError() override { return last_error_; }
     Bool CreateProcessA(const char* applicationName, char* commandLine,
                         ProcessInformation* info) override;
     Dword WaitForSingleObject(Handle object, Dword milliseconds) override;
+    Bool GetExitCodeProcess(Handle process, Dword* exitCode) override;
     Handle CreateMutexA(const char* name) override;
     int MessageBoxA(Window owner, const char* text, const char* caption, Uint type) override;
     Bool IsDBCSLeadByte(unsigned char testChar) override { return lead_[testChar]; }
@@ -190,7 +203,12 @@ private:
         std::string bytes;
         bool read_only = false;
         bool loaded_module = false;
+        // Shared by the names of one file (hard links): its space is freed
+        // when the last name goes.
+        std::shared_ptr<int> extent = std::make_shared<int>(0);
     };
+    // The space of the file at path comes free unless another name holds it.
+    void free_space(const std::string& path);
     enum class HandleKind { File, Process, Thread, Mutex };
     struct OpenHandle {
         HandleKind kind = HandleKind::File;
@@ -243,6 +261,8 @@ private:
     bool limited_disk_ = false;
     bool short_writes_ = false;
     bool search_flags_supported_ = true;
+    bool hard_links_ = true;
+    std::string temp_folder_ = "C:\\Users\\user\\AppData\\Local\\Temp\\";
     unsigned temp_counter_ = 0;
     bool lead_[256] = {};
     int kill_at_ = 0;

@@ -18,6 +18,7 @@ FakePlatform::FakePlatform() : hklm_(new RegNode), hkcu_(new RegNode) {
     set_env("ProgramFiles", "C:\\Program Files");
     add_folder(current_folder_);
     add_folder("C:\\Program Files");
+    add_folder(temp_folder_);
     put_file(system_directory_ + "\\regsvr32.exe", "MZ regsvr32");
     put_file(system_directory_ + "\\wininet.dll", "MZ wininet");
 }
@@ -159,6 +160,15 @@ Dword FakePlatform::WaitForSingleObject(Handle object, Dword milliseconds) {
     record.ended_wait_at = ++event_counter_;
     return WAIT_OBJECT_0_;
 }
+
+Bool FakePlatform::GetExitCodeProcess(Handle process, Dword* exitCode) {
+    const auto it = handles_.find(static_cast<std::uintptr_t>(process));
+    if (it == handles_.end() || it->second.kind != HandleKind::Process) return fail(ERROR_INVALID_HANDLE_);
+    *exitCode = processes.at(it->second.process).exit_code;
+    return 1;
+}
+
+Dword FakePlatform::GetTempPathA(Dword size, char* buffer) { return copy_out(temp_folder_, buffer, size); }
 
 Handle FakePlatform::CreateMutexA(const char* name) {
     const bool existed = mutexes_.count(name) != 0;

@@ -11,6 +11,7 @@
 
 namespace ri::fake {
 
+inline constexpr Dword ERROR_INVALID_FUNCTION_ = 1;
 inline constexpr Dword ERROR_FILE_EXISTS_ = 80;
 inline constexpr Dword ERROR_MOD_NOT_FOUND_ = 126;
 inline constexpr Dword ERROR_RESOURCE_TYPE_NOT_FOUND_ = 1813;

@@ -107,6 +107,8 @@ TEST(Run, FreshInstallWritesRegistersAndStartsTheReader) {
     EXPECT_THAT(m.messages, IsEmpty());
 }
 
+// The installed reader stays until the new one has installed itself in its
+// place, and no second name of it is left behind.
 TEST(Run, Version5612IsAFullInstall) {
     Machine m;
     m.earlier_install(5612);
@@ -115,9 +117,12 @@ TEST(Run, Version5612IsAFullInstall) {
     EXPECT_EQ(m.file_bytes(win("nptsplug.xpt")), kTypelib);
     EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), kControl);
     EXPECT_EQ(m.file_bytes(win("ktbreader.exe")), kStandalone);
-    EXPECT_FALSE(m.has_file(win("tsplugin.exe"))) << "the old standalone reader is deleted";
+    EXPECT_EQ(m.file_bytes(win("tsplugin.exe")), kStandalone) << "the new reader replaced the old one";
+    EXPECT_THAT(m.files_in(kWin), ::testing::UnorderedElementsAre("NPTSPLUG.DLL", "NPTSPLUG.XPT", "TSPLUGIN.OCX",
+                                                                  "KTBREADER.EXE", "TSPLUGIN.EXE"));
     EXPECT_THAT(m.command_lines(), ElementsAre(register_line(win("tsplugin.ocx")), reader_line()));
     EXPECT_THAT(m.messages, IsEmpty());
+    EXPECT_EQ(m.exit_code, exit_code::kDone);
 }
 
 // A reader newer than the one carried is left alone, whatever its files
@@ -164,24 +169,28 @@ TEST(Run, UpToDateWithEverythingPresentShowsOnlyM2) {
     EXPECT_EQ(m.messages[0].type, MB_OK_);
 }
 
-// A run that had something to install does not say "already up-to-date".
-TEST(Run, UpToDateWithoutControlWritesAndRegistersItAndSaysNothing) {
+// At Version 5613 a missing control is written and registered, and the run
+// still ends with "already up-to-date": the reader itself was.
+TEST(Run, UpToDateWithoutControlWritesAndRegistersItThenSaysUpToDate) {
     Machine m;
     m.up_to_date();
     m.remove_file(win("tsplugin.ocx"));
     run_installer(m);
     EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), kControl);
     EXPECT_THAT(m.command_lines(), ElementsAre(register_line(win("tsplugin.ocx"))));
-    EXPECT_THAT(m.messages, IsEmpty());
+    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_EQ(m.exit_code, exit_code::kDone);
 }
 
 // Version 5613 is up to date only when each file is the one carried: a file
 // with other bytes (left by an install that could not replace it) is
-// written again, and only its step runs.
+// written again, and only its step runs. Unless the reader itself had to be
+// started, the run ends with "already up-to-date".
 struct StaleCase {
     const char* name;
     const char* file;
     std::vector<std::string> commands;  // what the run starts
+    bool up_to_date;                    // M2 at the end
 };
 
 std::ostream& operator<<(std::ostream& os, const StaleCase& c) { return os << c.name; }
@@ -198,14 +207,15 @@ TEST_P(StaleFileAtVersion5613, IsReplacedAndTheRunSaysNotUpToDate) {
     EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), kControl);
     EXPECT_EQ(m.file_bytes(win("ktbreader.exe")), kStandalone);
     EXPECT_EQ(m.command_lines(), GetParam().commands);
-    EXPECT_THAT(m.messages, IsEmpty());
+    EXPECT_EQ(m.message_texts(), GetParam().up_to_date ? std::vector<std::string>{messages::kM2Text}
+                                                       : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StaleFileAtVersion5613,
-    ::testing::Values(StaleCase{"plugin", "nptsplug.dll", {}}, StaleCase{"typelib", "nptsplug.xpt", {}},
-                      StaleCase{"control", "tsplugin.ocx", {register_line(win("tsplugin.ocx"))}},
-                      StaleCase{"standalone", "ktbreader.exe", {reader_line()}}),
+    ::testing::Values(StaleCase{"plugin", "nptsplug.dll", {}, true}, StaleCase{"typelib", "nptsplug.xpt", {}, true},
+                      StaleCase{"control", "tsplugin.ocx", {register_line(win("tsplugin.ocx"))}, true},
+                      StaleCase{"standalone", "ktbreader.exe", {reader_line()}, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Run, UpToDateWithoutPluginWritesThePairAndPlacesIt) {
@@ -220,7 +230,7 @@ TEST(Run, UpToDateWithoutPluginWritesThePairAndPlacesIt) {
     EXPECT_EQ(m.file_bytes("C:\\FF\\plugins\\nptsplug.dll"), kPlugin);
     EXPECT_EQ(m.file_bytes("C:\\FF\\plugins\\nptsplug.xpt"), kTypelib);
     EXPECT_THAT(m.processes, IsEmpty()) << "steps 4 and 5 follow their own tests";
-    EXPECT_THAT(m.messages, IsEmpty());
+    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
 }
 
 // The plug-in copies already placed count too: a plug-in folder without the
@@ -240,9 +250,10 @@ TEST(Run, UpToDateButAPluginFolderWithoutThePairPlacesIt) {
     EXPECT_FALSE(m.has_file("C:\\A\\nptsplug1.dll"));
     EXPECT_EQ(m.file_bytes("C:\\B\\nptsplug.xpt"), kTypelib);
     EXPECT_THAT(m.processes, IsEmpty());
-    EXPECT_THAT(m.messages, IsEmpty());
+    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    m.moves.clear();
     run_installer(m);
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text)) << "the next run finds nothing to do";
+    EXPECT_THAT(m.moves, IsEmpty()) << "the next run finds nothing to do";
 }
 
 TEST(Run, UpToDateWithoutStandaloneSkipsStepsThreeAndFour) {

@@ -55,6 +55,10 @@ TEST_P(Killed, AtAnyFileCallTheNextRunCompletesAndLeavesNothing) {
             Installer killed(m);
             EXPECT_THROW(killed.run(), FakePlatform::Killed);
         }
+        // Whenever the kill comes, the reader and the control that the
+        // registry names are there, the earlier or the new one.
+        EXPECT_TRUE(m.has_file(win("tsplugin.exe")));
+        EXPECT_TRUE(m.has_file(win("tsplugin.ocx")));
         m.end_killed_process();
         m.messages.clear();
 
