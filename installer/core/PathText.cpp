@@ -95,10 +95,14 @@ bool same_folder(const char* a, const char* b, const CodePage& cp) {
 }
 
 bool has_bad_name_character(const char* path, const CodePage& cp) {
-    for (std::size_t i = 0; path[i] != '\0'; i = cp.next(path, i)) {
-        const unsigned char c = static_cast<unsigned char>(path[i]);
-        if (cp.lead(path[i])) continue;
-        if (c < 32 || std::strchr("\"*?<>|", c) != nullptr || (c == ':' && i != 1)) return true;
+    // "\\?\UNC\server\share\...": the names begin after the prefix, and
+    // none of them holds a colon.
+    const bool unc = without_long_prefix(path) == path && std::strncmp(path, "\\\\?\\", 4) == 0;
+    const char* names = unc ? path + 8 : without_long_prefix(path);
+    for (std::size_t i = 0; names[i] != '\0'; i = cp.next(names, i)) {
+        const unsigned char c = static_cast<unsigned char>(names[i]);
+        if (cp.lead(names[i])) continue;
+        if (c < 32 || std::strchr("\"*?<>|", c) != nullptr || (c == ':' && (unc || i != 1))) return true;
     }
     return false;
 }

@@ -56,8 +56,8 @@ const char* file_name_of(const char* path, const CodePage& cp);
 bool same_folder(const char* a, const char* b, const CodePage& cp);
 
 // Does the path hold a character that no file or folder name holds (after
-// the drive's colon)? A character of a registry value that the code page
-// lacks arrives as '?'.
+// the drive's colon and a "\\\\?\\" or "\\\\?\\UNC\\" prefix)? A character of
+// a registry value that the code page lacks arrives as '?'.
 bool has_bad_name_character(const char* path, const CodePage& cp);
 
 // '/' taken as '\\', character by character.

@@ -29,7 +29,7 @@ void PluginFolders::walk(FolderVisitor& visitor) {
             haveMozilla = p_.RegOpenKeyExA(software, "Mozilla", 0, &mozilla) == ERROR_SUCCESS_;
     }
     start_family(mozillaPath);
-    if (haveMozilla) walk_keys(mozilla, "Extensions", PluginFamily::Mozilla, 0);
+    if (haveMozilla) walk_keys(mozilla, "Extensions", PluginFamily::Mozilla);
     if (software != Key{}) p_.RegCloseKey(software);
     if (ended_) return;
 
@@ -37,7 +37,7 @@ void PluginFolders::walk(FolderVisitor& visitor) {
     Key netscape{};
     start_family("HKEY_LOCAL_MACHINE\\SOFTWARE\\Netscape");
     if (p_.RegOpenKeyExA(software, "Netscape", 0, &netscape) == ERROR_SUCCESS_)
-        walk_keys(netscape, "Main", PluginFamily::Netscape, 0);
+        walk_keys(netscape, "Main", PluginFamily::Netscape);
     p_.RegCloseKey(software);
 }
 
@@ -48,17 +48,16 @@ void PluginFolders::start_family(const char* keyPath) {
     append(key_path_, sizeof key_path_, key_path_length_, keyPath);
 }
 
-// Walks the keys below key (which it closes), down to kShapeDepth levels,
-// and uses the folder named by each key called sought (matched as Windows
-// matches key names, without regard to case). Keys of that name are not
-// walked into; link keys are not followed; subkey names over
-// kSubkeyNameChars are skipped. The family's walk stops after
-// kMaxKeysVisited keys, and says where.
-void PluginFolders::walk_keys(Key key, const char* sought, PluginFamily family, int depth) {
-    char name[kSubkeyNameChars + 1];
+// Walks the keys below key (which it closes), at any depth, and uses the
+// folder named by each key called sought (matched as Windows matches key
+// names, without regard to case). Keys of that name are not walked into;
+// link keys are not followed; subkey names over kSubkeyNameChars are
+// skipped. The family's walk stops after kMaxKeysVisited keys, and says
+// where. (The registry itself holds keys at most 512 deep.)
+void PluginFolders::walk_keys(Key key, const char* sought, PluginFamily family) {
     for (Dword index = 0; !walk_done_; ++index) {
-        Dword nameSize = sizeof name;
-        const Long rc = p_.RegEnumKeyExA(key, index, name, &nameSize);
+        Dword nameSize = sizeof name_;
+        const Long rc = p_.RegEnumKeyExA(key, index, name_, &nameSize);
         if (rc != ERROR_SUCCESS_ && rc != Long(ERROR_MORE_DATA_)) break;
         if (keys_left_ == 0) {
             walk_done_ = true;
@@ -67,24 +66,22 @@ void PluginFolders::walk_keys(Key key, const char* sought, PluginFamily family, 
         }
         --keys_left_;
         if (rc == Long(ERROR_MORE_DATA_)) continue;
-        if (nameSize >= sizeof name) break;
-        name[nameSize] = '\0';
-        const bool found = same_name(name, sought);
+        if (nameSize >= sizeof name_) break;
+        name_[nameSize] = '\0';
+        const bool found = same_name(name_, sought);
         Key subkey{};
-        if ((!found && depth + 1 >= kShapeDepth) ||
-            p_.RegOpenKeyExA(key, name, REG_OPTION_OPEN_LINK_, &subkey) != ERROR_SUCCESS_)
-            continue;
+        if (p_.RegOpenKeyExA(key, name_, REG_OPTION_OPEN_LINK_, &subkey) != ERROR_SUCCESS_) continue;
         if (is_link(subkey)) {
             p_.RegCloseKey(subkey);
         } else if (found) {
-            visit_folder_key(subkey, family);
+            visit_folder_key(subkey, family, name_);
             p_.RegCloseKey(subkey);
         } else {
             const std::size_t pathLength = key_path_length_;
             if (!(append(key_path_, sizeof key_path_, key_path_length_, "\\") &&
-                  append(key_path_, sizeof key_path_, key_path_length_, name)))
+                  append(key_path_, sizeof key_path_, key_path_length_, name_)))
                 key_path_[key_path_length_] = '\0';
-            walk_keys(subkey, sought, family, depth + 1);
+            walk_keys(subkey, sought, family);
             key_path_length_ = pathLength;
             key_path_[key_path_length_] = '\0';
         }
@@ -102,25 +99,39 @@ bool PluginFolders::is_link(Key key) {
 }
 
 // Reads the family's folder value from a key of the sought name, the first
-// of its values that can be read (missing or over kFolderValueBytes: not),
-// and hands the folder it names to the visitor.
-void PluginFolders::visit_folder_key(Key key, PluginFamily family) {
+// of its values that can be read, and hands the folder it names to the
+// visitor. A value over kFolderValueBytes is reported as too long, named by
+// its key and value name, when no other value can be read.
+void PluginFolders::visit_folder_key(Key key, PluginFamily family, const char* keyName) {
     const char* const names[2] = {family == PluginFamily::Mozilla ? "Plugins" : "Plugins Directory",
                                   family == PluginFamily::Mozilla ? nullptr : "Install Directory"};
     unsigned char value[kFolderValueBytes + 1];
     Dword type = 0, size = 0;
+    const char* tooLong = nullptr;
     int i = 0;
     for (; i < 2 && names[i] != nullptr; ++i) {
         size = kFolderValueBytes;
-        if (p_.RegQueryValueExA(key, names[i], &type, value, &size) == ERROR_SUCCESS_ && size <= kFolderValueBytes)
-            break;
+        const Long rc = p_.RegQueryValueExA(key, names[i], &type, value, &size);
+        if (rc == ERROR_SUCCESS_ && size <= kFolderValueBytes) break;
+        if ((rc == Long(ERROR_MORE_DATA_) || (rc == ERROR_SUCCESS_ && size > kFolderValueBytes)) && tooLong == nullptr)
+            tooLong = names[i];
     }
-    if (i == 2 || names[i] == nullptr) return;
-    value[size] = '\0';  // whether or not the stored string had its terminator
-
     FoundFolder found{};
     found.reason = nullptr;
-    found.use = plugin_folder(value, type, found.folder, &found.reason, &found.error);
+    if (i == 2 || names[i] == nullptr) {
+        if (tooLong == nullptr) return;
+        std::size_t length = 0;
+        const std::size_t room = sizeof found.folder;
+        if (!(append(found.folder, room, length, key_path_) && append(found.folder, room, length, "\\") &&
+              append(found.folder, room, length, keyName) && append(found.folder, room, length, "\\") &&
+              append(found.folder, room, length, tooLong)))
+            found.folder[length] = '\0';
+        found.use = FolderUse::Report;
+        found.reason = messages::kTooLong;
+    } else {
+        value[size] = '\0';  // whether or not the stored string had its terminator
+        found.use = plugin_folder(value, type, found.folder, &found.reason, &found.error);
+    }
     if (found.use != FolderUse::Skip && !visitor_->folder(found)) walk_done_ = ended_ = true;
 }
 

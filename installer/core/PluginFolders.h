@@ -14,11 +14,9 @@ namespace ri {
 
 // Limits that keep every buffer in bounds and the registry walk finite.
 inline constexpr Dword kSubkeyNameChars = 1000;   // longer subkey names are skipped
-inline constexpr Dword kFolderValueBytes = 1024;  // longer folder values are unreadable
-// Browsers name their plug-in folder at a known place: below the family's
-// key, a product key, a version key, then the key of the sought name
-// ("Mozilla Firefox\1.5 (en-US)\Extensions"). The walk looks no deeper.
-inline constexpr int kShapeDepth = 3;
+inline constexpr Dword kFolderValueBytes = 1024;  // longer folder values are reported as too long
+// The walk goes to any depth ("Mozilla Firefox\1.5 (en-US)\Extensions" is
+// the usual shape, not the only one); what bounds it is the number of keys.
 inline constexpr int kMaxKeysVisited = 65536;  // subkeys enumerated per browser family, at most
 
 enum class FolderUse { Use, Skip, Report };
@@ -49,10 +47,10 @@ public:
     void walk(FolderVisitor& visitor);
 
 private:
-    void walk_keys(Key key, const char* sought, PluginFamily family, int depth);
+    void walk_keys(Key key, const char* sought, PluginFamily family);
     void start_family(const char* keyPath);
     bool is_link(Key key);
-    void visit_folder_key(Key key, PluginFamily family);
+    void visit_folder_key(Key key, PluginFamily family, const char* keyName);
     FolderUse plugin_folder(const unsigned char* value, Dword type, char (&folder)[MAX_PATH_], const char** reason,
                             Dword* error);
 
@@ -65,6 +63,9 @@ private:
     bool ended_ = false;       // the visitor ended the whole walk
     char key_path_[4 * kSubkeyNameChars] = {};  // the key being walked, for the report
     std::size_t key_path_length_ = 0;
+    // The subkey name just enumerated; one buffer for every level, as the
+    // name is done with before the walk goes down.
+    char name_[kSubkeyNameChars + 1] = {};
 };
 
 }  // namespace ri

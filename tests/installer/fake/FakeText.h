@@ -34,9 +34,10 @@ inline Dword copy_out(const std::string& text, char* buffer, Dword size) {
     return static_cast<Dword>(text.size());
 }
 
-// "\\?\C:\x" names C:\x.
+// "\\?\C:\x" names C:\x, "\\?\UNC\server\share" names \\server\share.
 inline std::string without_long_prefix(const std::string& path) {
-    return path.rfind("\\\\?\\", 0) == 0 && upper(path.substr(4, 4)) != "UNC\\" ? path.substr(4) : path;
+    if (path.rfind("\\\\?\\", 0) != 0) return path;
+    return upper(path.substr(4, 4)) == "UNC\\" ? "\\" + path.substr(7) : path.substr(4);
 }
 
 inline std::vector<std::string> split_key_path(const std::string& path) {

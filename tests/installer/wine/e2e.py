@@ -857,6 +857,20 @@ PLUGIN_FOLDER_ROWS = {
         registry=['"Plugins"=' + reg_string(r"\\.\C:\devpath")], folders=[r"C:\devpath"],
         messages=[(CAPTION, incomplete(folders=[r"\\.\C:\devpath (a device path, not a folder)"]))],
         contents={r"C:\devpath": []}),
+    # The walk goes to any depth, bounded by the keys it visits.
+    "deep_key": dict(
+        registry=['"Plugins"=""'], folders=[PLUGINS_FOLDER], pair=PLUGINS_FOLDER, messages=[],
+        more=[r"[HKEY_LOCAL_MACHINE\Software\Mozilla\A\B\C\Extensions]", '"Plugins"=' + reg_string(PLUGINS_FOLDER)]),
+    # A value longer than the installer reads is named by its key and value.
+    "value_over_its_buffer": dict(
+        registry=['"Plugins"=' + reg_string("C:\\" + "p" * 1209)],
+        messages=[(CAPTION, incomplete(folders=[
+            r"HKEY_LOCAL_MACHINE\SOFTWARE\Mozilla\Mozilla Firefox\2.0\Extensions\Plugins (the path is too long)"]))]),
+    # "\\?\UNC\server\share" is a network path like "\\server\share".
+    "long_unc_unreachable": dict(
+        registry=['"Plugins"=' + reg_string(r"\\?\UNC\nohost\share\plugins")],
+        messages=[(CAPTION, incomplete(folders=[
+            r"\\?\UNC\nohost\share\plugins (the network location cannot be reached)"]))]),
     "link_cycle": dict(
         registry=['"Plugins"=' + reg_string(PLUGINS_FOLDER)], folders=[PLUGINS_FOLDER, r"C:\elsewhere"],
         pair=PLUGINS_FOLDER, messages=[], contents={r"C:\elsewhere": []},
@@ -1139,6 +1153,18 @@ def control_replaced(prefix, ctx):
     check(reader.lower() not in deleted, "the installed reader never deleted")
 
 
+def control_missing(prefix, ctx):
+    """Version 5613 with tsplugin.ocx missing and the reader installed: the
+    control is written and registered, then "already up-to-date"."""
+    up_to_date_state(prefix, ctx)
+    os.remove(prefix.host(r"C:\windows\tsplugin.ocx"))
+    events = run_installer(prefix, ctx)
+    check(prefix.read(r"C:\windows\tsplugin.ocx") == ctx.files["IEINST"], "tsplugin.ocx written")
+    check(processes(events) == [(REGSVR32, r'regsvr32.exe /s "C:\windows\tsplugin.ocx"', False)],
+          "the control registered, the reader not started")
+    check(shown(events, [(CAPTION, M2)]), "then M2")
+
+
 def user_temp(prefix):
     """The Linux path of the user's temporary folder in the prefix."""
     found = glob.glob(os.path.join(prefix.path, "drive_c", "users", "*", "AppData", "Local", "Temp")) or \
@@ -1171,7 +1197,8 @@ def silent(prefix, ctx):
 SCENARIOS = {f.__name__: f for f in (fresh_install, up_to_date, plugin_folder_hklm, files_in_use, loaded_dlls,
                                      disk_full, windir_missing, already_running, three_at_once, planted_dll,
                                      many_decoys, key_case, newer_reader, reported_again, leftovers, windir_file,
-                                     reader_disk_full, reader_name_is_a_folder, control_replaced, silent)}
+                                     reader_disk_full, reader_name_is_a_folder, control_replaced, control_missing,
+                                     silent)}
 
 
 def main():
