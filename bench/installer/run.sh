@@ -84,5 +84,5 @@ rm -rf "$prefix"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 echo "MessageBoxA-only program:        $base s"
-echo "installer, up to date (M2 only): $uptodate s ($(ratio "$uptodate" "$base")x the MessageBoxA-only program; target 1.5x)"
+echo "installer, up to date (M2 only): $uptodate s ($(ratio "$uptodate" "$base")x the MessageBoxA-only program; target 1.2x)"
 echo "installer, full install:         $full s (the standalone reader is waited for, then the registration started before it)"
