@@ -3,11 +3,11 @@
 #  - the size of readerinstaller.exe beyond its payload, stripped, for x86_64
 #    and i686: the file size less the four embedded components;
 #  - its run time under a warm Wine (wineserver kept running) against a
-#    minimal program that only calls MessageBoxA: the installer on an
+#    minimal program that only calls MessageBoxW (as the installer does): the installer on an
 #    up-to-date machine (it shows one message box and ends) and a full
 #    install into a fresh copy of the prefix (writes, registers, starts and
 #    waits for the standalone reader). Median of RUNS runs; the up-to-date
-#    runs and the MessageBoxA-only program's take turns.
+#    runs and the message-box-only program's take turns.
 # Usage: bench/installer/run.sh [build-dir]   (after scripts/build.sh)
 set -euo pipefail
 build=$(realpath "${1:-$(dirname "$0")/../../build}")
@@ -86,6 +86,6 @@ done | median)
 rm -rf "$prefix"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-echo "MessageBoxA-only program:        $base s"
-echo "installer, up to date (M2 only): $uptodate s ($(ratio "$uptodate" "$base")x the MessageBoxA-only program; target 1.2x)"
+echo "message-box-only program:        $base s"
+echo "installer, up to date (M2 only): $uptodate s ($(ratio "$uptodate" "$base")x the message-box-only program; target 1.2x)"
 echo "installer, full install:         $full s (the standalone reader is waited for, then the registration started before it)"

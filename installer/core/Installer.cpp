@@ -9,23 +9,23 @@ namespace ri {
 namespace {
 
 // The reader control's main name and its nine fallback names, in order.
-constexpr const char* kControlNames[] = {
-    "tsplugin.ocx",  "tsplugin1.ocx", "tsplugin2.ocx", "tsplugin3.ocx", "tsplugin4.ocx",
-    "tsplugin5.ocx", "tsplugin6.ocx", "tsplugin7.ocx", "tsplugin8.ocx", "tsplugin9.ocx",
+constexpr const Char* kControlNames[] = {
+    u"tsplugin.ocx",  u"tsplugin1.ocx", u"tsplugin2.ocx", u"tsplugin3.ocx", u"tsplugin4.ocx",
+    u"tsplugin5.ocx", u"tsplugin6.ocx", u"tsplugin7.ocx", u"tsplugin8.ocx", u"tsplugin9.ocx",
 };
 
 Dword little_endian_dword(const unsigned char* b) {
     return Dword(b[0]) | Dword(b[1]) << 8 | Dword(b[2]) << 16 | Dword(b[3]) << 24;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(Char c) { return c == u' ' || c == u'\t'; }
 
 }  // namespace
 
 // The program's name ends at its closing quote, or else at the first blank;
 // the words after it are separated by blanks.
-bool has_silent_switch(const char* commandLine) {
-    const char* c = commandLine;
+bool has_silent_switch(const Char* commandLine) {
+    const Char* c = commandLine;
     if (*c == '"') {
         ++c;
         while (*c != '\0' && *c != '"') ++c;
@@ -35,7 +35,7 @@ bool has_silent_switch(const char* commandLine) {
     for (;;) {
         while (is_blank(*c)) ++c;
         if (*c == '\0') return false;
-        const char* word = c;
+        const Char* word = c;
         while (*c != '\0' && !is_blank(*c)) ++c;
         if (c - word == 2 && word[0] == '/' && (word[1] == 'S' || word[1] == 's')) return true;
     }
@@ -43,23 +43,22 @@ bool has_silent_switch(const char* commandLine) {
 
 Installer::Installer(Platform& platform, bool silent)
     : p_(platform),
-      cp_(platform),
-      files_(platform, cp_),
-      report_(platform, cp_),
-      registration_(platform, cp_, system_folder_),
-      folders_(platform, cp_, windows_folder_),
+      files_(platform),
+      report_(platform),
+      registration_(platform, system_folder_),
+      folders_(platform, windows_folder_),
       silent_(silent) {
     // The Windows folder: %windir% (the environment ignores the name's case);
     // when it is unset, the folder that the system reports. A value too long
     // for MAX_PATH leaves the folder empty, and every path in it is skipped.
-    const Dword n = p_.GetEnvironmentVariableA("windir", windows_folder_, MAX_PATH_);
+    const Dword n = p_.GetEnvironmentVariableW(u"windir", windows_folder_, MAX_PATH_);
     if (n >= MAX_PATH_) {
         windows_folder_[0] = '\0';
     } else if (n == 0) {
-        const Uint m = p_.GetWindowsDirectoryA(windows_folder_, MAX_PATH_);
+        const Uint m = p_.GetWindowsDirectoryW(windows_folder_, MAX_PATH_);
         if (m == 0 || m >= MAX_PATH_) windows_folder_[0] = '\0';
     }
-    const Uint s = p_.GetSystemDirectoryA(system_folder_, MAX_PATH_);
+    const Uint s = p_.GetSystemDirectoryW(system_folder_, MAX_PATH_);
     if (s == 0 || s >= MAX_PATH_) system_folder_[0] = '\0';
 }
 
@@ -67,7 +66,7 @@ Installer::Installer(Platform& platform, bool silent)
 // Another user's installer has the mutex when it cannot even be opened.
 Dword Installer::run() {
     if (silent_) open_log();
-    const Handle instance = p_.CreateMutexA(kInstanceMutex);
+    const Handle instance = p_.CreateMutexW(kInstanceMutex);
     const Dword error = p_.GetLastError();
     Dword code = exit_code::kAlreadyRunning;
     if (instance == Handle{} ? error == ERROR_ACCESS_DENIED_ : error == ERROR_ALREADY_EXISTS_) {
@@ -97,13 +96,13 @@ Dword Installer::run() {
 void Installer::version_gate() {
     flags_.update_needed = true;
     Key software{}, classes{}, qvx{};
-    if (p_.RegOpenKeyExA(HKEY_LOCAL_MACHINE_, "SOFTWARE", 0, &software) != ERROR_SUCCESS_) return;
-    if (p_.RegOpenKeyExA(software, "Classes", 0, &classes) == ERROR_SUCCESS_) {
-        if (p_.RegOpenKeyExA(classes, ".qvx", 0, &qvx) == ERROR_SUCCESS_) {
+    if (p_.RegOpenKeyExW(HKEY_LOCAL_MACHINE_, u"SOFTWARE", 0, &software) != ERROR_SUCCESS_) return;
+    if (p_.RegOpenKeyExW(software, u"Classes", 0, &classes) == ERROR_SUCCESS_) {
+        if (p_.RegOpenKeyExW(classes, u".qvx", 0, &qvx) == ERROR_SUCCESS_) {
             unsigned char data[4] = {};
             Dword type = 0;
             Dword size = sizeof data;
-            const Long rc = p_.RegQueryValueExA(qvx, "Version", &type, data, &size);
+            const Long rc = p_.RegQueryValueExW(qvx, u"Version", &type, data, &size);
             p_.RegCloseKey(qvx);
             if (rc == ERROR_SUCCESS_ && type == REG_DWORD_ && size == sizeof data) {
                 const Dword version = little_endian_dword(data);
@@ -121,10 +120,10 @@ void Installer::version_gate() {
 // installer's own folder). A system without the search flags gets it by its
 // full path.
 bool Installer::browser_check() {
-    if (p_.LoadLibraryExA("wininet.dll", LOAD_LIBRARY_SEARCH_SYSTEM32_) != Module{}) return true;
-    char wininet[MAX_PATH_];
-    if (p_.GetLastError() == ERROR_INVALID_PARAMETER_ && join_path(wininet, system_folder_, "wininet.dll", cp_) &&
-        p_.LoadLibraryA(wininet) != Module{})
+    if (p_.LoadLibraryExW(u"wininet.dll", LOAD_LIBRARY_SEARCH_SYSTEM32_) != Module{}) return true;
+    Char wininet[MAX_PATH_];
+    if (p_.GetLastError() == ERROR_INVALID_PARAMETER_ && join_path(wininet, system_folder_, u"wininet.dll") &&
+        p_.LoadLibraryW(wininet) != Module{})
         return true;
     message(messages::kM1Text, messages::kM1Caption);
     failures_ |= exit_code::kNoBrowser;
@@ -156,15 +155,15 @@ void Installer::plugin_files() {
 // registered. When that fails, the earlier control stays as it was,
 // registered, and nothing is deleted.
 void Installer::reader_control() {
-    if (flags_.newer_installed || (!flags_.update_needed && windows_file_current(kControlNames[0], "IEINST")))
+    if (flags_.newer_installed || (!flags_.update_needed && windows_file_current(kControlNames[0], u"IEINST")))
         return;
     flags_.control_in_use = false;
 
-    char target[MAX_PATH_];
+    Char target[MAX_PATH_];
     windows_path(target, kControlNames[0]);
-    char prepared[MAX_PATH_] = {};
+    Char prepared[MAX_PATH_] = {};
     Dword error = 0;
-    const WriteResult written = files_.write_temporary("IEINST", windows_folder_, kControlNames[0], prepared, &error);
+    const WriteResult written = files_.write_temporary(u"IEINST", windows_folder_, kControlNames[0], prepared, &error);
     if (written == WriteResult::NotCreated) {
         if (target[0] != '\0') record(exit_code::kControl, target, error);
         return;
@@ -172,16 +171,16 @@ void Installer::reader_control() {
     if (written == WriteResult::NoResource) {
         // No control to write: the earlier ones go, and tsplugin.ocx is registered.
         delete_control_files(nullptr);
-        registration_.regsvr32("/s", target, false);
+        registration_.regsvr32(u"/s", target, false);
         return;
     }
 
     // The target is the file just put in place; tsplugin9.ocx, the last name
     // tried, when no name could take it.
     bool placed = false;
-    for (const char* name : kControlNames) {
+    for (const Char* name : kControlNames) {
         windows_path(target, name);
-        if (target[0] != '\0' && p_.MoveFileExA(prepared, target, MOVEFILE_REPLACE_EXISTING_)) {
+        if (target[0] != '\0' && p_.MoveFileExW(prepared, target, MOVEFILE_REPLACE_EXISTING_)) {
             placed = true;
             break;
         }
@@ -193,22 +192,22 @@ void Installer::reader_control() {
             flags_.control_in_use = true;
         else if (name == kControlNames[0] && target[0] != '\0')
             record(exit_code::kControl, target, moveError);
-        registration_.regsvr32("/u /s", target, true);
+        registration_.regsvr32(u"/u /s", target, true);
     }
-    if (!placed) p_.DeleteFileA(prepared);
+    if (!placed) p_.DeleteFileW(prepared);
     // Registered before the other names go: a run killed meanwhile leaves
     // the control carried registered, which the next run takes as done.
-    registration_.regsvr32("/s", target, false);
+    registration_.regsvr32(u"/s", target, false);
     if (placed) delete_control_files(target);
 }
 
 // Deletes every control name but except; one that another process holds
 // means the control is in use.
-void Installer::delete_control_files(const char* except) {
-    for (const char* name : kControlNames) {
-        char path[MAX_PATH_];
+void Installer::delete_control_files(const Char* except) {
+    for (const Char* name : kControlNames) {
+        Char path[MAX_PATH_];
         if (!windows_path(path, name) || (except != nullptr && same_name(path, except))) continue;
-        if (!p_.DeleteFileA(path) && files_.held_by_another_process(path, p_.GetLastError()))
+        if (!p_.DeleteFileW(path) && files_.held_by_another_process(path, p_.GetLastError()))
             flags_.control_in_use = true;
     }
 }
@@ -218,20 +217,20 @@ void Installer::delete_control_files(const char* except) {
 // Then the in-use messages and the report of what could not be done; "up to
 // date" when the reader was and nothing went wrong.
 void Installer::standalone_reader() {
-    char path[MAX_PATH_], installed[MAX_PATH_];
-    const bool haveInstalled = windows_path(installed, "tsplugin.exe") && files_.file_exists(installed);
+    Char path[MAX_PATH_], installed[MAX_PATH_];
+    const bool haveInstalled = windows_path(installed, u"tsplugin.exe") && files_.file_exists(installed);
     if (flags_.newer_installed || (!flags_.update_needed && haveInstalled && !reader_interrupted_ &&
-                                   windows_file_current("ktbreader.exe", "STANDALONE"))) {
+                                   windows_file_current(u"ktbreader.exe", u"STANDALONE"))) {
         if (report_.count() == 0 && !flags_.control_in_use && !flags_.plugin_in_use)
             message(messages::kM2Text, messages::kInstallerCaption);
-    } else if (windows_path(path, "ktbreader.exe")) {
+    } else if (windows_path(path, u"ktbreader.exe")) {
         install_reader(path, installed);
     }
     if (flags_.control_in_use) message(messages::kM3Text, messages::kInstallerCaption);
     if (flags_.plugin_in_use) message(messages::kM4Text, messages::kInstallerCaption);
     if (flags_.control_in_use || flags_.plugin_in_use) failures_ |= exit_code::kInUse;
     if (report_.count() > 0) {
-        char text[kReportTextSize];
+        Char text[kReportTextSize];
         report_.compose(text);
         message(text, messages::kInstallerCaption);
     }
@@ -244,31 +243,31 @@ void Installer::standalone_reader() {
 // after one that was killed meanwhile to start the reader again. After the
 // reader has ended, tsplugin.exe must be a file and the reader's exit code
 // 0; otherwise the earlier reader goes back and the report says so.
-void Installer::install_reader(const char* path, const char* installed) {
-    char kept[MAX_PATH_] = {};
-    const Dword before = installed[0] != '\0' ? p_.GetFileAttributesA(installed) : INVALID_FILE_ATTRIBUTES_;
+void Installer::install_reader(const Char* path, const Char* installed) {
+    Char kept[MAX_PATH_] = {};
+    const Dword before = installed[0] != '\0' ? p_.GetFileAttributesW(installed) : INVALID_FILE_ATTRIBUTES_;
     if (before != INVALID_FILE_ATTRIBUTES_ && (before & FILE_ATTRIBUTE_DIRECTORY_) == 0 &&
-        files_.temp_path(kept, windows_folder_, "tsplugin.exe", true) && !p_.CreateHardLinkA(kept, installed) &&
-        !p_.MoveFileExA(installed, kept, 0))
+        files_.temp_path(kept, windows_folder_, u"tsplugin.exe", true) && !p_.CreateHardLinkW(kept, installed) &&
+        !p_.MoveFileExW(installed, kept, 0))
         kept[0] = '\0';
     const auto put_back = [&] {
         if (kept[0] == '\0') return;
-        p_.MoveFileExA(kept, installed, MOVEFILE_REPLACE_EXISTING_);
-        p_.DeleteFileA(kept);  // still there when both names are one file
+        p_.MoveFileExW(kept, installed, MOVEFILE_REPLACE_EXISTING_);
+        p_.DeleteFileW(kept);  // still there when both names are one file
     };
 
     Dword error = 0;
-    const WriteResult reader = files_.write_resource_file("STANDALONE", path, &error);
+    const WriteResult reader = files_.write_resource_file(u"STANDALONE", path, &error);
     if (reader == WriteResult::NotCreated) {
         put_back();
         record(exit_code::kReader, path, error);
         return;
     }
-    char commandLine[MAX_PATH_ + 2];
+    Char commandLine[MAX_PATH_ + 2];
     std::size_t length = 0;
-    append(commandLine, sizeof commandLine, length, "\"");
-    append(commandLine, sizeof commandLine, length, path);
-    append(commandLine, sizeof commandLine, length, "\"");
+    append(commandLine, chars(commandLine), length, u"\"");
+    append(commandLine, chars(commandLine), length, path);
+    append(commandLine, chars(commandLine), length, u"\"");
     Dword readerExit = 0;
     if (!registration_.start(path, commandLine, true, &readerExit)) {
         // Nothing carried and nothing there to start is no failure.
@@ -277,16 +276,16 @@ void Installer::install_reader(const char* path, const char* installed) {
         if (reader == WriteResult::Written) record(exit_code::kReader, path, error);
         return;
     }
-    const Dword after = p_.GetFileAttributesA(installed);
+    const Dword after = p_.GetFileAttributesW(installed);
     const bool isFile = after != INVALID_FILE_ATTRIBUTES_ && (after & FILE_ATTRIBUTE_DIRECTORY_) == 0;
     if (readerExit == 0 && isFile) {
-        if (kept[0] != '\0') p_.DeleteFileA(kept);
+        if (kept[0] != '\0') p_.DeleteFileW(kept);
         return;
     }
     // ktbreader.exe goes too, so that the next run starts the reader again
     // instead of taking the earlier one for the one carried.
     put_back();
-    p_.DeleteFileA(path);
+    p_.DeleteFileW(path);
     record(exit_code::kReader, installed, 0,
            after != INVALID_FILE_ATTRIBUTES_ && !isFile ? messages::kFolderInTheWay : messages::kReaderFailed);
 }
@@ -296,57 +295,65 @@ void Installer::install_reader(const char* path, const char* installed) {
 // leftovers' removal deletes it otherwise), and this run starts the reader
 // again.
 void Installer::recover_kept_reader() {
-    char kept[MAX_PATH_], installed[MAX_PATH_];
-    if (!files_.temp_path(kept, windows_folder_, "tsplugin.exe", true) || !windows_path(installed, "tsplugin.exe") ||
-        p_.GetFileAttributesA(kept) == INVALID_FILE_ATTRIBUTES_)
+    Char kept[MAX_PATH_], installed[MAX_PATH_];
+    if (!files_.temp_path(kept, windows_folder_, u"tsplugin.exe", true) || !windows_path(installed, u"tsplugin.exe") ||
+        p_.GetFileAttributesW(kept) == INVALID_FILE_ATTRIBUTES_)
         return;
     reader_interrupted_ = true;
-    p_.MoveFileExA(kept, installed, 0);
+    p_.MoveFileExW(kept, installed, 0);
 }
 
-void Installer::record(Dword kind, const char* path, Dword error, const char* reason) {
+void Installer::record(Dword kind, const Char* path, Dword error, const Char* reason) {
     report_.record(path, error, reason);
     failures_ |= kind;
 }
 
-bool Installer::windows_path(char (&out)[MAX_PATH_], const char* fileName) const {
-    return join_path(out, windows_folder_, fileName, cp_);
+bool Installer::windows_path(Char (&out)[MAX_PATH_], const Char* fileName) const {
+    return join_path(out, windows_folder_, fileName);
 }
 
-bool Installer::windows_file_current(const char* fileName, const char* resource) {
-    char path[MAX_PATH_];
+bool Installer::windows_file_current(const Char* fileName, const Char* resource) {
+    Char path[MAX_PATH_];
     return windows_path(path, fileName) && files_.holds_resource(path, resource);
 }
 
-void Installer::message(const char* text, const char* caption) {
+void Installer::message(const Char* text, const Char* caption) {
     if (!silent_) {
-        p_.MessageBoxA(NO_OWNER, text, caption, MB_OK_);
+        p_.MessageBoxW(NO_OWNER, text, caption, MB_OK_);
         return;
     }
     write_log(caption);
-    write_log("\n");
+    write_log(u"\n");
     write_log(text);
-    write_log("\n\n");
+    write_log(u"\n\n");
 }
 
 // The silent run's log: a new one each run, so that none is read for an
 // earlier run's. A log that cannot be written leaves the exit code alone.
 void Installer::open_log() {
-    char folder[MAX_PATH_], path[MAX_PATH_];
-    const Dword n = p_.GetTempPathA(MAX_PATH_, folder);
-    if (n == 0 || n >= MAX_PATH_ || !join_path(path, folder, messages::kLogName, cp_)) return;
-    log_ = p_.CreateFileA(path, GENERIC_WRITE_, FILE_SHARE_READ_, CREATE_ALWAYS_, FILE_ATTRIBUTE_NORMAL_);
+    Char folder[MAX_PATH_], path[MAX_PATH_];
+    const Dword n = p_.GetTempPathW(MAX_PATH_, folder);
+    if (n == 0 || n >= MAX_PATH_ || !join_path(path, folder, messages::kLogName)) return;
+    log_ = p_.CreateFileW(path, GENERIC_WRITE_, FILE_SHARE_READ_, CREATE_ALWAYS_, FILE_ATTRIBUTE_NORMAL_);
 }
 
-// Text with line feeds, written with the CR LF of Windows text files.
-void Installer::write_log(const char* text) {
+// Text with line feeds, written in UTF-8 with the CR LF of Windows text
+// files, a line at a time.
+void Installer::write_log(const Char* text) {
     if (log_ == INVALID_HANDLE_VALUE_) return;
-    while (*text != '\0') {
+    while (*text != u'\0') {
+        Char line[MAX_PATH_ + 64];
         std::size_t n = 0;
-        while (text[n] != '\0' && text[n] != '\n') ++n;
+        while (text[n] != u'\0' && text[n] != u'\n' && n + 1 < chars(line)) {
+            line[n] = text[n];
+            ++n;
+        }
+        line[n] = u'\0';
+        char bytes[4 * chars(line)];
+        const std::size_t size = to_utf8(bytes, sizeof bytes, line);
         Dword written = 0;
-        if (n > 0) p_.WriteFile(log_, text, static_cast<Dword>(n), &written);
-        if (text[n] == '\n') {
+        if (size > 0) p_.WriteFile(log_, bytes, static_cast<Dword>(size), &written);
+        if (text[n] == u'\n') {
             p_.WriteFile(log_, "\r\n", 2, &written);
             ++n;
         }
@@ -356,11 +363,11 @@ void Installer::write_log(const char* text) {
 
 void Installer::close_log(Dword code) {
     if (log_ == INVALID_HANDLE_VALUE_) return;
-    char line[32];
+    Char line[32];
     std::size_t length = 0;
-    append(line, sizeof line, length, messages::kLogExitCode);
-    append_number(line, sizeof line, length, code);
-    append(line, sizeof line, length, "\n");
+    append(line, chars(line), length, messages::kLogExitCode);
+    append_number(line, chars(line), length, code);
+    append(line, chars(line), length, u"\n");
     write_log(line);
     p_.CloseHandle(log_);
     log_ = INVALID_HANDLE_VALUE_;
@@ -375,15 +382,15 @@ public:
     bool folder(const FoundFolder& found) override {
         if (found.use == FolderUse::Use) {
             i_.files_.remove_leftovers(found.folder);
-            char fallback[MAX_PATH_];
+            Char fallback[MAX_PATH_];
             current = i_.files_.pair_current(found.folder) &&
-                      !(join_path(fallback, found.folder, kFallbackPair[0], i_.cp_) && i_.files_.file_exists(fallback));
+                      !(join_path(fallback, found.folder, kFallbackPair[0]) && i_.files_.file_exists(fallback));
         } else {
             current = false;
         }
         return current;
     }
-    void search_stopped(const char*) override { current = false; }
+    void search_stopped(const Char*) override { current = false; }
     bool current = true;
 
 private:
@@ -405,7 +412,7 @@ public:
         }
         return true;
     }
-    void search_stopped(const char* keyPath) override {
+    void search_stopped(const Char* keyPath) override {
         i_.report_.record(keyPath, 0, messages::kSearchStopped, false, true);
         i_.failures_ |= exit_code::kPlugin;
     }
@@ -431,13 +438,13 @@ void Installer::place_browser_plugins() {
 // it holds them already; then removes a fallback pair left by an earlier
 // run. When another process holds the plug-in there, the pair goes in as
 // nptsplug1.dll and nptsplug1.xpt instead; any other failure is reported.
-void Installer::copy_plugin_to_folder(const char* folder) {
+void Installer::copy_plugin_to_folder(const Char* folder) {
     Dword error[2] = {};
     if (!files_.pair_current(folder) && !files_.put_pair(folder, kPluginPair, windows_folder_, error)) {
         bool held = false;
         for (int i = 0; i < 2; ++i) {
-            char path[MAX_PATH_];
-            held = held || (error[i] != 0 && join_path(path, folder, kPluginPair[i], cp_) &&
+            Char path[MAX_PATH_];
+            held = held || (error[i] != 0 && join_path(path, folder, kPluginPair[i]) &&
                             files_.held_by_another_process(path, error[i]));
         }
         if (!held) {
@@ -449,11 +456,11 @@ void Installer::copy_plugin_to_folder(const char* folder) {
         files_.put_pair(folder, kFallbackPair, windows_folder_, error);
         return;
     }
-    char path[MAX_PATH_];
-    if (join_path(path, folder, kFallbackPair[0], cp_) && !p_.DeleteFileA(path) &&
+    Char path[MAX_PATH_];
+    if (join_path(path, folder, kFallbackPair[0]) && !p_.DeleteFileW(path) &&
         files_.held_by_another_process(path, p_.GetLastError()))
         flags_.plugin_in_use = true;
-    if (join_path(path, folder, kFallbackPair[1], cp_)) p_.DeleteFileA(path);
+    if (join_path(path, folder, kFallbackPair[1])) p_.DeleteFileW(path);
 }
 
 }  // namespace ri

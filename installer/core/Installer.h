@@ -30,7 +30,7 @@ inline constexpr Dword kCarriedVersion = kLastOutdatedVersion + 1;
 // The named mutex that keeps a second installer from running at once. It is
 // held until the registration started without waiting has ended too (at
 // most kRegistrationWaitMs after the rest of the run).
-inline constexpr const char* kInstanceMutex = "Global\\KTBReaderInstaller.QVXReader";
+inline constexpr const Char* kInstanceMutex = u"Global\\KTBReaderInstaller.QVXReader";
 inline constexpr Dword kRegistrationWaitMs = 60000;
 
 // The installer's exit code: 0 when everything is in place (or already
@@ -47,7 +47,7 @@ inline constexpr Dword kInUse = 32;          // a control or plug-in in use: the
 
 // Does the command line (the program's name first, as Windows gives it)
 // hold the silent switch /S (in either case) as one of its words?
-bool has_silent_switch(const char* commandLine);
+bool has_silent_switch(const Char* commandLine);
 
 class Installer {
 public:
@@ -75,30 +75,29 @@ public:
 
     RunFlags& flags() { return flags_; }
     Dword failures() const { return failures_; }  // the exit_code bits so far
-    const char* windows_folder() const { return windows_folder_; }
+    const Char* windows_folder() const { return windows_folder_; }
     FilePlacement& files() { return files_; }
     const FailureReport& report() const { return report_; }
 
 private:
     class CheckFolders;
     class PlaceFolders;
-    bool windows_path(char (&out)[MAX_PATH_], const char* fileName) const;
-    bool windows_file_current(const char* fileName, const char* resource);
-    void delete_control_files(const char* except);
-    void install_reader(const char* path, const char* installed);
+    bool windows_path(Char (&out)[MAX_PATH_], const Char* fileName) const;
+    bool windows_file_current(const Char* fileName, const Char* resource);
+    void delete_control_files(const Char* except);
+    void install_reader(const Char* path, const Char* installed);
     void recover_kept_reader();
-    void copy_plugin_to_folder(const char* folder);
-    void record(Dword kind, const char* path, Dword error, const char* reason = nullptr);
-    void message(const char* text, const char* caption);
+    void copy_plugin_to_folder(const Char* folder);
+    void record(Dword kind, const Char* path, Dword error, const Char* reason = nullptr);
+    void message(const Char* text, const Char* caption);
     void open_log();
-    void write_log(const char* text);
+    void write_log(const Char* text);
     void close_log(Dword code);
 
     Platform& p_;
-    CodePage cp_;
     RunFlags flags_;
-    char windows_folder_[MAX_PATH_] = {};
-    char system_folder_[MAX_PATH_] = {};
+    Char windows_folder_[MAX_PATH_] = {};
+    Char system_folder_[MAX_PATH_] = {};
     FilePlacement files_;
     FailureReport report_;
     Registration registration_;

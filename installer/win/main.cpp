@@ -14,7 +14,7 @@ namespace {
 // by full path instead.
 void restrict_dll_search() {
     using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-    const HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+    const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
     const FARPROC found = kernel32 ? GetProcAddress(kernel32, "SetDefaultDllDirectories") : nullptr;
     if (found) reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(found))(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
@@ -28,8 +28,8 @@ extern "C" __attribute__((force_align_arg_pointer)) void WINAPI readerinstaller_
     restrict_dll_search();
     UINT code = 0;
     {
-        ri::Win32Platform platform(GetModuleHandleA(nullptr));
-        code = ri::Installer(platform, ri::has_silent_switch(GetCommandLineA())).run();
+        ri::Win32Platform platform(GetModuleHandleW(nullptr));
+        code = ri::Installer(platform, ri::has_silent_switch(reinterpret_cast<const ri::Char*>(GetCommandLineW()))).run();
     }
     ExitProcess(code);
 }

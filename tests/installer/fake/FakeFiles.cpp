@@ -9,12 +9,6 @@ namespace ri {
 
 using namespace fake;
 
-std::string FakePlatform::masked(const std::string& text) const {
-    std::string out = text;
-    for (std::size_t i = 0; i < out.size(); ++i)
-        if (lead_[static_cast<unsigned char>(out[i])] && i + 1 < out.size()) out[++i] = '\x80';
-    return out;
-}
 
 void FakePlatform::file_call() {
     if (killed_ || kill_at_ == 0 || ++file_calls_ != kill_at_) return;
@@ -44,7 +38,7 @@ std::string FakePlatform::normalise(const std::string& path) const {
         network || (full.size() >= 2 && std::isalpha(static_cast<unsigned char>(full[0])) && full[1] == ':');
     if (!absolute) full = current_folder_ + "\\" + full;
     // Upper case for single-byte letters only; separators found by character.
-    const std::string mask = masked(full);
+    const std::string mask = full;
     std::string out = full;
     for (std::size_t i = 0; i < out.size(); ++i)
         if (mask[i] == out[i]) out[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[i])));
@@ -63,7 +57,7 @@ std::string FakePlatform::normalise(const std::string& path) const {
 }
 
 Dword FakePlatform::path_error(const std::string& path) const {
-    const std::string mask = masked(without_long_prefix(path));
+    const std::string mask = without_long_prefix(path);
     for (std::size_t i = 0; i < mask.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(mask[i]);
         if (c < 32 || std::strchr("\"*?<>|", c) || (c == ':' && i != 1)) return ERROR_INVALID_NAME_;
@@ -71,13 +65,13 @@ Dword FakePlatform::path_error(const std::string& path) const {
     if (without_long_prefix(path).rfind("\\\\", 0) != 0) return 0;
     // A network path: reachable when its share (\\server\share) is a folder here.
     const std::string p = normalise(path);
-    const std::string m = masked(p);
+    const std::string m = p;
     const auto share = m.find('\\', m.find('\\', 2) + 1);
     return folders_.count(share == std::string::npos ? p : p.substr(0, share)) ? 0 : ERROR_BAD_NETPATH_;
 }
 
 std::string FakePlatform::parent_of(const std::string& normalised) const {
-    const auto slash = masked(normalised).rfind('\\');
+    const auto slash = normalised.rfind('\\');
     return slash == std::string::npos ? std::string() : normalised.substr(0, slash);
 }
 
@@ -359,28 +353,6 @@ bool FakePlatform::child_copy(const std::string& from, const std::string& to) {
     free_space(target);
     files_[target] = File{bytes};
     return true;
-}
-
-// A folder that does not exist (or is a file) gives ERROR_DIRECTORY, as on
-// Windows, not ERROR_PATH_NOT_FOUND.
-Uint FakePlatform::GetTempFileNameA(const char* path, const char* prefix, Uint unique, char* tempFileName) {
-    file_call();
-    if (const Dword error = path_error(path)) return fail(error, Uint{0});
-    const std::string folder = normalise(path);
-    if (!folders_.count(folder)) return fail(ERROR_DIRECTORY_, Uint{0});
-    std::string base = std::string(path);
-    if (base.empty() || base.back() != '\\') base += '\\';
-    for (;;) {
-        const unsigned number = unique ? unique : (++temp_counter_ & 0xFFFF);
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%X", number);
-        const std::string name = base + std::string(prefix).substr(0, 3) + hex + ".tmp";
-        if (name.size() + 1 > MAX_PATH_) return fail(ERROR_BUFFER_OVERFLOW_, Uint{0});
-        if (unique == 0 && files_.count(normalise(name))) continue;
-        if (unique == 0) files_[normalise(name)];  // reserved as an empty file
-        std::memcpy(tempFileName, name.c_str(), name.size() + 1);
-        return number;
-    }
 }
 
 }  // namespace ri

@@ -29,11 +29,6 @@ FakePlatform::~FakePlatform() = default;
 void FakePlatform::set_env(const std::string& name, const std::string& value) { env_[upper(name)] = value; }
 void FakePlatform::unset_env(const std::string& name) { env_.erase(upper(name)); }
 
-void FakePlatform::set_code_page(Uint codePage) {
-    for (int c = 0; c < 256; ++c)
-        lead_[c] = (codePage == 932 && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))) ||
-                   (codePage == 936 && c >= 0x81 && c <= 0xFE);
-}
 
 
 void FakePlatform::set_resource(const std::string& name, const std::string& bytes) { resources_[upper(name)] = bytes; }

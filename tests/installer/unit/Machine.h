@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FakePlatform.h"
+#include "FakeText.h"
 #include "Installer.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,10 @@ inline const std::string kStandalone = "STANDALONE bytes";
 
 inline std::string win(const std::string& name) { return kWin + "\\" + name; }
 
+// The installer's UTF-16 text as the fake records it (UTF-8), and back.
+inline std::string text(const Char* utf16) { return fake::u8(utf16); }
+inline std::u16string w(const std::string& utf8) { return fake::u16(utf8); }
+
 class Machine : public FakePlatform {
 public:
     Machine() {
@@ -34,9 +39,9 @@ public:
     // copy within the disk's free space) and ends with 0, or with 1 when it
     // could not.
     static void reader_acts(FakePlatform& f, const ProcessRecord& p) {
-        const std::string name = "\\ktbreader.exe";
+        const std::string name = "\\KTBREADER.EXE";
         const std::string& app = p.application;
-        if (app.size() < name.size() || !same_name(app.c_str() + app.size() - name.size(), name.c_str())) return;
+        if (app.size() < name.size() || fake::upper(app.substr(app.size() - name.size())) != name) return;
         const std::string folder = app.substr(0, app.size() - name.size());
         f.processes.back().exit_code = f.child_copy(app, folder + "\\tsplugin.exe") ? 0 : 1;
     }

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"fresh_install", [](Machine&) {}, exit_code::kDone},
         ExitCase{"up_to_date", [](Machine& m) { m.up_to_date(); }, exit_code::kDone},
         ExitCase{"newer_reader", [](Machine& m) { m.earlier_install(6000); }, exit_code::kDone},
-        ExitCase{"already_running", [](Machine& m) { m.hold_mutex(kInstanceMutex); }, exit_code::kAlreadyRunning},
+        ExitCase{"already_running", [](Machine& m) { m.hold_mutex(text(kInstanceMutex)); }, exit_code::kAlreadyRunning},
         ExitCase{"plugin_folder_is_a_file",
                  [](Machine& m) {
                      m.put_file("C:\\notafolder", "a file");
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         SilentCase{"fresh_install", [](Machine&) {}, "Exit code 0\r\n"},
         SilentCase{"up_to_date", [](Machine& m) { m.up_to_date(); },
                    "KTB Reader Installer\r\nYour QVX Reader is already up-to-date\r\n\r\nExit code 0\r\n"},
-        SilentCase{"already_running", [](Machine& m) { m.hold_mutex(kInstanceMutex); },
+        SilentCase{"already_running", [](Machine& m) { m.hold_mutex(text(kInstanceMutex)); },
                    "KTB Reader Installer\r\nThe KTB Reader Installer is already running.\r\n"
                    "Please wait until it has finished.\r\n\r\nExit code 1\r\n"},
         SilentCase{"control_read_only",
@@ -154,7 +154,7 @@ TEST(Silent, WithoutTheSwitchNoLogIsWritten) {
     m.up_to_date();
     run_installer(m);
     EXPECT_FALSE(m.has_file(kLog));
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text)));
 }
 
 struct SwitchCase {
@@ -167,7 +167,7 @@ std::ostream& operator<<(std::ostream& os, const SwitchCase& c) { return os << c
 class SilentSwitch : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(SilentSwitch, IsAWordAfterTheProgramsName) {
-    EXPECT_EQ(has_silent_switch(GetParam().command_line), GetParam().silent);
+    EXPECT_EQ(has_silent_switch(w(GetParam().command_line).c_str()), GetParam().silent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SilentSwitch,

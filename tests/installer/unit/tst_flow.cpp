@@ -136,7 +136,7 @@ TEST(Run, NewerReaderIsLeftAloneAndUpToDate) {
     m.reg_set_sz(HKEY_LOCAL_MACHINE_, "SOFTWARE\\Mozilla\\Firefox\\Extensions", "Plugins", browser);
     const std::vector<std::string> before = m.files_in(kWin);
     run_installer(m);
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text)));
     EXPECT_THAT(m.processes, IsEmpty());
     EXPECT_TRUE(m.copies.empty() && m.moves.empty());
     EXPECT_EQ(m.files_in(kWin), before);
@@ -163,7 +163,7 @@ TEST(Run, UpToDateWithEverythingPresentShowsOnlyM2) {
                                                                   "KTBREADER.EXE", "TSPLUGIN.EXE"));
     EXPECT_THAT(m.processes, IsEmpty());
     ASSERT_EQ(m.messages.size(), 1u);
-    EXPECT_EQ(m.messages[0].caption, messages::kInstallerCaption);
+    EXPECT_EQ(m.messages[0].caption, text(messages::kInstallerCaption));
     EXPECT_EQ(m.messages[0].text, "Your QVX Reader is already up-to-date");
     EXPECT_EQ(m.messages[0].owner, NO_OWNER);
     EXPECT_EQ(m.messages[0].type, MB_OK_);
@@ -178,7 +178,7 @@ TEST(Run, UpToDateWithoutControlWritesAndRegistersItThenSaysUpToDate) {
     run_installer(m);
     EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), kControl);
     EXPECT_THAT(m.command_lines(), ElementsAre(register_line(win("tsplugin.ocx"))));
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text)));
     EXPECT_EQ(m.exit_code, exit_code::kDone);
 }
 
@@ -207,7 +207,7 @@ TEST_P(StaleFileAtVersion5613, IsReplacedAndTheRunSaysNotUpToDate) {
     EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), kControl);
     EXPECT_EQ(m.file_bytes(win("ktbreader.exe")), kStandalone);
     EXPECT_EQ(m.command_lines(), GetParam().commands);
-    EXPECT_EQ(m.message_texts(), GetParam().up_to_date ? std::vector<std::string>{messages::kM2Text}
+    EXPECT_EQ(m.message_texts(), GetParam().up_to_date ? std::vector<std::string>{text(messages::kM2Text)}
                                                        : std::vector<std::string>{});
 }
 
@@ -230,7 +230,7 @@ TEST(Run, UpToDateWithoutPluginWritesThePairAndPlacesIt) {
     EXPECT_EQ(m.file_bytes("C:\\FF\\plugins\\nptsplug.dll"), kPlugin);
     EXPECT_EQ(m.file_bytes("C:\\FF\\plugins\\nptsplug.xpt"), kTypelib);
     EXPECT_THAT(m.processes, IsEmpty()) << "steps 4 and 5 follow their own tests";
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text)));
 }
 
 // The plug-in copies already placed count too: a plug-in folder without the
@@ -250,7 +250,7 @@ TEST(Run, UpToDateButAPluginFolderWithoutThePairPlacesIt) {
     EXPECT_FALSE(m.has_file("C:\\A\\nptsplug1.dll"));
     EXPECT_EQ(m.file_bytes("C:\\B\\nptsplug.xpt"), kTypelib);
     EXPECT_THAT(m.processes, IsEmpty());
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text)));
     m.moves.clear();
     run_installer(m);
     EXPECT_THAT(m.moves, IsEmpty()) << "the next run finds nothing to do";
@@ -283,7 +283,7 @@ TEST(Run, NoWininetUpToDateShowsM1ThenM2) {
               "Please upgrade Internet Explorer and then re-install the Reader.");
     EXPECT_EQ(m.messages[0].type, MB_OK_);
     EXPECT_EQ(m.messages[0].owner, NO_OWNER);
-    EXPECT_EQ(m.messages[1].text, messages::kM2Text);
+    EXPECT_EQ(m.messages[1].text, text(messages::kM2Text));
 }
 
 TEST(Run, NoWininetOutdatedSkipsPluginAndControlAndShowsNoInUseMessage) {
@@ -297,7 +297,7 @@ TEST(Run, NoWininetOutdatedSkipsPluginAndControlAndShowsNoInUseMessage) {
     EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), "old control");
     EXPECT_EQ(m.file_bytes(win("ktbreader.exe")), kStandalone);
     EXPECT_THAT(m.command_lines(), ElementsAre(reader_line()));
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM1Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM1Text)));
     EXPECT_FALSE(flags.control_in_use);
     EXPECT_FALSE(flags.plugin_in_use);
 }
@@ -334,7 +334,7 @@ TEST_P(Wininet, IsLoadedFromTheSystemFolderOnly) {
     if (c.in_system_folder) {
         EXPECT_THAT(m.messages, IsEmpty());
     } else {
-        EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM1Text));
+        EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM1Text)));
     }
 }
 
@@ -358,14 +358,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Run, SecondInstallerSaysTheFirstIsRunningAndDoesNothing) {
     Machine m;
     m.earlier_install(5612);
-    m.hold_mutex(kInstanceMutex);
+    m.hold_mutex(text(kInstanceMutex));
     run_installer(m);
     EXPECT_EQ(m.file_bytes(win("nptsplug.dll")), "old plugin");
     EXPECT_THAT(m.moves, IsEmpty());
     EXPECT_THAT(m.processes, IsEmpty());
     EXPECT_THAT(m.library_requests, IsEmpty());
     ASSERT_EQ(m.messages.size(), 1u);
-    EXPECT_EQ(m.messages[0].caption, messages::kInstallerCaption);
+    EXPECT_EQ(m.messages[0].caption, text(messages::kInstallerCaption));
     EXPECT_EQ(m.messages[0].text, "The KTB Reader Installer is already running.\nPlease wait until it has finished.");
 }
 
@@ -373,7 +373,7 @@ TEST(Run, TheInstanceMutexIsReleasedAtTheEnd) {
     Machine m;
     Installer installer(m);
     installer.run();
-    EXPECT_FALSE(m.has_mutex(kInstanceMutex));
+    EXPECT_FALSE(m.has_mutex(text(kInstanceMutex)));
     EXPECT_EQ(m.open_installer_handles(), 0);
 }
 
@@ -388,10 +388,10 @@ TEST(Run, InUseMessagesFollowTheStandaloneReaderM3BeforeM4) {
     EXPECT_TRUE(flags.control_in_use);
     EXPECT_TRUE(flags.plugin_in_use);
     ASSERT_EQ(m.messages.size(), 2u);
-    EXPECT_EQ(m.messages[0].text, messages::kM3Text);
-    EXPECT_EQ(m.messages[1].text, messages::kM4Text);
-    EXPECT_EQ(m.messages[0].caption, messages::kInstallerCaption);
-    EXPECT_EQ(m.messages[1].caption, messages::kInstallerCaption);
+    EXPECT_EQ(m.messages[0].text, text(messages::kM3Text));
+    EXPECT_EQ(m.messages[1].text, text(messages::kM4Text));
+    EXPECT_EQ(m.messages[0].caption, text(messages::kInstallerCaption));
+    EXPECT_EQ(m.messages[1].caption, text(messages::kInstallerCaption));
     const auto& reader = m.processes.back();
     ASSERT_EQ(reader.application, win("ktbreader.exe"));
     EXPECT_GT(m.messages[0].shown_at, reader.ended_wait_at);
@@ -403,7 +403,7 @@ TEST(Run, OnlyM4WhenOnlyThePluginIsHeld) {
     m.put_file("C:\\FF\\nptsplug.dll", "loaded plugin");
     m.load_as_module("C:\\FF\\nptsplug.dll");
     run_installer(m);
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM4Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM4Text)));
 }
 
 TEST(Run, MissingStandaloneStartsNothingButInUseMessagesFollow) {
@@ -414,7 +414,7 @@ TEST(Run, MissingStandaloneStartsNothingButInUseMessagesFollow) {
     run_installer(m);
     EXPECT_FALSE(m.has_file(win("ktbreader.exe")));
     for (const auto& p : m.processes) EXPECT_EQ(p.application, kRegsvr32);
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM3Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM3Text)));
 }
 
 // Without the plug-in carried there is no pair to place, and a copy that
@@ -444,7 +444,7 @@ TEST(Run, StandaloneThatLeavesTsPluginExeMakesTheNextRunUpToDate) {
     m.processes.clear();
     run_installer(m);
     EXPECT_THAT(m.processes, IsEmpty());
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text)));
 }
 
 // ---- paths ---------------------------------------------------------------
@@ -470,7 +470,7 @@ TEST(Paths, WindirIsReadWithoutRegardToCase) {
     m.set_env("WINDIR", "C:\\Other");
     m.add_folder("C:\\Other");
     Installer installer(m);
-    EXPECT_STREQ(installer.windows_folder(), "C:\\Other");
+    EXPECT_EQ(text(installer.windows_folder()), "C:\\Other");
 }
 
 TEST(Paths, UnsetWindirFallsBackToTheSystemsWindowsFolder) {
@@ -506,14 +506,14 @@ TEST(Paths, WindirTooLongForABufferWritesNothing) {
 }
 
 TEST(Paths, JoinPathAddsOneBackslashAndRefusesOverlongResults) {
-    char out[MAX_PATH_];
-    EXPECT_TRUE(join_path(out, "C:\\A", "f.dll"));
-    EXPECT_STREQ(out, "C:\\A\\f.dll");
-    EXPECT_TRUE(join_path(out, "C:\\", "f.dll"));
-    EXPECT_STREQ(out, "C:\\f.dll");
-    EXPECT_FALSE(join_path(out, "", "f.dll"));
-    const std::string fits(259 - 6, 'a');  // + "\f.dll" = 259
-    EXPECT_TRUE(join_path(out, fits.c_str(), "f.dll"));
-    EXPECT_FALSE(join_path(out, (fits + "a").c_str(), "f.dll"));
-    EXPECT_STREQ(out, "");
+    Char out[MAX_PATH_];
+    EXPECT_TRUE(join_path(out, u"C:\\A", u"f.dll"));
+    EXPECT_EQ(text(out), "C:\\A\\f.dll");
+    EXPECT_TRUE(join_path(out, u"C:\\", u"f.dll"));
+    EXPECT_EQ(text(out), "C:\\f.dll");
+    EXPECT_FALSE(join_path(out, u"", u"f.dll"));
+    const std::u16string fits(259 - 6, u'a');  // + "\f.dll" = 259
+    EXPECT_TRUE(join_path(out, fits.c_str(), u"f.dll"));
+    EXPECT_FALSE(join_path(out, (fits + u"a").c_str(), u"f.dll"));
+    EXPECT_EQ(text(out), "");
 }

@@ -32,7 +32,7 @@ struct PlacementMachine : Machine {
         reported.clear();
         for (int i = 0; i < installer.report().count() && i < kMaxReportedFailures; ++i) {
             const WriteFailure& f = installer.report().at(i);
-            reported.push_back(std::string(f.path) + " (" + (f.reason ? f.reason : std::to_string(f.error)) + ")");
+            reported.push_back(text(f.path) + " (" + (f.reason ? text(f.reason) : std::to_string(f.error)) + ")");
         }
         return installer.flags();
     }
@@ -368,8 +368,8 @@ TEST(PlacementBounds, ValueOfExactlyItsBufferIsRead) {
     PlacementMachine m;
     const std::string folder = "C:\\" + std::string(200, 'f');
     m.add_folder(folder);
-    const std::string value = folder + std::string(kFolderValueBytes - folder.size(), ' ');
-    m.reg_set_value(HKLM, "SOFTWARE\\Mozilla\\Firefox\\Extensions", "Plugins", REG_SZ_, value);
+    const std::string value = folder + std::string(kFolderValueChars - folder.size(), ' ');
+    m.reg_set_value(HKLM, "SOFTWARE\\Mozilla\\Firefox\\Extensions", "Plugins", REG_SZ_, FakePlatform::utf16_bytes(value));
     m.place();
     EXPECT_TRUE(m.has_pair(folder));
     EXPECT_THAT(m.reported, IsEmpty());
@@ -378,7 +378,7 @@ TEST(PlacementBounds, ValueOfExactlyItsBufferIsRead) {
 TEST(PlacementBounds, ValueLongerThanItsBufferGivesWayToTheNextValue) {
     PlacementMachine m;
     m.add_folder("C:\\NS");
-    const std::string tooLong = "C:\\" + std::string(kFolderValueBytes, 'p');
+    const std::string tooLong = "C:\\" + std::string(kFolderValueChars, 'p');
     m.reg_set_sz(HKLM, "SOFTWARE\\Netscape\\N\\Main", "Plugins Directory", tooLong);
     m.reg_set_sz(HKLM, "SOFTWARE\\Netscape\\N\\Main", "Install Directory", "C:\\NS");
     m.place();
@@ -407,7 +407,7 @@ TEST(PlacementBounds, EmptyFolderValueIsSkipped) {
 TEST(PlacementBounds, StringStoredWithoutTerminatorKeepsItsLastCharacter) {
     PlacementMachine m;
     m.add_folder("C:\\P");
-    m.reg_set_value(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", REG_SZ_, "C:\\P");
+    m.reg_set_value(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", REG_SZ_, FakePlatform::utf16_bytes("C:\\P"));
     m.place();
     EXPECT_TRUE(m.has_pair("C:\\P"));
 }
@@ -485,7 +485,8 @@ TEST_P(SkippedFolderValue, GetsNoCopyAndNoFallback) {
         EXPECT_THAT(m.reported, ElementsAre(GetParam().report));
 }
 
-std::string sz(const std::string& text) { return text + std::string(1, '\0'); }
+// A REG_SZ value as stored: UTF-16 with its terminator.
+std::string sz(const std::string& utf8) { return FakePlatform::utf16_bytes(utf8 + std::string(1, '\0')); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SkippedFolderValue,
@@ -505,8 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"a_file", REG_SZ_, sz("C:\\notafolder"), "C:\\notafolder (not a folder)"},
         SkipCase{"unreachable_network_path", REG_SZ_, sz("\\\\nohost\\share\\plugins"),
                  "\\\\nohost\\share\\plugins (the network location cannot be reached)"},
-        // A character outside the system's code page reaches the A calls as '?'.
-        SkipCase{"character_outside_the_code_page", REG_SZ_, sz("C:\\Program Files\\?\\plugins"),
+        SkipCase{"question_mark", REG_SZ_, sz("C:\\Program Files\\?\\plugins"),
                  "C:\\Program Files\\?\\plugins (a character in it cannot be used)"},
         SkipCase{"device_path", REG_SZ_, sz("\\\\.\\C:\\devpath"), "\\\\.\\C:\\devpath (a device path, not a folder)"},
         SkipCase{"long_prefix_windows_folder", REG_SZ_, sz("\\\\?\\C:\\WINDOWS"), ""},
@@ -580,10 +580,10 @@ TEST(Placement, LongPathPrefixNamesTheFolderItPrefixes) {
 }
 
 TEST(Paths, AbsolutePathsNameTheirDriveOrShare) {
-    for (const char* path : {"C:\\", "c:\\x", "\\\\server\\share", "\\\\?\\C:\\x"})
-        EXPECT_TRUE(is_absolute_path(path)) << path;
-    for (const char* path : {"", "rel", "C:", "C:rel", "\\rel", "\\\\", "\\\\\\x", "1:\\x"})
-        EXPECT_FALSE(is_absolute_path(path)) << path;
+    for (const Char* path : {u"C:\\", u"c:\\x", u"\\\\server\\share", u"\\\\?\\C:\\x", u"\\\\?\\UNC\\server\\share"})
+        EXPECT_TRUE(is_absolute_path(path)) << text(path);
+    for (const Char* path : {u"", u"rel", u"C:", u"C:rel", u"\\rel", u"\\\\", u"\\\\\\x", u"1:\\x"})
+        EXPECT_FALSE(is_absolute_path(path)) << text(path);
 }
 
 // ---- registry links -----------------------------------------------------------

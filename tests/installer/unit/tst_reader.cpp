@@ -61,7 +61,7 @@ TEST_P(ReaderThatCannotInstallItself, KeepsTheEarlierReaderAndSaysSo) {
         m.processes.clear();
         run_installer(m);
         EXPECT_EQ(m.file_bytes(win("tsplugin.exe")), "old reader");
-        EXPECT_THAT(m.message_texts(), ElementsAre(reader_not_installed(messages::kReaderFailed, true)));
+        EXPECT_THAT(m.message_texts(), ElementsAre(reader_not_installed(text(messages::kReaderFailed), true)));
         EXPECT_EQ(m.exit_code, exit_code::kReader);
         ASSERT_FALSE(m.processes.empty());
         EXPECT_EQ(m.processes.back().command_line, reader_line()) << "the reader is started again";
@@ -94,7 +94,7 @@ TEST(Reader, WithoutAnEarlierReaderAFailureClaimsNothingKept) {
     reader_fails(m, 1, false);
     run_installer(m);
     EXPECT_FALSE(m.has_file(win("tsplugin.exe")));
-    EXPECT_THAT(m.message_texts(), ElementsAre(reader_not_installed(messages::kReaderFailed, false)));
+    EXPECT_THAT(m.message_texts(), ElementsAre(reader_not_installed(text(messages::kReaderFailed), false)));
     EXPECT_EQ(m.exit_code, exit_code::kReader);
 }
 
@@ -109,7 +109,7 @@ TEST(Reader, AFolderNamedTsPluginExeIsNamedEveryRun) {
         m.messages.clear();
         run_installer(m);
         EXPECT_TRUE(m.has_folder(win("tsplugin.exe")));
-        EXPECT_THAT(m.message_texts(), ElementsAre(reader_not_installed(messages::kFolderInTheWay, false)));
+        EXPECT_THAT(m.message_texts(), ElementsAre(reader_not_installed(text(messages::kFolderInTheWay), false)));
         EXPECT_EQ(m.exit_code, exit_code::kReader);
     }
 }

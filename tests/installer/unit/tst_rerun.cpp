@@ -91,7 +91,7 @@ TEST(Leftovers, GoEvenWhenUpToDate) {
     for (const char* name : {"~riNq.tmp", "~riOy.tmp"}) m.put_file(kBrowser + "\\" + name, "left");
     m.put_file(win("other.tmp"), "not ours");
     run_installer(m);
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text)));
     EXPECT_THAT(m.files_in(kWin), UnorderedElementsAre("NPTSPLUG.DLL", "NPTSPLUG.XPT", "TSPLUGIN.OCX",
                                                        "KTBREADER.EXE", "TSPLUGIN.EXE", "OTHER.TMP"));
     EXPECT_THAT(m.files_in(kBrowser), UnorderedElementsAre("NPTSPLUG.DLL", "NPTSPLUG.XPT"));

@@ -74,7 +74,7 @@ TEST_P(Retry, CompletesAPartialInstall) {
     if (c.reader_again)
         EXPECT_THAT(m.messages, IsEmpty());
     else
-        EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text)) << "Version 5613 was registered by the first run";
+        EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text))) << "Version 5613 was registered by the first run";
     EXPECT_EQ(pair_in(m, kWin), newPair);
     EXPECT_EQ(pair_in(m, kBrowser), newPair);
     EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), kControl);
@@ -88,7 +88,7 @@ TEST_P(Retry, CompletesAPartialInstall) {
     m.processes.clear();
     m.messages.clear();
     run_installer(m);
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text)));
     EXPECT_THAT(m.processes, IsEmpty());
 }
 

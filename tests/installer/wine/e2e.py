@@ -16,7 +16,7 @@
       code 77: the scenario cannot run here (it needs to mount a file
       system, or to make a file immutable).
 
-Message boxes and process starts are read from Wine's relay log
+Message boxes, process starts and file moves are read from Wine's relay log
 (HKCU\\Software\\Wine\\Debug "RelayInclude"), not from the program."""
 import argparse
 import glob
@@ -28,8 +28,8 @@ import sys
 import tempfile
 import time
 
-RELAYED = ("MessageBoxA;MessageBoxW;CreateProcessA;WaitForSingleObject;LoadLibraryA;LoadLibraryExA;"
-           "SetDefaultDllDirectories;DeleteFileA;MoveFileExA")
+RELAYED = ("MessageBoxA;MessageBoxW;CreateProcessA;CreateProcessW;WaitForSingleObject;LoadLibraryA;LoadLibraryW;"
+           "LoadLibraryExA;LoadLibraryExW;SetDefaultDllDirectories;DeleteFileA;DeleteFileW;MoveFileExA;MoveFileExW")
 CAPTION = "KTB Reader Installer"
 M2 = "Your QVX Reader is already up-to-date"
 M3 = ("The Internet Explorer plugin is currently in use.\n"
@@ -180,65 +180,74 @@ def make_template(work):
 
 # ---- relay log ------------------------------------------------------------
 
-STRING = r'[0-9a-f]+ "((?:[^"\\]|\\.)*)"(\.\.\.)?'
-CALL = re.compile(r"^([0-9a-f]+):Call (\S+)\((.*)\) ret=")
+STRING = r'[0-9a-f]+ (L?)"((?:[^"\\]|\\.)*)"(\.\.\.)?'
+CALL = re.compile(r"^([0-9a-f]+):Call (\S+)\((.*)\) ret=([0-9a-f]+)")
 
 
-def unescape(text):
+def unescape(text, wide=False):
+    """A string as Wine's relay log shows it: \\xNN for a byte of an A
+    string, \\xNNNN for a UTF-16 unit of a W string (surrogates joined)."""
     out, i = [], 0
+    digits = 4 if wide else 2
     while i < len(text):
         c = text[i]
         if c == "\\" and i + 1 < len(text):
             n = text[i + 1]
             if n == "x":
-                out.append(chr(int(text[i + 2:i + 4], 16)))
-                i += 4
+                out.append(chr(int(text[i + 2:i + 2 + digits], 16)))
+                i += 2 + digits
                 continue
             out.append({"n": "\n", "r": "\r", "t": "\t"}.get(n, n))
             i += 2
             continue
         out.append(c)
         i += 1
-    return "".join(out)
+    joined = "".join(out)
+    return joined.encode("utf-16-le", "surrogatepass").decode("utf-16-le", "replace") if wide else joined
 
 
 def strings(args):
     """The quoted strings of a relay line: (text, cut) with cut True where
     the log shortened a long string (Wine ends it with "...")."""
-    return [(unescape(text), bool(cut)) for text, cut in re.findall(STRING, args)]
+    return [(unescape(text, wide == "L"), bool(cut)) for wide, text, cut in re.findall(STRING, args)]
 
 
 def relay_events(log):
     """The installer's calls in order: ('process', app, command line),
-    ('wait', timeout), ('load', library, LoadLibraryExA flags or 0),
+    ('wait', timeout), ('load', library, LoadLibraryEx flags or 0),
     ('delete', path), ('move', source, target, flags),
     ('dll_directories', flags) and ('message', owner, text, caption, flags,
-    text cut). The installer has one thread: the one that shows its message
-    boxes and starts its processes."""
+    text cut). The installer has one thread."""
     with open(log, errors="replace") as f:
         calls = [m.groups() for m in map(CALL.match, f) if m]
-    threads = [tid for tid, name, _ in calls if name in ("user32.MessageBoxA", "KERNEL32.CreateProcessA")]
+    calls = [(tid, re.sub(r"(?<=[a-z])[AW]$", "", name), args, int(ret, 16)) for tid, name, args, ret in calls]
+    # Wine's own programs make W calls too, and so do Wine's libraries inside
+    # the installer: its calls are those of the thread that restricts the
+    # DLL search first thing that return into its own image (within 1 MiB of
+    # that call's return address).
+    first = next(((tid, ret) for tid, name, _, ret in calls if name == "KERNEL32.SetDefaultDllDirectories"), None)
+    if first is None:
+        return []
+    calls = [(tid, name, args) for tid, name, args, ret in calls if tid == first[0] and ret >> 20 == first[1] >> 20]
     events = []
-    for tid, name, args in calls:
-        if not threads or tid != threads[0]:
-            continue
-        if name == "KERNEL32.CreateProcessA":
+    for _, name, args in calls:
+        if name == "KERNEL32.CreateProcess":
             (app, _), (cmd, _) = strings(args)[:2]
             events.append(("process", app, cmd))
         elif name == "KERNEL32.WaitForSingleObject":
             events.append(("wait", args.split(",")[1]))
-        elif name == "KERNEL32.LoadLibraryA":
+        elif name == "KERNEL32.LoadLibrary":
             events.append(("load", strings(args)[0][0], 0))
-        elif name == "KERNEL32.LoadLibraryExA":
+        elif name == "KERNEL32.LoadLibraryEx":
             events.append(("load", strings(args)[0][0], int(args.rsplit(",", 1)[1], 16)))
-        elif name in ("KERNEL32.DeleteFileA", "KERNELBASE.DeleteFileA"):
+        elif name == "KERNEL32.DeleteFile":
             events.append(("delete", strings(args)[0][0]))
-        elif name in ("KERNEL32.MoveFileExA", "KERNELBASE.MoveFileExA"):
+        elif name == "KERNEL32.MoveFileEx":
             (source, _), (target, _) = strings(args)[:2]
             events.append(("move", source, target, int(args.rsplit(",", 1)[1], 16)))
         elif name == "KERNEL32.SetDefaultDllDirectories":
             events.append(("dll_directories", int(args, 16)))
-        elif name == "user32.MessageBoxA":
+        elif name == "user32.MessageBox":
             owner = args.split(",")[0]
             (text, cut), (caption, _) = strings(args)[:2]
             flags = args.rsplit(",", 1)[1]
@@ -810,10 +819,14 @@ PLUGIN_FOLDER_ROWS = {
     "unreachable_network_path": dict(
         registry=['"Plugins"=' + reg_string(r"\\nohost\share\plugins")],
         messages=[(CAPTION, incomplete(folders=[r"\\nohost\share\plugins (the network location cannot be reached)"]))]),
+    # A name outside the system's code page (1252) is used as it is.
     "outside_the_code_page": dict(
         registry=['"Plugins"=' + reg_string("C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins")],
         folders=["C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins"],
-        messages=[(CAPTION, incomplete(folders=[r"C:\Program Files\???????\plugins (a character in it cannot be used)"]))]),
+        pair="C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins", messages=[]),
+    "bad_character": dict(
+        registry=['"Plugins"=' + reg_string(r"C:\Program Files\a|b\plugins")],
+        messages=[(CAPTION, incomplete(folders=[r"C:\Program Files\a|b\plugins (a character in it cannot be used)"]))]),
     "relative": dict(
         registry=['"Plugins"="rel"'], folders=[r"C:\cwd\rel"], cwd=r"C:\cwd",
         messages=[(CAPTION, incomplete(folders=["rel (not a full path)"]))],
@@ -945,22 +958,32 @@ def use_locale(prefix, locale):
 
 # Each case: the locale, and plug-in folders whose names hold a character
 # with a second byte of 0x5C ('\') or 0x7C ('|') in its code page.
+# Folders that a code page's best fit maps to a look-alike, which exists too.
 CODEPAGE_CASES = {
     "932": ("ja_JP", ["C:\\Program Files\\\u30d6\u30e9\u30a6\u30b6\u6a5f\u80fd",  # ends in 0x94 0x5C
                       "C:\\Program Files\\\u30dd\u30fc\u30bf\u30d6\u30eb\\plugins"]),  # 0x83 0x7C
     "936": ("zh_CN", ["C:\\Program Files\\\u4e57",  # 0x81 0x5C
                       "C:\\Program Files\\\u5104\\plugins"]),  # 0x83 0x7C
+    # The yen sign is 932's backslash byte: its best fit would split the name.
+    "932_yen": ("ja_JP", ["C:\\Program Files\\A\u00a5B\\plugins"], ["C:\\Program Files\\A\\B\\plugins"]),
+    "1252": ("en_US", ["C:\\users\\\u0141ukasz\\Przegl\u0105darka\\plugins",
+                       "C:\\Program Files\\\uff26\uff49\uff52\uff45\uff46\uff4f\uff58\\plugins"],
+             ["C:\\users\\Lukasz\\Przegladarka\\plugins", "C:\\Program Files\\Firefox\\plugins"]),
+    "1251": ("ru_RU", ["C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins",
+                       "C:\\users\\\u0141ukasz\\plugins"], ["C:\\users\\Lukasz\\plugins"]),
 }
 
 
 def codepage(prefix, ctx, case):
-    """Plug-in folders in a double-byte code page get the pair themselves:
-    not their parent, no refusal. Under code page 1252 the names would not
-    even be representable (they would be refused), so passing also shows
-    that the locale took effect."""
-    locale, folders = CODEPAGE_CASES[case]
+    """Plug-in folders whose names hold characters that the locale's ANSI
+    code page lacks, or whose bytes there include '\\' or '|', get the pair
+    themselves: not their parent, not a look-alike folder, no refusal."""
+    locale, folders, *rest = CODEPAGE_CASES[case]
+    lookalikes = rest[0] if rest else []
     use_locale(prefix, locale)
     lines = []
+    for folder in lookalikes:
+        os.makedirs(prefix.host(folder))
     for i, folder in enumerate(folders):
         os.makedirs(prefix.host(folder))
         lines += [r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Browser %d\2.0\Extensions]" % i,
@@ -974,6 +997,8 @@ def codepage(prefix, ctx, case):
         check(prefix.names(folder) == ["nptsplug.dll", "nptsplug.xpt"], "nothing else in " + folder)
     beside = [n for n in prefix.names(r"C:\Program Files") if "nptsplug" in n.lower()]
     check(beside == [], "nothing written beside the folders: %s" % beside)
+    for folder in lookalikes:
+        check(prefix.names(folder) == [], "nothing in the look-alike " + folder)
 
 
 def key_case(prefix, ctx):
@@ -1020,15 +1045,13 @@ def up_to_date_state(prefix, ctx, more_registry=()):
 def reported_again(prefix, ctx):
     """Plug-in folders named in a run's report are named again by the next
     run, never followed by "up-to-date"."""
-    cyrillic = "C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins"
-    os.makedirs(prefix.host(cyrillic))
+    bad = r"C:\Program Files\a|b\plugins"
     prefix.put(r"C:\notafolder", b"a file")
     up_to_date_state(prefix, ctx, [r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Browser A\Extensions]",
                                    '"Plugins"=' + reg_string(r"C:\notafolder"),
                                    r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Browser B\Extensions]",
-                                   '"Plugins"=' + reg_string(cyrillic)])
-    report = incomplete(folders=[r"C:\notafolder (not a folder)",
-                                 r"C:\Program Files\???????\plugins (a character in it cannot be used)"])
+                                   '"Plugins"=' + reg_string(bad)])
+    report = incomplete(folders=[r"C:\notafolder (not a folder)", bad + " (a character in it cannot be used)"])
     for run in (1, 2):
         events = run_installer(prefix, ctx, code=EXIT_PLUGIN)
         check(shown(events, [(CAPTION, report)]), "run %d: the folders reported, no up-to-date" % run)
