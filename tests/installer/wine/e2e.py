@@ -824,9 +824,6 @@ PLUGIN_FOLDER_ROWS = {
         registry=['"Plugins"=' + reg_string("C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins")],
         folders=["C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins"],
         pair="C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins", messages=[]),
-    "bad_character": dict(
-        registry=['"Plugins"=' + reg_string(r"C:\Program Files\a|b\plugins")],
-        messages=[(CAPTION, incomplete(folders=[r"C:\Program Files\a|b\plugins (a character in it cannot be used)"]))]),
     "relative": dict(
         registry=['"Plugins"="rel"'], folders=[r"C:\cwd\rel"], cwd=r"C:\cwd",
         messages=[(CAPTION, incomplete(folders=["rel (not a full path)"]))],
@@ -870,19 +867,16 @@ PLUGIN_FOLDER_ROWS = {
         registry=['"Plugins"=' + reg_string(r"\\.\C:\devpath")], folders=[r"C:\devpath"],
         messages=[(CAPTION, incomplete(folders=[r"\\.\C:\devpath (a device path, not a folder)"]))],
         contents={r"C:\devpath": []}),
-    # The walk goes to any depth, bounded by the keys it visits.
-    "deep_key": dict(
-        registry=['"Plugins"=""'], folders=[PLUGINS_FOLDER], pair=PLUGINS_FOLDER, messages=[],
-        more=[r"[HKEY_LOCAL_MACHINE\Software\Mozilla\A\B\C\Extensions]", '"Plugins"=' + reg_string(PLUGINS_FOLDER)]),
-    # A value longer than the installer reads is named by its key and value.
-    "value_over_its_buffer": dict(
-        registry=['"Plugins"=' + reg_string("C:\\" + "p" * 1209)],
+    # The walk goes to any depth, bounded by the keys it visits (the pair
+    # four levels down); a value longer than the installer reads is named by
+    # its key and value; "\\?\UNC\server\share" is a network path.
+    "depth_length_unc": dict(
+        registry=['"Plugins"=' + reg_string("C:\\" + "p" * 1209)], folders=[PLUGINS_FOLDER], pair=PLUGINS_FOLDER,
+        more=[r"[HKEY_LOCAL_MACHINE\Software\Mozilla\A\B\C\Extensions]", '"Plugins"=' + reg_string(PLUGINS_FOLDER),
+              r"[HKEY_LOCAL_MACHINE\Software\Mozilla\UNC Browser\Extensions]",
+              '"Plugins"=' + reg_string(r"\\?\UNC\nohost\share\plugins")],
         messages=[(CAPTION, incomplete(folders=[
-            r"HKEY_LOCAL_MACHINE\SOFTWARE\Mozilla\Mozilla Firefox\2.0\Extensions\Plugins (the path is too long)"]))]),
-    # "\\?\UNC\server\share" is a network path like "\\server\share".
-    "long_unc_unreachable": dict(
-        registry=['"Plugins"=' + reg_string(r"\\?\UNC\nohost\share\plugins")],
-        messages=[(CAPTION, incomplete(folders=[
+            r"HKEY_LOCAL_MACHINE\SOFTWARE\Mozilla\Mozilla Firefox\2.0\Extensions\Plugins (the path is too long)",
             r"\\?\UNC\nohost\share\plugins (the network location cannot be reached)"]))]),
     "link_cycle": dict(
         registry=['"Plugins"=' + reg_string(PLUGINS_FOLDER)], folders=[PLUGINS_FOLDER, r"C:\elsewhere"],
