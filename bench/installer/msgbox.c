@@ -7,6 +7,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     (void)previous;
     (void)commandLine;
     (void)show;
-    MessageBoxA(NULL, "Your QVX Reader is already up-to-date", "KTB Reader Installer", MB_OK);
+    MessageBoxW(NULL, L"Your QVX Reader is already up-to-date", L"KTB Reader Installer", MB_OK);
     return 0;
 }

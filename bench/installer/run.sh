@@ -3,10 +3,11 @@
 #  - the size of readerinstaller.exe beyond its payload, stripped, for x86_64
 #    and i686: the file size less the four embedded components;
 #  - its run time under a warm Wine (wineserver kept running) against a
-#    minimal program that only calls MessageBoxA: the installer on an
+#    minimal program that only calls MessageBoxW (as the installer does): the installer on an
 #    up-to-date machine (it shows one message box and ends) and a full
 #    install into a fresh copy of the prefix (writes, registers, starts and
-#    waits for the standalone reader). Median of RUNS runs.
+#    waits for the standalone reader). Median of RUNS runs; the up-to-date
+#    runs and the message-box-only program's take turns.
 # Usage: bench/installer/run.sh [build-dir]   (after scripts/build.sh)
 set -euo pipefail
 build=$(realpath "${1:-$(dirname "$0")/../../build}")
@@ -44,19 +45,12 @@ fi
 
 now() { date +%s%N; }
 median() { sort -n | awk '{a[NR]=$1} END {m=a[int((NR+1)/2)]; printf "%.3f", m/1e9}'; }
-time_runs() {  # time_runs <prefix> <program>; prints one duration in ns per run
-  for _ in $(seq "$runs"); do
-    t0=$(now); WINEPREFIX=$1 wine "$2" >/dev/null 2>&1; t1=$(now)
-    echo $((t1 - t0))
-  done
-}
 
 prefix=$work/warm
 rm -rf "$prefix"; cp -a "$template" "$prefix"
 export WINEPREFIX=$prefix
 wineserver -p
 wine "$baseline" >/dev/null 2>&1  # warm up
-base=$(time_runs "$prefix" "$baseline" | median)
 # An up-to-date machine (Version 5613, the files carried in the Windows
 # folder, the reader installed): the installer compares them and shows M2 only.
 wine reg add 'HKLM\Software\Classes\.qvx' /v Version /t REG_DWORD /d 5613 /f >/dev/null 2>&1
@@ -67,7 +61,16 @@ while IFS='=' read -r resource file; do
   cp "$file" "$prefix/drive_c/windows/$name"
 done < "$(dirname "$exe")/payload.txt"
 echo reader > "$prefix/drive_c/windows/tsplugin.exe"
-uptodate=$(time_runs "$prefix" "$exe" | median)
+# The two programs take turns, so that a change in the machine's load
+# meanwhile falls on both alike.
+for _ in $(seq "$runs"); do
+  for program in "$baseline" "$exe"; do
+    t0=$(now); wine "$program" >/dev/null 2>&1; t1=$(now)
+    echo "$([ "$program" = "$exe" ] && echo installer || echo base) $((t1 - t0))"
+  done
+done > "$work/turns"
+base=$(awk '$1 == "base" {print $2}' "$work/turns" | median)
+uptodate=$(awk '$1 == "installer" {print $2}' "$work/turns" | median)
 wineserver -k || true
 wineserver -w || true
 
@@ -83,6 +86,6 @@ done | median)
 rm -rf "$prefix"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-echo "MessageBoxA-only program:        $base s"
-echo "installer, up to date (M2 only): $uptodate s ($(ratio "$uptodate" "$base")x the MessageBoxA-only program; target 1.5x)"
+echo "message-box-only program:        $base s"
+echo "installer, up to date (M2 only): $uptodate s ($(ratio "$uptodate" "$base")x the message-box-only program; target 1.2x)"
 echo "installer, full install:         $full s (the standalone reader is waited for, then the registration started before it)"

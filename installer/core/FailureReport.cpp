@@ -3,11 +3,10 @@
 #include "FilePlacement.h"
 #include "Messages.h"
 
-#include <cstring>
 
 namespace ri {
 
-const char* reason_in_words(Dword error) {
+const Char* reason_in_words(Dword error) {
     switch (error) {
     case ERROR_DISK_FULL_:
     case ERROR_HANDLE_DISK_FULL_: return messages::kDiskFull;
@@ -23,29 +22,29 @@ const char* reason_in_words(Dword error) {
     }
 }
 
-FailureReport::FailureReport(Platform& platform, const CodePage& cp) : p_(platform), cp_(cp) {}
+FailureReport::FailureReport(Platform& platform) : p_(platform) {}
 
 // A file that could not be written: was an earlier one kept there, and is
 // its "folder" a file?
-void FailureReport::record(const char* path, Dword error, const char* reason, bool folder, bool key) {
+void FailureReport::record(const Char* path, Dword error, const Char* reason, bool folder, bool key) {
     if (!folder && !key) {
-        const Dword attributes = p_.GetFileAttributesA(path);
-        char parent[MAX_PATH_];
+        const Dword attributes = p_.GetFileAttributesW(path);
+        Char parent[MAX_PATH_];
         if (attributes != INVALID_FILE_ATTRIBUTES_ && (attributes & FILE_ATTRIBUTE_DIRECTORY_) == 0) {
             earlier_kept_ = true;
         } else if (reason == nullptr && (error == ERROR_PATH_NOT_FOUND_ || error == ERROR_DIRECTORY_) &&
-                   folder_of(parent, path, cp_)) {
-            const Dword folderAttributes = p_.GetFileAttributesA(parent);
+                   folder_of(parent, path)) {
+            const Dword folderAttributes = p_.GetFileAttributesW(parent);
             if (folderAttributes != INVALID_FILE_ATTRIBUTES_ && (folderAttributes & FILE_ATTRIBUTE_DIRECTORY_) == 0)
                 reason = messages::kFolderIsFile;
         }
     }
     if (failure_count_ < kMaxReportedFailures) {
         WriteFailure& f = failures_[failure_count_];
-        std::size_t n = std::strlen(path);
+        std::size_t n = text_length(path);
         if (n >= MAX_PATH_) n = MAX_PATH_ - 1;
-        std::memcpy(f.path, path, n);
-        f.path[n] = '\0';
+        for (std::size_t i = 0; i < n; ++i) f.path[i] = path[i];
+        f.path[n] = u'\0';
         f.error = error;
         f.reason = reason;
         f.folder = folder;
@@ -57,21 +56,21 @@ void FailureReport::record(const char* path, Dword error, const char* reason, bo
 }
 
 // Each file of a pair that could not be put into folder.
-void FailureReport::record_pair(const char* folder, const Dword (&error)[2]) {
+void FailureReport::record_pair(const Char* folder, const Dword (&error)[2]) {
     for (int i = 0; i < 2; ++i) {
-        char path[MAX_PATH_];
-        if (error[i] != 0 && join_path(path, folder, kPluginPair[i], cp_)) record(path, error[i]);
+        Char path[MAX_PATH_];
+        if (error[i] != 0 && join_path(path, folder, kPluginPair[i])) record(path, error[i]);
     }
 }
 
 // One message naming each file that could not be written and each plug-in
 // folder that got no copy, and why.
-void FailureReport::show() {
-    char text[kMaxReportedFailures * (MAX_PATH_ + 48) + 512];
+void FailureReport::compose(Char (&text)[kReportTextSize]) const {
+    text[0] = u'\0';
     std::size_t length = 0;
-    append(text, sizeof text, length, messages::kIncomplete);
+    append(text, kReportTextSize, length, messages::kIncomplete);
     const int named = failure_count_ < kMaxReportedFailures ? failure_count_ : kMaxReportedFailures;
-    const char* const headers[3] = {messages::kFilesHeader, messages::kFoldersHeader, messages::kKeysHeader};
+    const Char* const headers[3] = {messages::kFilesHeader, messages::kFoldersHeader, messages::kKeysHeader};
     for (int section = 0; section < 3; ++section) {
         const bool folders = section == 1;
         const int more = section == 0 ? more_files_ : section == 1 ? more_folders_ : 0;
@@ -79,27 +78,26 @@ void FailureReport::show() {
         for (int i = 0; i < named; ++i) {
             const WriteFailure& f = failures_[i];
             if ((f.key ? 2 : f.folder ? 1 : 0) != section) continue;
-            if (!listed) append(text, sizeof text, length, headers[section]);
+            if (!listed) append(text, kReportTextSize, length, headers[section]);
             listed = true;
-            const char* reason = f.reason ? f.reason : reason_in_words(f.error);
-            append(text, sizeof text, length, f.path);
-            append(text, sizeof text, length, " (");
+            const Char* reason = f.reason ? f.reason : reason_in_words(f.error);
+            append(text, kReportTextSize, length, f.path);
+            append(text, kReportTextSize, length, u" (");
             if (reason)
-                append(text, sizeof text, length, reason);
+                append(text, kReportTextSize, length, reason);
             else
-                append(text, sizeof text, length, messages::kOtherError) &&
-                    append_number(text, sizeof text, length, f.error);
-            append(text, sizeof text, length, ")\n");
+                append(text, kReportTextSize, length, messages::kOtherError) &&
+                    append_number(text, kReportTextSize, length, f.error);
+            append(text, kReportTextSize, length, u")\n");
         }
         if (more > 0) {
-            if (!listed) append(text, sizeof text, length, headers[section]);
-            append(text, sizeof text, length, folders ? messages::kMoreFolders : messages::kMoreFiles);
+            if (!listed) append(text, kReportTextSize, length, headers[section]);
+            append(text, kReportTextSize, length, folders ? messages::kMoreFolders : messages::kMoreFiles);
         }
-        if (listed || more > 0) append(text, sizeof text, length, "\n");
+        if (listed || more > 0) append(text, kReportTextSize, length, u"\n");
     }
-    if (earlier_kept_) append(text, sizeof text, length, messages::kKeptFooter);
-    append(text, sizeof text, length, messages::kRetryFooter);
-    p_.MessageBoxA(NO_OWNER, text, messages::kInstallerCaption, MB_OK_);
+    if (earlier_kept_) append(text, kReportTextSize, length, messages::kKeptFooter);
+    append(text, kReportTextSize, length, messages::kRetryFooter);
 }
 
 }  // namespace ri

@@ -30,18 +30,36 @@ inline constexpr Dword kCarriedVersion = kLastOutdatedVersion + 1;
 // The named mutex that keeps a second installer from running at once. It is
 // held until the registration started without waiting has ended too (at
 // most kRegistrationWaitMs after the rest of the run).
-inline constexpr const char* kInstanceMutex = "Global\\KTBReaderInstaller.QVXReader";
+inline constexpr const Char* kInstanceMutex = u"Global\\KTBReaderInstaller.QVXReader";
 inline constexpr Dword kRegistrationWaitMs = 60000;
+
+// The installer's exit code: 0 when everything is in place (or already
+// was); otherwise the sum of the kinds of failure the run reported.
+namespace exit_code {
+inline constexpr Dword kDone = 0;
+inline constexpr Dword kAlreadyRunning = 1;  // another installer is running; nothing was done
+inline constexpr Dword kPlugin = 2;          // the plug-in pair: in the Windows folder or a plug-in folder
+inline constexpr Dword kControl = 4;         // the reader control
+inline constexpr Dword kReader = 8;          // the standalone reader
+inline constexpr Dword kNoBrowser = 16;      // no usable Internet Explorer: plug-in and control not installed
+inline constexpr Dword kInUse = 32;          // a control or plug-in in use: the new one once the browsers close
+}  // namespace exit_code
+
+// Does the command line (the program's name first, as Windows gives it)
+// hold the silent switch /S (in either case) as one of its words?
+bool has_silent_switch(const Char* commandLine);
 
 class Installer {
 public:
-    explicit Installer(Platform& platform);
+    // silent: no message box; each message goes to the log in the user's
+    // temporary folder instead.
+    explicit Installer(Platform& platform, bool silent = false);
     Installer(const Installer&) = delete;
     Installer& operator=(const Installer&) = delete;
 
     // Steps 1 to 5 in order, with their skips, unless another installer is
-    // running; the exit code is always 0.
-    void run();
+    // running. Returns the exit code.
+    Dword run();
 
     // The five steps, each of which tests can run on its own.
     void version_gate();
@@ -56,29 +74,38 @@ public:
     bool browser_plugins_current();
 
     RunFlags& flags() { return flags_; }
-    const char* windows_folder() const { return windows_folder_; }
+    Dword failures() const { return failures_; }  // the exit_code bits so far
+    const Char* windows_folder() const { return windows_folder_; }
     FilePlacement& files() { return files_; }
     const FailureReport& report() const { return report_; }
 
 private:
     class CheckFolders;
     class PlaceFolders;
-    bool windows_path(char (&out)[MAX_PATH_], const char* fileName) const;
-    bool windows_file_current(const char* fileName, const char* resource);
-    void delete_control_files();
-    void copy_plugin_to_folder(const char* folder);
-    void message(const char* text, const char* caption);
+    bool windows_path(Char (&out)[MAX_PATH_], const Char* fileName) const;
+    bool windows_file_current(const Char* fileName, const Char* resource);
+    void delete_control_files(const Char* except);
+    void install_reader(const Char* path, const Char* installed);
+    void recover_kept_reader();
+    void copy_plugin_to_folder(const Char* folder);
+    void record(Dword kind, const Char* path, Dword error, const Char* reason = nullptr);
+    void message(const Char* text, const Char* caption);
+    void open_log();
+    void write_log(const Char* text);
+    void close_log(Dword code);
 
     Platform& p_;
-    CodePage cp_;
     RunFlags flags_;
-    char windows_folder_[MAX_PATH_] = {};
-    char system_folder_[MAX_PATH_] = {};
+    Char windows_folder_[MAX_PATH_] = {};
+    Char system_folder_[MAX_PATH_] = {};
     FilePlacement files_;
     FailureReport report_;
     Registration registration_;
     PluginFolders folders_;
-    bool installed_something_ = false;  // a step after the gate ran
+    Dword failures_ = 0;             // exit_code bits
+    bool reader_interrupted_ = false;  // a run ended before the reader had installed itself
+    bool silent_;
+    Handle log_ = INVALID_HANDLE_VALUE_;
 };
 
 }  // namespace ri

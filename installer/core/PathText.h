@@ -1,7 +1,6 @@
-// Paths as the ...A calls take them: text in the system's ANSI code page. In
-// a double-byte code page (932, 936, ...) the second byte of a character can
-// be 0x5C ('\\') or 0x7C ('|'), so every scan for a separator or a
-// forbidden character walks the text character by character.
+// Paths as the W calls take them: UTF-16 text. No code unit of a character
+// outside ASCII is ever a separator or a forbidden character, so paths are
+// scanned unit by unit.
 #pragma once
 
 #include "Platform.h"
@@ -10,67 +9,62 @@
 
 namespace ri {
 
-// Which bytes begin a two-byte character in the code page.
-class CodePage {
-public:
-    CodePage() = default;  // a single-byte code page
-    explicit CodePage(Platform& platform);
-    bool lead(char c) const { return lead_[static_cast<unsigned char>(c)]; }
-    // Where the character after the one at i begins (a lead byte before the
-    // terminator stands alone).
-    std::size_t next(const char* text, std::size_t i) const {
-        return lead(text[i]) && text[i + 1] != '\0' ? i + 2 : i + 1;
-    }
+std::size_t text_length(const Char* text);
 
-private:
-    bool lead_[256] = {};
-};
-
-inline const CodePage kSingleByte{};
+// The number of characters a buffer holds.
+template <std::size_t N>
+constexpr std::size_t chars(const Char (&)[N]) {
+    return N;
+}
 
 // True for a path that names its drive or share: "X:\\...", "\\\\server\\...",
-// or either of them after the "\\\\?\\" prefix.
-bool is_absolute_path(const char* path);
+// or either of them after the "\\\\?\\" or "\\\\?\\UNC\\" prefix.
+bool is_absolute_path(const Char* path);
 
 // The path without a "\\\\?\\" prefix (or the path itself); "\\\\?\\UNC\\server"
 // stays as it is.
-const char* without_long_prefix(const char* path);
+const Char* without_long_prefix(const Char* path);
 
 // A device path ("\\\\.\\..."): no folder to place files into.
-bool is_device_path(const char* path);
+bool is_device_path(const Char* path);
 
 // Joins folder and file name with one backslash (none added when the folder
 // already ends with one). False, and out left empty, when the result would
 // not fit in MAX_PATH or the folder is empty.
-bool join_path(char (&out)[MAX_PATH_], const char* folder, const char* fileName, const CodePage& cp = kSingleByte);
+bool join_path(Char (&out)[MAX_PATH_], const Char* folder, const Char* fileName);
 
 // The folder part of path (without its last backslash); false when path has none.
-bool folder_of(char (&out)[MAX_PATH_], const char* path, const CodePage& cp);
+bool folder_of(Char (&out)[MAX_PATH_], const Char* path);
 
 // The last part of path, after its last backslash (the path itself when it
 // has none).
-const char* file_name_of(const char* path, const CodePage& cp);
+const Char* file_name_of(const Char* path);
 
 // The same folder, compared as Windows compares names: without regard to
-// the case of single-byte letters and to trailing backslashes.
-bool same_folder(const char* a, const char* b, const CodePage& cp);
+// the case of ASCII letters and to trailing backslashes.
+bool same_folder(const Char* a, const Char* b);
 
 // Does the path hold a character that no file or folder name holds (after
-// the drive's colon)? A character of a registry value that the code page
-// lacks arrives as '?'.
-bool has_bad_name_character(const char* path, const CodePage& cp);
+// the drive's colon and a "\\\\?\\" or "\\\\?\\UNC\\" prefix)?
+bool has_bad_name_character(const Char* path);
 
-// '/' taken as '\\', character by character.
-void forward_to_backslashes(char* path, const CodePage& cp);
+// '/' taken as '\\'.
+void forward_to_backslashes(Char* path);
 
-// Removes the blanks at both ends of text (no trail byte is a blank).
-void trim_blanks(char* text);
+// Removes the blanks at both ends of text.
+void trim_blanks(Char* text);
 
-// Appends text to a bounded buffer; false when it does not fit.
-bool append(char* buffer, std::size_t size, std::size_t& length, const char* text);
-bool append_number(char* buffer, std::size_t size, std::size_t& length, Dword value);
+// Appends text to a bounded buffer of size characters; false when it does
+// not fit.
+bool append(Char* buffer, std::size_t size, std::size_t& length, const Char* text);
+bool append_number(Char* buffer, std::size_t size, std::size_t& length, Dword value);
 
-// ASCII letters compared without regard to case; every other byte exactly.
-bool same_name(const char* a, const char* b);
+// ASCII letters compared without regard to case; every other character exactly.
+bool same_name(const Char* a, const Char* b);
+
+// The text in UTF-8, cut at a whole character when out is too short; the
+// number of bytes written, without the terminator. A lone surrogate
+// becomes U+FFFD.
+std::size_t to_utf8(char* out, std::size_t size, const Char* text);
 
 }  // namespace ri

@@ -48,7 +48,7 @@ inline constexpr Dword ERROR_INVALID_NAME_ = 123;
 inline constexpr Dword ERROR_ALREADY_EXISTS_ = 183;
 inline constexpr Dword ERROR_MORE_DATA_ = 234;
 inline constexpr Dword ERROR_NO_MORE_ITEMS_ = 259;
-inline constexpr Dword ERROR_DIRECTORY_ = 267;  // GetTempFileNameA: the folder does not exist
+inline constexpr Dword ERROR_DIRECTORY_ = 267;  // a temporary file's folder that does not exist
 inline constexpr Dword ERROR_CANT_RESOLVE_FILENAME_ = 1921;  // a loop of symbolic links
 
 // Registry value types (winnt.h).
@@ -59,10 +59,10 @@ inline constexpr Dword REG_DWORD_ = 4;
 inline constexpr Dword REG_DWORD_BIG_ENDIAN_ = 5;
 inline constexpr Dword REG_LINK_ = 6;
 
-// RegOpenKeyExA option: open a link key itself instead of the key it names.
+// RegOpenKeyExW option: open a link key itself instead of the key it names.
 inline constexpr Dword REG_OPTION_OPEN_LINK_ = 0x8;
 
-// CreateFileA arguments (winnt.h, fileapi.h).
+// CreateFileW arguments (winnt.h, fileapi.h).
 inline constexpr Dword GENERIC_READ_ = 0x80000000u;
 inline constexpr Dword GENERIC_WRITE_ = 0x40000000u;
 inline constexpr Dword FILE_SHARE_READ_ = 0x1;
@@ -76,7 +76,7 @@ inline constexpr Dword FILE_ATTRIBUTE_NORMAL_ = 0x80;
 inline constexpr Dword INVALID_FILE_ATTRIBUTES_ = 0xFFFFFFFFu;
 inline constexpr Dword MOVEFILE_REPLACE_EXISTING_ = 0x1;
 
-// LoadLibraryExA: search only the system folder (also for the library's own
+// LoadLibraryExW: search only the system folder (also for the library's own
 // imports).
 inline constexpr Dword LOAD_LIBRARY_SEARCH_SYSTEM32_ = 0x800;
 
@@ -92,71 +92,74 @@ struct ProcessInformation {  // PROCESS_INFORMATION, the two handles that matter
     Handle thread{};
 };
 
+// Text as the W calls take it: UTF-16, so that every name in the registry
+// reaches the file system exactly, whatever the system's ANSI code page.
+using Char = char16_t;  // WCHAR
+
 class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Registry. RegOpenKeyExA always asks for KEY_READ (options: 0 or
-    // REG_OPTION_OPEN_LINK_); RegEnumKeyExA passes no class buffer and no
-    // time. Results are Win32 error codes.
-    virtual Long RegOpenKeyExA(Key key, const char* subKey, Dword options, Key* result) = 0;
-    virtual Long RegQueryValueExA(Key key, const char* valueName, Dword* type,
+    // Registry. RegOpenKeyExW always asks for KEY_READ (options: 0 or
+    // REG_OPTION_OPEN_LINK_); RegEnumKeyExW passes no class buffer and no
+    // time, its sizes count characters; RegQueryValueExW's count bytes.
+    // Results are Win32 error codes.
+    virtual Long RegOpenKeyExW(Key key, const Char* subKey, Dword options, Key* result) = 0;
+    virtual Long RegQueryValueExW(Key key, const Char* valueName, Dword* type,
                                   unsigned char* data, Dword* dataSize) = 0;
-    virtual Long RegEnumKeyExA(Key key, Dword index, char* name, Dword* nameSize) = 0;
+    virtual Long RegEnumKeyExW(Key key, Dword index, Char* name, Dword* nameSize) = 0;
     virtual Long RegCloseKey(Key key) = 0;
 
     // Environment and system folders; results as in Win32 (length without the
-    // terminator, or the size needed including it when the buffer is short).
-    virtual Dword GetEnvironmentVariableA(const char* name, char* buffer, Dword size) = 0;
-    virtual Dword ExpandEnvironmentStringsA(const char* source, char* buffer, Dword size) = 0;
-    virtual Uint GetSystemDirectoryA(char* buffer, Uint size) = 0;
-    virtual Uint GetWindowsDirectoryA(char* buffer, Uint size) = 0;
+    // terminator, or the size needed including it when the buffer is short),
+    // in characters.
+    virtual Dword GetEnvironmentVariableW(const Char* name, Char* buffer, Dword size) = 0;
+    virtual Dword ExpandEnvironmentStringsW(const Char* source, Char* buffer, Dword size) = 0;
+    virtual Uint GetSystemDirectoryW(Char* buffer, Uint size) = 0;
+    virtual Uint GetWindowsDirectoryW(Char* buffer, Uint size) = 0;
 
     // Libraries and the installer's own resources (module: the running
     // program, as GetModuleHandle(NULL)).
-    virtual Module LoadLibraryA(const char* fileName) = 0;
+    virtual Module LoadLibraryW(const Char* fileName) = 0;
     // No file handle. Fails with ERROR_INVALID_PARAMETER_ where the system
     // does not know the LOAD_LIBRARY_SEARCH_ flags.
-    virtual Module LoadLibraryExA(const char* fileName, Dword flags) = 0;
-    virtual Resource FindResourceA(const char* name, const char* type) = 0;
+    virtual Module LoadLibraryExW(const Char* fileName, Dword flags) = 0;
+    virtual Resource FindResourceW(const Char* name, const Char* type) = 0;
     virtual Dword SizeofResource(Resource resource) = 0;
     virtual Global LoadResource(Resource resource) = 0;
     virtual const void* LockResource(Global data) = 0;
 
-    // Files. CreateFileA passes no security attributes and no template.
-    virtual Handle CreateFileA(const char* fileName, Dword desiredAccess, Dword shareMode,
+    // Files. CreateFileW passes no security attributes and no template.
+    virtual Handle CreateFileW(const Char* fileName, Dword desiredAccess, Dword shareMode,
                                Dword creationDisposition, Dword flagsAndAttributes) = 0;
     virtual Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite,
                            Dword* bytesWritten) = 0;
     virtual Bool ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead) = 0;
-    virtual Dword GetFileAttributesA(const char* fileName) = 0;
+    virtual Dword GetFileAttributesW(const Char* fileName) = 0;
     virtual Bool CloseHandle(Handle object) = 0;
-    virtual Bool DeleteFileA(const char* fileName) = 0;
-    virtual Bool CopyFileA(const char* existingFileName, const char* newFileName,
-                           Bool failIfExists) = 0;
-    virtual Bool MoveFileExA(const char* existingFileName, const char* newFileName, Dword flags) = 0;
-    // Creates an empty file with a new name in path (unique 0); its name
-    // goes to tempFileName (MAX_PATH characters). 0 on failure.
-    virtual Uint GetTempFileNameA(const char* path, const char* prefix, Uint unique,
-                                  char* tempFileName) = 0;
+    virtual Bool DeleteFileW(const Char* fileName) = 0;
+    virtual Bool CopyFileW(const Char* existingFileName, const Char* newFileName, Bool failIfExists) = 0;
+    virtual Bool MoveFileExW(const Char* existingFileName, const Char* newFileName, Dword flags) = 0;
+    // A second name for an existing file (no security attributes); fails
+    // where the file system has no hard links.
+    virtual Bool CreateHardLinkW(const Char* fileName, const Char* existingFileName) = 0;
+    // The user's temporary folder, with its final backslash; results as
+    // GetEnvironmentVariableW's.
+    virtual Dword GetTempPathW(Dword size, Char* buffer) = 0;
     virtual Dword GetLastError() = 0;
 
-    // Processes. CreateProcessA: the child inherits the installer's handles,
+    // Processes. CreateProcessW: the child inherits the installer's handles,
     // environment and current folder, with default start-up information;
     // commandLine is writable as Win32 requires.
-    virtual Bool CreateProcessA(const char* applicationName, char* commandLine,
-                                ProcessInformation* info) = 0;
+    virtual Bool CreateProcessW(const Char* applicationName, Char* commandLine, ProcessInformation* info) = 0;
     virtual Dword WaitForSingleObject(Handle object, Dword milliseconds) = 0;
+    virtual Bool GetExitCodeProcess(Handle process, Dword* exitCode) = 0;
 
     // A named mutex, not owned, default security. When it existed already the
     // handle is to that one and GetLastError gives ERROR_ALREADY_EXISTS_.
-    virtual Handle CreateMutexA(const char* name) = 0;
+    virtual Handle CreateMutexW(const Char* name) = 0;
 
-    virtual int MessageBoxA(Window owner, const char* text, const char* caption, Uint type) = 0;
-
-    // Does this byte begin a two-byte character in the ANSI code page that
-    // every ...A call above uses (932, 936 and the like)?
-    virtual Bool IsDBCSLeadByte(unsigned char testChar) = 0;
+    virtual int MessageBoxW(Window owner, const Char* text, const Char* caption, Uint type) = 0;
 };
 
 }  // namespace ri

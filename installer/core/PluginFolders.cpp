@@ -3,12 +3,11 @@
 #include "FilePlacement.h"
 #include "Messages.h"
 
-#include <cstring>
 
 namespace ri {
 
-PluginFolders::PluginFolders(Platform& platform, const CodePage& cp, const char* windowsFolder)
-    : p_(platform), cp_(cp), windows_folder_(windowsFolder) {}
+PluginFolders::PluginFolders(Platform& platform, const Char* windowsFolder)
+    : p_(platform), windows_folder_(windowsFolder) {}
 
 // The Mozilla family, then the Netscape one, each with its own budget of
 // keys, unless the visitor has ended the walk.
@@ -16,49 +15,48 @@ void PluginFolders::walk(FolderVisitor& visitor) {
     visitor_ = &visitor;
     ended_ = false;
     Key software{};
-    if (p_.RegOpenKeyExA(HKEY_LOCAL_MACHINE_, "SOFTWARE", 0, &software) != ERROR_SUCCESS_) return;
+    if (p_.RegOpenKeyExW(HKEY_LOCAL_MACHINE_, u"SOFTWARE", 0, &software) != ERROR_SUCCESS_) return;
     Key mozilla{};
-    bool haveMozilla = p_.RegOpenKeyExA(software, "Mozilla", 0, &mozilla) == ERROR_SUCCESS_;
-    const char* mozillaPath = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Mozilla";
+    bool haveMozilla = p_.RegOpenKeyExW(software, u"Mozilla", 0, &mozilla) == ERROR_SUCCESS_;
+    const Char* mozillaPath = u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Mozilla";
     if (!haveMozilla) {
-        mozillaPath = "HKEY_CURRENT_USER\\SOFTWARE\\Mozilla";
+        mozillaPath = u"HKEY_CURRENT_USER\\SOFTWARE\\Mozilla";
         p_.RegCloseKey(software);
-        if (p_.RegOpenKeyExA(HKEY_CURRENT_USER_, "SOFTWARE", 0, &software) != ERROR_SUCCESS_)
+        if (p_.RegOpenKeyExW(HKEY_CURRENT_USER_, u"SOFTWARE", 0, &software) != ERROR_SUCCESS_)
             software = Key{};
         else
-            haveMozilla = p_.RegOpenKeyExA(software, "Mozilla", 0, &mozilla) == ERROR_SUCCESS_;
+            haveMozilla = p_.RegOpenKeyExW(software, u"Mozilla", 0, &mozilla) == ERROR_SUCCESS_;
     }
     start_family(mozillaPath);
-    if (haveMozilla) walk_keys(mozilla, "Extensions", PluginFamily::Mozilla, 0);
+    if (haveMozilla) walk_keys(mozilla, u"Extensions", PluginFamily::Mozilla);
     if (software != Key{}) p_.RegCloseKey(software);
     if (ended_) return;
 
-    if (p_.RegOpenKeyExA(HKEY_LOCAL_MACHINE_, "SOFTWARE", 0, &software) != ERROR_SUCCESS_) return;
+    if (p_.RegOpenKeyExW(HKEY_LOCAL_MACHINE_, u"SOFTWARE", 0, &software) != ERROR_SUCCESS_) return;
     Key netscape{};
-    start_family("HKEY_LOCAL_MACHINE\\SOFTWARE\\Netscape");
-    if (p_.RegOpenKeyExA(software, "Netscape", 0, &netscape) == ERROR_SUCCESS_)
-        walk_keys(netscape, "Main", PluginFamily::Netscape, 0);
+    start_family(u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Netscape");
+    if (p_.RegOpenKeyExW(software, u"Netscape", 0, &netscape) == ERROR_SUCCESS_)
+        walk_keys(netscape, u"Main", PluginFamily::Netscape);
     p_.RegCloseKey(software);
 }
 
-void PluginFolders::start_family(const char* keyPath) {
+void PluginFolders::start_family(const Char* keyPath) {
     keys_left_ = kMaxKeysVisited;
     walk_done_ = false;
     key_path_length_ = 0;
-    append(key_path_, sizeof key_path_, key_path_length_, keyPath);
+    append(key_path_, chars(key_path_), key_path_length_, keyPath);
 }
 
-// Walks the keys below key (which it closes), down to kShapeDepth levels,
-// and uses the folder named by each key called sought (matched as Windows
-// matches key names, without regard to case). Keys of that name are not
-// walked into; link keys are not followed; subkey names over
-// kSubkeyNameChars are skipped. The family's walk stops after
-// kMaxKeysVisited keys, and says where.
-void PluginFolders::walk_keys(Key key, const char* sought, PluginFamily family, int depth) {
-    char name[kSubkeyNameChars + 1];
+// Walks the keys below key (which it closes), at any depth, and uses the
+// folder named by each key called sought (matched as Windows matches key
+// names, without regard to case). Keys of that name are not walked into;
+// link keys are not followed; subkey names over kSubkeyNameChars are
+// skipped. The family's walk stops after kMaxKeysVisited keys, and says
+// where. (The registry itself holds keys at most 512 deep.)
+void PluginFolders::walk_keys(Key key, const Char* sought, PluginFamily family) {
     for (Dword index = 0; !walk_done_; ++index) {
-        Dword nameSize = sizeof name;
-        const Long rc = p_.RegEnumKeyExA(key, index, name, &nameSize);
+        Dword nameSize = chars(name_);
+        const Long rc = p_.RegEnumKeyExW(key, index, name_, &nameSize);
         if (rc != ERROR_SUCCESS_ && rc != Long(ERROR_MORE_DATA_)) break;
         if (keys_left_ == 0) {
             walk_done_ = true;
@@ -67,24 +65,22 @@ void PluginFolders::walk_keys(Key key, const char* sought, PluginFamily family, 
         }
         --keys_left_;
         if (rc == Long(ERROR_MORE_DATA_)) continue;
-        if (nameSize >= sizeof name) break;
-        name[nameSize] = '\0';
-        const bool found = same_name(name, sought);
+        if (nameSize >= chars(name_)) break;
+        name_[nameSize] = '\0';
+        const bool found = same_name(name_, sought);
         Key subkey{};
-        if ((!found && depth + 1 >= kShapeDepth) ||
-            p_.RegOpenKeyExA(key, name, REG_OPTION_OPEN_LINK_, &subkey) != ERROR_SUCCESS_)
-            continue;
+        if (p_.RegOpenKeyExW(key, name_, REG_OPTION_OPEN_LINK_, &subkey) != ERROR_SUCCESS_) continue;
         if (is_link(subkey)) {
             p_.RegCloseKey(subkey);
         } else if (found) {
-            visit_folder_key(subkey, family);
+            visit_folder_key(subkey, family, name_);
             p_.RegCloseKey(subkey);
         } else {
             const std::size_t pathLength = key_path_length_;
-            if (!(append(key_path_, sizeof key_path_, key_path_length_, "\\") &&
-                  append(key_path_, sizeof key_path_, key_path_length_, name)))
+            if (!(append(key_path_, chars(key_path_), key_path_length_, u"\\") &&
+                  append(key_path_, chars(key_path_), key_path_length_, name_)))
                 key_path_[key_path_length_] = '\0';
-            walk_keys(subkey, sought, family, depth + 1);
+            walk_keys(subkey, sought, family);
             key_path_length_ = pathLength;
             key_path_[key_path_length_] = '\0';
         }
@@ -97,30 +93,45 @@ void PluginFolders::walk_keys(Key key, const char* sought, PluginFamily family, 
 bool PluginFolders::is_link(Key key) {
     Dword type = 0;
     Dword size = 0;
-    return p_.RegQueryValueExA(key, "SymbolicLinkValue", &type, nullptr, &size) == ERROR_SUCCESS_ &&
+    return p_.RegQueryValueExW(key, u"SymbolicLinkValue", &type, nullptr, &size) == ERROR_SUCCESS_ &&
            type == REG_LINK_;
 }
 
 // Reads the family's folder value from a key of the sought name, the first
-// of its values that can be read (missing or over kFolderValueBytes: not),
-// and hands the folder it names to the visitor.
-void PluginFolders::visit_folder_key(Key key, PluginFamily family) {
-    const char* const names[2] = {family == PluginFamily::Mozilla ? "Plugins" : "Plugins Directory",
-                                  family == PluginFamily::Mozilla ? nullptr : "Install Directory"};
-    unsigned char value[kFolderValueBytes + 1];
+// of its values that can be read, and hands the folder it names to the
+// visitor. A value over kFolderValueChars is reported as too long, named by
+// its key and value name, when no other value can be read.
+void PluginFolders::visit_folder_key(Key key, PluginFamily family, const Char* keyName) {
+    const Char* const names[2] = {family == PluginFamily::Mozilla ? u"Plugins" : u"Plugins Directory",
+                                  family == PluginFamily::Mozilla ? nullptr : u"Install Directory"};
+    constexpr Dword kBytes = kFolderValueChars * sizeof(Char);
+    Char value[kFolderValueChars + 1];
     Dword type = 0, size = 0;
+    const Char* tooLong = nullptr;
     int i = 0;
     for (; i < 2 && names[i] != nullptr; ++i) {
-        size = kFolderValueBytes;
-        if (p_.RegQueryValueExA(key, names[i], &type, value, &size) == ERROR_SUCCESS_ && size <= kFolderValueBytes)
-            break;
+        size = kBytes;
+        const Long rc = p_.RegQueryValueExW(key, names[i], &type, reinterpret_cast<unsigned char*>(value), &size);
+        if (rc == ERROR_SUCCESS_ && size <= kBytes) break;
+        if ((rc == Long(ERROR_MORE_DATA_) || (rc == ERROR_SUCCESS_ && size > kBytes)) && tooLong == nullptr)
+            tooLong = names[i];
     }
-    if (i == 2 || names[i] == nullptr) return;
-    value[size] = '\0';  // whether or not the stored string had its terminator
-
     FoundFolder found{};
     found.reason = nullptr;
-    found.use = plugin_folder(value, type, found.folder, &found.reason, &found.error);
+    if (i == 2 || names[i] == nullptr) {
+        if (tooLong == nullptr) return;
+        std::size_t length = 0;
+        const std::size_t room = MAX_PATH_;
+        if (!(append(found.folder, room, length, key_path_) && append(found.folder, room, length, u"\\") &&
+              append(found.folder, room, length, keyName) && append(found.folder, room, length, u"\\") &&
+              append(found.folder, room, length, tooLong)))
+            found.folder[length] = u'\0';
+        found.use = FolderUse::Report;
+        found.reason = messages::kTooLong;
+    } else {
+        value[size / sizeof(Char)] = u'\0';  // whether or not the stored string had its terminator
+        found.use = plugin_folder(value, type, found.folder, &found.reason, &found.error);
+    }
     if (found.use != FolderUse::Skip && !visitor_->folder(found)) walk_done_ = ended_ = true;
 }
 
@@ -129,41 +140,40 @@ void PluginFolders::visit_folder_key(Key key, PluginFamily family) {
 // no folder to place into (a value that is not text, empty, the Windows
 // folder, a folder that does not exist). Report: a folder that cannot take
 // the pair, and why (folder holds what to show).
-FolderUse PluginFolders::plugin_folder(const unsigned char* value, Dword type, char (&folder)[MAX_PATH_],
-                                              const char** reason, Dword* error) {
-    folder[0] = '\0';
+FolderUse PluginFolders::plugin_folder(Char* text, Dword type, Char (&folder)[MAX_PATH_], const Char** reason,
+                                       Dword* error) {
+    folder[0] = u'\0';
     if (type != REG_SZ_ && type != REG_EXPAND_SZ_) return FolderUse::Skip;
-    char text[kFolderValueBytes + 1], expanded[kFolderValueBytes + 1], longest[MAX_PATH_];
-    std::strcpy(text, reinterpret_cast<const char*>(value));
+    Char expanded[kFolderValueChars + 1], longest[MAX_PATH_];
     trim_blanks(text);
-    std::size_t n = std::strlen(text);
-    if (n >= 2 && text[0] == '"' && text[n - 1] == '"') {
-        text[n - 1] = '\0';
-        std::memmove(text, text + 1, n - 1);
+    std::size_t n = text_length(text);
+    if (n >= 2 && text[0] == u'"' && text[n - 1] == u'"') {
+        text[n - 1] = u'\0';
+        ++text;
         trim_blanks(text);
     }
-    const Dword needed = p_.ExpandEnvironmentStringsA(text, expanded, sizeof expanded);
-    const char* path = needed > 0 && needed <= sizeof expanded ? expanded : text;
-    n = std::strlen(path);
+    const Dword needed = p_.ExpandEnvironmentStringsW(text, expanded, kFolderValueChars + 1);
+    const Char* path = needed > 0 && needed <= kFolderValueChars + 1 ? expanded : text;
+    n = text_length(path);
     const std::size_t kept = n < MAX_PATH_ ? n : MAX_PATH_ - 1;
-    std::memcpy(folder, path, kept);
-    folder[kept] = '\0';
-    forward_to_backslashes(folder, cp_);
+    for (std::size_t k = 0; k < kept; ++k) folder[k] = path[k];
+    folder[kept] = u'\0';
+    forward_to_backslashes(folder);
 
     // "\\?\C:\..." names the same folder as "C:\..."; a device path names none.
-    const char* plain = without_long_prefix(folder);
-    if (n == 0 || (is_absolute_path(folder) && same_folder(plain, windows_folder_, cp_))) return FolderUse::Skip;
-    if (needed > sizeof expanded || n >= MAX_PATH_ || !join_path(longest, folder, kFallbackPair[0], cp_))
+    const Char* plain = without_long_prefix(folder);
+    if (n == 0 || (is_absolute_path(folder) && same_folder(plain, windows_folder_))) return FolderUse::Skip;
+    if (needed > kFolderValueChars + 1 || n >= MAX_PATH_ || !join_path(longest, folder, kFallbackPair[0]))
         *reason = messages::kTooLong;
     else if (is_device_path(folder))
         *reason = messages::kDevicePath;
-    else if (has_bad_name_character(plain, cp_))
+    else if (has_bad_name_character(plain))
         *reason = messages::kBadCharacter;
     else if (!is_absolute_path(folder))
         *reason = messages::kNotFullPath;
     if (*reason != nullptr) return FolderUse::Report;
 
-    const Dword attributes = p_.GetFileAttributesA(folder);
+    const Dword attributes = p_.GetFileAttributesW(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES_) {
         *error = p_.GetLastError();
         if (*error == ERROR_FILE_NOT_FOUND_ || *error == ERROR_PATH_NOT_FOUND_) return FolderUse::Skip;

@@ -14,11 +14,9 @@ namespace ri {
 
 // Limits that keep every buffer in bounds and the registry walk finite.
 inline constexpr Dword kSubkeyNameChars = 1000;   // longer subkey names are skipped
-inline constexpr Dword kFolderValueBytes = 1024;  // longer folder values are unreadable
-// Browsers name their plug-in folder at a known place: below the family's
-// key, a product key, a version key, then the key of the sought name
-// ("Mozilla Firefox\1.5 (en-US)\Extensions"). The walk looks no deeper.
-inline constexpr int kShapeDepth = 3;
+inline constexpr Dword kFolderValueChars = 1024;  // longer folder values are reported as too long
+// The walk goes to any depth ("Mozilla Firefox\1.5 (en-US)\Extensions" is
+// the usual shape, not the only one); what bounds it is the number of keys.
 inline constexpr int kMaxKeysVisited = 65536;  // subkeys enumerated per browser family, at most
 
 enum class FolderUse { Use, Skip, Report };
@@ -27,9 +25,9 @@ enum class PluginFamily { Mozilla, Netscape };
 // A folder value found: usable (folder made usable), or to be reported
 // (folder as it reads, with the reason or the Windows error).
 struct FoundFolder {
-    char folder[MAX_PATH_];
+    Char folder[MAX_PATH_];
     FolderUse use;
-    const char* reason;
+    const Char* reason;
     Dword error;
 };
 
@@ -40,31 +38,32 @@ public:
     virtual bool folder(const FoundFolder& found) = 0;
     // The family's budget of keys ran out below keyPath; the rest of its
     // keys are not searched.
-    virtual void search_stopped(const char* keyPath) = 0;
+    virtual void search_stopped(const Char* keyPath) = 0;
 };
 
 class PluginFolders {
 public:
-    PluginFolders(Platform& platform, const CodePage& cp, const char* windowsFolder);
+    PluginFolders(Platform& platform, const Char* windowsFolder);
     void walk(FolderVisitor& visitor);
 
 private:
-    void walk_keys(Key key, const char* sought, PluginFamily family, int depth);
-    void start_family(const char* keyPath);
+    void walk_keys(Key key, const Char* sought, PluginFamily family);
+    void start_family(const Char* keyPath);
     bool is_link(Key key);
-    void visit_folder_key(Key key, PluginFamily family);
-    FolderUse plugin_folder(const unsigned char* value, Dword type, char (&folder)[MAX_PATH_], const char** reason,
-                            Dword* error);
+    void visit_folder_key(Key key, PluginFamily family, const Char* keyName);
+    FolderUse plugin_folder(Char* text, Dword type, Char (&folder)[MAX_PATH_], const Char** reason, Dword* error);
 
     Platform& p_;
-    const CodePage& cp_;
-    const char* windows_folder_;
+        const Char* windows_folder_;
     FolderVisitor* visitor_ = nullptr;
     int keys_left_ = kMaxKeysVisited;
     bool walk_done_ = false;   // the family's walk ends (visitor done, or budget spent)
     bool ended_ = false;       // the visitor ended the whole walk
-    char key_path_[4 * kSubkeyNameChars] = {};  // the key being walked, for the report
+    Char key_path_[4 * kSubkeyNameChars] = {};  // the key being walked, for the report
     std::size_t key_path_length_ = 0;
+    // The subkey name just enumerated; one buffer for every level, as the
+    // name is done with before the walk goes down.
+    Char name_[kSubkeyNameChars + 1] = {};
 };
 
 }  // namespace ri

@@ -13,6 +13,11 @@ To from_win(From value) {
     return To{reinterpret_cast<std::uintptr_t>(value)};
 }
 
+// WCHAR is wchar_t here, two bytes like Char.
+static_assert(sizeof(wchar_t) == sizeof(Char));
+const wchar_t* w(const Char* text) { return reinterpret_cast<const wchar_t*>(text); }
+wchar_t* w(Char* text) { return reinterpret_cast<wchar_t*>(text); }
+
 }  // namespace
 
 static_assert(sizeof(Dword) == sizeof(DWORD) && sizeof(Long) == sizeof(LONG) && sizeof(Bool) == sizeof(BOOL));
@@ -27,45 +32,45 @@ static_assert(ERROR_DIRECTORY_ == ERROR_DIRECTORY && ERROR_INVALID_NAME_ == ERRO
               LOAD_LIBRARY_SEARCH_SYSTEM32_ == LOAD_LIBRARY_SEARCH_SYSTEM32 &&
               FILE_ATTRIBUTE_DIRECTORY_ == FILE_ATTRIBUTE_DIRECTORY && FILE_ATTRIBUTE_READONLY_ == FILE_ATTRIBUTE_READONLY && INVALID_FILE_ATTRIBUTES_ == INVALID_FILE_ATTRIBUTES);
 
-Long Win32Platform::RegOpenKeyExA(Key key, const char* subKey, Dword options, Key* result) {
+Long Win32Platform::RegOpenKeyExW(Key key, const Char* subKey, Dword options, Key* result) {
     HKEY opened = nullptr;
-    const LONG rc = ::RegOpenKeyExA(to_win<HKEY>(key), subKey, options, KEY_READ, &opened);
+    const LONG rc = ::RegOpenKeyExW(to_win<HKEY>(key), w(subKey), options, KEY_READ, &opened);
     if (rc == ERROR_SUCCESS) *result = from_win<Key>(opened);
     return rc;
 }
 
-Long Win32Platform::RegQueryValueExA(Key key, const char* valueName, Dword* type, unsigned char* data,
+Long Win32Platform::RegQueryValueExW(Key key, const Char* valueName, Dword* type, unsigned char* data,
                                      Dword* dataSize) {
-    return ::RegQueryValueExA(to_win<HKEY>(key), valueName, nullptr, reinterpret_cast<DWORD*>(type), data,
+    return ::RegQueryValueExW(to_win<HKEY>(key), w(valueName), nullptr, reinterpret_cast<DWORD*>(type), data,
                               reinterpret_cast<DWORD*>(dataSize));
 }
 
-Long Win32Platform::RegEnumKeyExA(Key key, Dword index, char* name, Dword* nameSize) {
-    return ::RegEnumKeyExA(to_win<HKEY>(key), index, name, reinterpret_cast<DWORD*>(nameSize), nullptr, nullptr,
+Long Win32Platform::RegEnumKeyExW(Key key, Dword index, Char* name, Dword* nameSize) {
+    return ::RegEnumKeyExW(to_win<HKEY>(key), index, w(name), reinterpret_cast<DWORD*>(nameSize), nullptr, nullptr,
                            nullptr, nullptr);
 }
 
 Long Win32Platform::RegCloseKey(Key key) { return ::RegCloseKey(to_win<HKEY>(key)); }
 
-Dword Win32Platform::GetEnvironmentVariableA(const char* name, char* buffer, Dword size) {
-    return ::GetEnvironmentVariableA(name, buffer, size);
+Dword Win32Platform::GetEnvironmentVariableW(const Char* name, Char* buffer, Dword size) {
+    return ::GetEnvironmentVariableW(w(name), w(buffer), size);
 }
 
-Dword Win32Platform::ExpandEnvironmentStringsA(const char* source, char* buffer, Dword size) {
-    return ::ExpandEnvironmentStringsA(source, buffer, size);
+Dword Win32Platform::ExpandEnvironmentStringsW(const Char* source, Char* buffer, Dword size) {
+    return ::ExpandEnvironmentStringsW(w(source), w(buffer), size);
 }
 
-Uint Win32Platform::GetSystemDirectoryA(char* buffer, Uint size) { return ::GetSystemDirectoryA(buffer, size); }
-Uint Win32Platform::GetWindowsDirectoryA(char* buffer, Uint size) { return ::GetWindowsDirectoryA(buffer, size); }
+Uint Win32Platform::GetSystemDirectoryW(Char* buffer, Uint size) { return ::GetSystemDirectoryW(w(buffer), size); }
+Uint Win32Platform::GetWindowsDirectoryW(Char* buffer, Uint size) { return ::GetWindowsDirectoryW(w(buffer), size); }
 
-Module Win32Platform::LoadLibraryA(const char* fileName) { return from_win<Module>(::LoadLibraryA(fileName)); }
+Module Win32Platform::LoadLibraryW(const Char* fileName) { return from_win<Module>(::LoadLibraryW(w(fileName))); }
 
-Module Win32Platform::LoadLibraryExA(const char* fileName, Dword flags) {
-    return from_win<Module>(::LoadLibraryExA(fileName, nullptr, flags));
+Module Win32Platform::LoadLibraryExW(const Char* fileName, Dword flags) {
+    return from_win<Module>(::LoadLibraryExW(w(fileName), nullptr, flags));
 }
 
-Resource Win32Platform::FindResourceA(const char* name, const char* type) {
-    return from_win<Resource>(::FindResourceA(self_, name, type));
+Resource Win32Platform::FindResourceW(const Char* name, const Char* type) {
+    return from_win<Resource>(::FindResourceW(self_, w(name), w(type)));
 }
 
 Dword Win32Platform::SizeofResource(Resource resource) {
@@ -78,10 +83,10 @@ Global Win32Platform::LoadResource(Resource resource) {
 
 const void* Win32Platform::LockResource(Global data) { return ::LockResource(to_win<HGLOBAL>(data)); }
 
-Handle Win32Platform::CreateFileA(const char* fileName, Dword desiredAccess, Dword shareMode,
+Handle Win32Platform::CreateFileW(const Char* fileName, Dword desiredAccess, Dword shareMode,
                                   Dword creationDisposition, Dword flagsAndAttributes) {
-    return from_win<Handle>(
-        ::CreateFileA(fileName, desiredAccess, shareMode, nullptr, creationDisposition, flagsAndAttributes, nullptr));
+    return from_win<Handle>(::CreateFileW(w(fileName), desiredAccess, shareMode, nullptr, creationDisposition,
+                                          flagsAndAttributes, nullptr));
 }
 
 Bool Win32Platform::WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytesWritten) {
@@ -92,30 +97,32 @@ Bool Win32Platform::ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword
     return ::ReadFile(to_win<HANDLE>(file), buffer, bytesToRead, reinterpret_cast<DWORD*>(bytesRead), nullptr);
 }
 
-Dword Win32Platform::GetFileAttributesA(const char* fileName) { return ::GetFileAttributesA(fileName); }
+Dword Win32Platform::GetFileAttributesW(const Char* fileName) { return ::GetFileAttributesW(w(fileName)); }
 
 Bool Win32Platform::CloseHandle(Handle object) { return ::CloseHandle(to_win<HANDLE>(object)); }
-Bool Win32Platform::DeleteFileA(const char* fileName) { return ::DeleteFileA(fileName); }
+Bool Win32Platform::DeleteFileW(const Char* fileName) { return ::DeleteFileW(w(fileName)); }
 
-Bool Win32Platform::CopyFileA(const char* existingFileName, const char* newFileName, Bool failIfExists) {
-    return ::CopyFileA(existingFileName, newFileName, failIfExists);
+Bool Win32Platform::CopyFileW(const Char* existingFileName, const Char* newFileName, Bool failIfExists) {
+    return ::CopyFileW(w(existingFileName), w(newFileName), failIfExists);
 }
 
-Bool Win32Platform::MoveFileExA(const char* existingFileName, const char* newFileName, Dword flags) {
-    return ::MoveFileExA(existingFileName, newFileName, flags);
+Bool Win32Platform::MoveFileExW(const Char* existingFileName, const Char* newFileName, Dword flags) {
+    return ::MoveFileExW(w(existingFileName), w(newFileName), flags);
 }
 
-Uint Win32Platform::GetTempFileNameA(const char* path, const char* prefix, Uint unique, char* tempFileName) {
-    return ::GetTempFileNameA(path, prefix, unique, tempFileName);
+Bool Win32Platform::CreateHardLinkW(const Char* fileName, const Char* existingFileName) {
+    return ::CreateHardLinkW(w(fileName), w(existingFileName), nullptr);
 }
+
+Dword Win32Platform::GetTempPathW(Dword size, Char* buffer) { return ::GetTempPathW(size, w(buffer)); }
 
 Dword Win32Platform::GetLastError() { return ::GetLastError(); }
 
-Bool Win32Platform::CreateProcessA(const char* applicationName, char* commandLine, ProcessInformation* info) {
-    STARTUPINFOA startup{};
+Bool Win32Platform::CreateProcessW(const Char* applicationName, Char* commandLine, ProcessInformation* info) {
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessA(applicationName, commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+    if (!::CreateProcessW(w(applicationName), w(commandLine), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                           &process))
         return FALSE;
     info->process = from_win<Handle>(process.hProcess);
@@ -127,14 +134,16 @@ Dword Win32Platform::WaitForSingleObject(Handle object, Dword milliseconds) {
     return ::WaitForSingleObject(to_win<HANDLE>(object), milliseconds);
 }
 
-Handle Win32Platform::CreateMutexA(const char* name) {
-    return from_win<Handle>(::CreateMutexA(nullptr, FALSE, name));
+Bool Win32Platform::GetExitCodeProcess(Handle process, Dword* exitCode) {
+    return ::GetExitCodeProcess(to_win<HANDLE>(process), reinterpret_cast<DWORD*>(exitCode));
 }
 
-int Win32Platform::MessageBoxA(Window owner, const char* text, const char* caption, Uint type) {
-    return ::MessageBoxA(to_win<HWND>(owner), text, caption, type);
+Handle Win32Platform::CreateMutexW(const Char* name) {
+    return from_win<Handle>(::CreateMutexW(nullptr, FALSE, w(name)));
 }
 
-Bool Win32Platform::IsDBCSLeadByte(unsigned char testChar) { return ::IsDBCSLeadByte(testChar); }
+int Win32Platform::MessageBoxW(Window owner, const Char* text, const Char* caption, Uint type) {
+    return ::MessageBoxW(to_win<HWND>(owner), w(text), w(caption), type);
+}
 
 }  // namespace ri

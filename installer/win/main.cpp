@@ -1,6 +1,7 @@
 // readerinstaller: installs the QVX Reader from the files carried as
-// resources, in one pass without a window. The command line is not read and
-// the exit code is always 0.
+// resources, in one pass without a window. /S on the command line: no
+// message box, the messages go to a log in the user's temporary folder. The
+// exit code says what could not be installed (0: everything is in place).
 #include "Installer.h"
 #include "Win32Platform.h"
 
@@ -13,7 +14,7 @@ namespace {
 // by full path instead.
 void restrict_dll_search() {
     using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-    const HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+    const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
     const FARPROC found = kernel32 ? GetProcAddress(kernel32, "SetDefaultDllDirectories") : nullptr;
     if (found) reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void*>(found))(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
@@ -25,9 +26,10 @@ void restrict_dll_search() {
 // handlers): about 6 KiB less program.
 extern "C" __attribute__((force_align_arg_pointer)) void WINAPI readerinstaller_entry() {
     restrict_dll_search();
+    UINT code = 0;
     {
-        ri::Win32Platform platform(GetModuleHandleA(nullptr));
-        ri::Installer(platform).run();
+        ri::Win32Platform platform(GetModuleHandleW(nullptr));
+        code = ri::Installer(platform, ri::has_silent_switch(reinterpret_cast<const ri::Char*>(GetCommandLineW()))).run();
     }
-    ExitProcess(0);
+    ExitProcess(code);
 }

@@ -9,12 +9,6 @@ namespace ri {
 
 using namespace fake;
 
-std::string FakePlatform::masked(const std::string& text) const {
-    std::string out = text;
-    for (std::size_t i = 0; i < out.size(); ++i)
-        if (lead_[static_cast<unsigned char>(out[i])] && i + 1 < out.size()) out[++i] = '\x80';
-    return out;
-}
 
 void FakePlatform::file_call() {
     if (killed_ || kill_at_ == 0 || ++file_calls_ != kill_at_) return;
@@ -44,7 +38,7 @@ std::string FakePlatform::normalise(const std::string& path) const {
         network || (full.size() >= 2 && std::isalpha(static_cast<unsigned char>(full[0])) && full[1] == ':');
     if (!absolute) full = current_folder_ + "\\" + full;
     // Upper case for single-byte letters only; separators found by character.
-    const std::string mask = masked(full);
+    const std::string mask = full;
     std::string out = full;
     for (std::size_t i = 0; i < out.size(); ++i)
         if (mask[i] == out[i]) out[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[i])));
@@ -63,7 +57,7 @@ std::string FakePlatform::normalise(const std::string& path) const {
 }
 
 Dword FakePlatform::path_error(const std::string& path) const {
-    const std::string mask = masked(without_long_prefix(path));
+    const std::string mask = without_long_prefix(path);
     for (std::size_t i = 0; i < mask.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(mask[i]);
         if (c < 32 || std::strchr("\"*?<>|", c) || (c == ':' && i != 1)) return ERROR_INVALID_NAME_;
@@ -71,13 +65,13 @@ Dword FakePlatform::path_error(const std::string& path) const {
     if (without_long_prefix(path).rfind("\\\\", 0) != 0) return 0;
     // A network path: reachable when its share (\\server\share) is a folder here.
     const std::string p = normalise(path);
-    const std::string m = masked(p);
+    const std::string m = p;
     const auto share = m.find('\\', m.find('\\', 2) + 1);
     return folders_.count(share == std::string::npos ? p : p.substr(0, share)) ? 0 : ERROR_BAD_NETPATH_;
 }
 
 std::string FakePlatform::parent_of(const std::string& normalised) const {
-    const auto slash = masked(normalised).rfind('\\');
+    const auto slash = normalised.rfind('\\');
     return slash == std::string::npos ? std::string() : normalised.substr(0, slash);
 }
 
@@ -105,7 +99,16 @@ std::string FakePlatform::file_bytes(const std::string& path) const {
     return it == files_.end() ? std::string() : it->second.bytes;
 }
 
-void FakePlatform::remove_file(const std::string& path) { files_.erase(normalise(path)); }
+void FakePlatform::remove_file(const std::string& path) {
+    free_space(normalise(path));
+    files_.erase(normalise(path));
+}
+
+void FakePlatform::free_space(const std::string& path) {
+    const auto it = files_.find(path);
+    if (limited_disk_ && it != files_.end() && it->second.extent.use_count() == 1)
+        disk_free_ += it->second.bytes.size();
+}
 
 void FakePlatform::set_read_only(const std::string& path, bool readOnly) {
     files_.at(normalise(path)).read_only = readOnly;
@@ -189,6 +192,7 @@ Handle FakePlatform::CreateFileA(const char* fileName, Dword desiredAccess, Dwor
         if ((writing && it->second.loaded_module) || sharing_conflict(path, desiredAccess, shareMode))
             return fail(ERROR_SHARING_VIOLATION_, INVALID_HANDLE_VALUE_);
     }
+    if (exists && creationDisposition == CREATE_ALWAYS_) free_space(path);
     if (!exists || creationDisposition == CREATE_ALWAYS_) files_[path].bytes.clear();
     OpenHandle h;
     h.path = path;
@@ -261,7 +265,9 @@ Bool FakePlatform::DeleteFileA(const char* fileName) {
     for (const auto& [id, h] : handles_)
         if (h.kind == HandleKind::File && h.path == path && !(h.share & FILE_SHARE_DELETE_))
             return fail(ERROR_SHARING_VIOLATION_);
+    free_space(path);
     files_.erase(it);
+    deletes.push_back(fileName);
     return 1;
 }
 
@@ -279,11 +285,13 @@ Bool FakePlatform::CopyFileA(const char* existingFileName, const char* newFileNa
     if (const Dword error = check_new_file(target)) return fail(error);
     const std::string bytes = from->second.bytes;
     if (limited_disk_ && bytes.size() > disk_free_) {
+        free_space(target);
         files_.erase(target);  // CopyFileA leaves no partial target
         return fail(ERROR_DISK_FULL_);
     }
     if (limited_disk_) disk_free_ -= bytes.size();
-    files_[target].bytes = bytes;
+    free_space(target);
+    files_[target] = File{bytes};
     copies.back().copied = true;
     return 1;
 }
@@ -310,31 +318,41 @@ Bool FakePlatform::MoveFileExA(const char* existingFileName, const char* newFile
             return fail(ERROR_SHARING_VIOLATION_);
     File moved = from->second;
     files_.erase(source);
+    if (target != source) free_space(target);
     files_[target] = moved;
     moves.back().copied = true;
     return 1;
 }
 
-// A folder that does not exist (or is a file) gives ERROR_DIRECTORY, as on
-// Windows, not ERROR_PATH_NOT_FOUND.
-Uint FakePlatform::GetTempFileNameA(const char* path, const char* prefix, Uint unique, char* tempFileName) {
+// A second name that shares nothing with the first afterwards: enough here,
+// where files are only ever replaced whole.
+Bool FakePlatform::CreateHardLinkA(const char* fileName, const char* existingFileName) {
     file_call();
-    if (const Dword error = path_error(path)) return fail(error, Uint{0});
-    const std::string folder = normalise(path);
-    if (!folders_.count(folder)) return fail(ERROR_DIRECTORY_, Uint{0});
-    std::string base = std::string(path);
-    if (base.empty() || base.back() != '\\') base += '\\';
-    for (;;) {
-        const unsigned number = unique ? unique : (++temp_counter_ & 0xFFFF);
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%X", number);
-        const std::string name = base + std::string(prefix).substr(0, 3) + hex + ".tmp";
-        if (name.size() + 1 > MAX_PATH_) return fail(ERROR_BUFFER_OVERFLOW_, Uint{0});
-        if (unique == 0 && files_.count(normalise(name))) continue;
-        if (unique == 0) files_[normalise(name)];  // reserved as an empty file
-        std::memcpy(tempFileName, name.c_str(), name.size() + 1);
-        return number;
-    }
+    if (!hard_links_) return fail(ERROR_INVALID_FUNCTION_);
+    if (const Dword error = path_error(fileName)) return fail(error);
+    const std::string source = normalise(existingFileName);
+    const std::string target = normalise(fileName);
+    const auto from = files_.find(source);
+    if (from == files_.end()) return fail(folders_.count(source) ? ERROR_ACCESS_DENIED_ : ERROR_FILE_NOT_FOUND_);
+    if (!folders_.count(parent_of(target))) return fail(ERROR_PATH_NOT_FOUND_);
+    if (files_.count(target) || folders_.count(target)) return fail(ERROR_ALREADY_EXISTS_);
+    File linked = from->second;
+    linked.loaded_module = false;
+    files_[target] = linked;
+    return 1;
+}
+
+bool FakePlatform::child_copy(const std::string& from, const std::string& to) {
+    const std::string source = normalise(from);
+    const std::string target = normalise(to);
+    const auto it = files_.find(source);
+    if (it == files_.end() || check_new_file(target) != 0) return false;
+    if (limited_disk_ && it->second.bytes.size() > disk_free_) return false;
+    if (limited_disk_) disk_free_ -= it->second.bytes.size();
+    const std::string bytes = it->second.bytes;
+    free_space(target);
+    files_[target] = File{bytes};
+    return true;
 }
 
 }  // namespace ri

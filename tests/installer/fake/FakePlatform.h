@@ -41,6 +41,14 @@ public:
     std::string file_bytes(const std::string& path) const;
     void remove_file(const std::string& path);
     void set_read_only(const std::string& path, bool readOnly = true);
+    // What a started program does to install a file: copies from to to
+    // through a new file that replaces to, within the free disk space; no
+    // file call of the installer's. False, and to left as it was, when
+    // that fails.
+    bool child_copy(const std::string& from, const std::string& to);
+    // A file system without hard links: CreateHardLinkA fails.
+    void set_hard_links(bool on) { hard_links_ = on; }
+    void set_temp_folder(const std::string& path) { temp_folder_ = path; }
     std::vector<std::string> files_in(const std::string& folder) const;  // names, upper case
 
     // Another process holds the file open (DeleteFileA/CopyFileA over it/
@@ -70,6 +78,7 @@ public:
     void reg_set_sz(Key root, const std::string& path, const std::string& name,
                     const std::string& text, Dword type = REG_SZ_);  // stored with its terminator
     void reg_set_dword(Key root, const std::string& path, const std::string& name, Dword value);
+    static std::string utf16_bytes(const std::string& text);  // UTF-16LE, as REG_SZ data is stored
     void reg_deny(Key root, const std::string& path);  // opening it fails with 5
     // A link key at path whose "SymbolicLinkValue" (REG_LINK, UTF-16, no
     // terminator) names target, a native path such as
@@ -89,6 +98,7 @@ public:
         Dword wait_milliseconds = 0;  // the time-out of the last wait
         int started_at = 0;           // position in the common event order
         int ended_wait_at = 0;
+        Dword exit_code = 0;          // what GetExitCodeProcess gives; on_process_start may set it
     };
     std::function<void(FakePlatform&, const ProcessRecord&)> on_process_start;
 
@@ -107,7 +117,7 @@ public:
         Dword flags = 0;  // LoadLibraryExA flags; 0 for LoadLibraryA
         bool loaded = false;
     };
-    std::vector<LibraryRequest> library_requests;  // LoadLibraryA and LoadLibraryExA calls
+    std::vector<LibraryRequest> library_requests;  // LoadLibrary and LoadLibraryEx calls
 
     struct CopyRecord {
         std::string source;
@@ -116,15 +126,13 @@ public:
     };
     std::vector<CopyRecord> copies;  // every CopyFileA call
     std::vector<CopyRecord> moves;   // every MoveFileExA call
-    int key_opens = 0;               // RegOpenKeyExA calls
-    int key_enumerations = 0;        // RegEnumKeyExA calls
+    std::vector<std::string> deletes;  // every file DeleteFileA removed, as named
+    int key_opens = 0;               // RegOpenKeyEx calls
+    int key_enumerations = 0;        // RegEnumKeyEx calls
 
     int open_keys() const { return static_cast<int>(keys_.size()); }
     int open_installer_handles() const;  // files, processes and threads the installer has not closed
 
-    // The ANSI code page: 1252 (the default), or the double-byte 932 or 936,
-    // whose second bytes include '\\' and '|'. Paths are parsed by character.
-    void set_code_page(Uint codePage);
 
     // The installer is killed at its k-th file call (counted from now; 0:
     // never): that call throws Killed and does nothing. end_killed_process()
@@ -135,38 +143,64 @@ public:
     void end_killed_process();
 
     // ---- Platform ----------------------------------------------------------
-    Long RegOpenKeyExA(Key key, const char* subKey, Dword options, Key* result) override;
-    Long RegQueryValueExA(Key key, const char* valueName, Dword* type, unsigned char* data,
+    // The W calls take UTF-16 and go to the calls below with UTF-8.
+    Long RegOpenKeyExW(Key key, const Char* subKey, Dword options, Key* result) override;
+    Long RegQueryValueExW(Key key, const Char* valueName, Dword* type, unsigned char* data,
                           Dword* dataSize) override;
-    Long RegEnumKeyExA(Key key, Dword index, char* name, Dword* nameSize) override;
+    Long RegEnumKeyExW(Key key, Dword index, Char* name, Dword* nameSize) override;
     Long RegCloseKey(Key key) override;
-    Dword GetEnvironmentVariableA(const char* name, char* buffer, Dword size) override;
-    Dword ExpandEnvironmentStringsA(const char* source, char* buffer, Dword size) override;
-    Uint GetSystemDirectoryA(char* buffer, Uint size) override;
-    Uint GetWindowsDirectoryA(char* buffer, Uint size) override;
-    Module LoadLibraryA(const char* fileName) override;
-    Module LoadLibraryExA(const char* fileName, Dword flags) override;
-    Resource FindResourceA(const char* name, const char* type) override;
+    Dword GetEnvironmentVariableW(const Char* name, Char* buffer, Dword size) override;
+    Dword ExpandEnvironmentStringsW(const Char* source, Char* buffer, Dword size) override;
+    Uint GetSystemDirectoryW(Char* buffer, Uint size) override;
+    Uint GetWindowsDirectoryW(Char* buffer, Uint size) override;
+    Module LoadLibraryW(const Char* fileName) override;
+    Module LoadLibraryExW(const Char* fileName, Dword flags) override;
+    Resource FindResourceW(const Char* name, const Char* type) override;
     Dword SizeofResource(Resource resource) override;
     Global LoadResource(Resource resource) override;
     const void* LockResource(Global data) override;
-    Handle CreateFileA(const char* fileName, Dword desiredAccess, Dword shareMode,
+    Handle CreateFileW(const Char* fileName, Dword desiredAccess, Dword shareMode,
                        Dword creationDisposition, Dword flagsAndAttributes) override;
     Bool WriteFile(Handle file, const void* buffer, Dword bytesToWrite, Dword* bytesWritten) override;
     Bool ReadFile(Handle file, void* buffer, Dword bytesToRead, Dword* bytesRead) override;
-    Dword GetFileAttributesA(const char* fileName) override;
+    Dword GetFileAttributesW(const Char* fileName) override;
     Bool CloseHandle(Handle object) override;
-    Bool DeleteFileA(const char* fileName) override;
-    Bool CopyFileA(const char* existingFileName, const char* newFileName, Bool failIfExists) override;
-    Bool MoveFileExA(const char* existingFileName, const char* newFileName, Dword flags) override;
-    Uint GetTempFileNameA(const char* path, const char* prefix, Uint unique, char* tempFileName) override;
+    Bool DeleteFileW(const Char* fileName) override;
+    Bool CopyFileW(const Char* existingFileName, const Char* newFileName, Bool failIfExists) override;
+    Bool MoveFileExW(const Char* existingFileName, const Char* newFileName, Dword flags) override;
+    Bool CreateHardLinkW(const Char* fileName, const Char* existingFileName) override;
+    Dword GetTempPathW(Dword size, Char* buffer) override;
     Dword GetLastError() override { return last_error_; }
-    Bool CreateProcessA(const char* applicationName, char* commandLine,
-                        ProcessInformation* info) override;
+    Bool CreateProcessW(const Char* applicationName, Char* commandLine, ProcessInformation* info) override;
     Dword WaitForSingleObject(Handle object, Dword milliseconds) override;
-    Handle CreateMutexA(const char* name) override;
-    int MessageBoxA(Window owner, const char* text, const char* caption, Uint type) override;
-    Bool IsDBCSLeadByte(unsigned char testChar) override { return lead_[testChar]; }
+    Bool GetExitCodeProcess(Handle process, Dword* exitCode) override;
+    Handle CreateMutexW(const Char* name) override;
+    int MessageBoxW(Window owner, const Char* text, const Char* caption, Uint type) override;
+
+    // ---- the same calls with UTF-8 text (set-up and the fake's own tests) ---
+    Long RegOpenKeyExA(Key key, const char* subKey, Dword options, Key* result);
+    Long RegQueryValueExA(Key key, const char* valueName, Dword* type, unsigned char* data,
+                          Dword* dataSize);
+    Long RegEnumKeyExA(Key key, Dword index, char* name, Dword* nameSize);
+    Dword GetEnvironmentVariableA(const char* name, char* buffer, Dword size);
+    Dword ExpandEnvironmentStringsA(const char* source, char* buffer, Dword size);
+    Uint GetSystemDirectoryA(char* buffer, Uint size);
+    Uint GetWindowsDirectoryA(char* buffer, Uint size);
+    Module LoadLibraryA(const char* fileName);
+    Module LoadLibraryExA(const char* fileName, Dword flags);
+    Resource FindResourceA(const char* name, const char* type);
+    Handle CreateFileA(const char* fileName, Dword desiredAccess, Dword shareMode,
+                       Dword creationDisposition, Dword flagsAndAttributes);
+    Dword GetFileAttributesA(const char* fileName);
+    Bool DeleteFileA(const char* fileName);
+    Bool CopyFileA(const char* existingFileName, const char* newFileName, Bool failIfExists);
+    Bool MoveFileExA(const char* existingFileName, const char* newFileName, Dword flags);
+    Bool CreateHardLinkA(const char* fileName, const char* existingFileName);
+    Dword GetTempPathA(Dword size, char* buffer);
+    Bool CreateProcessA(const char* applicationName, char* commandLine,
+                        ProcessInformation* info);
+    Handle CreateMutexA(const char* name);
+    int MessageBoxA(Window owner, const char* text, const char* caption, Uint type);
 
 private:
     struct RegValue {
@@ -190,7 +224,12 @@ private:
         std::string bytes;
         bool read_only = false;
         bool loaded_module = false;
+        // Shared by the names of one file (hard links): its space is freed
+        // when the last name goes.
+        std::shared_ptr<int> extent = std::make_shared<int>(0);
     };
+    // The space of the file at path comes free unless another name holds it.
+    void free_space(const std::string& path);
     enum class HandleKind { File, Process, Thread, Mutex };
     struct OpenHandle {
         HandleKind kind = HandleKind::File;
@@ -216,9 +255,6 @@ private:
     Dword path_error(const std::string& path) const;  // 0, ERROR_INVALID_NAME_ or ERROR_BAD_NETPATH_
     Module load(const std::string& name, bool systemOnly, Dword flags);
     std::string parent_of(const std::string& normalised) const;
-    // The text with every second byte of a double-byte character replaced
-    // by 0x80, for finding separators and special characters.
-    std::string masked(const std::string& text) const;
     void file_call();  // counts, and kills when it is time
     bool sharing_conflict(const std::string& path, Dword access, Dword share) const;
     Dword check_new_file(const std::string& path) const;  // 0 or the error for creating/overwriting
@@ -243,8 +279,9 @@ private:
     bool limited_disk_ = false;
     bool short_writes_ = false;
     bool search_flags_supported_ = true;
+    bool hard_links_ = true;
+    std::string temp_folder_ = "C:\\Users\\user\\AppData\\Local\\Temp\\";
     unsigned temp_counter_ = 0;
-    bool lead_[256] = {};
     int kill_at_ = 0;
     int file_calls_ = 0;
     bool killed_ = false;

@@ -80,7 +80,13 @@ void FakePlatform::reg_set_value(Key root, const std::string& path, const std::s
 
 void FakePlatform::reg_set_sz(Key root, const std::string& path, const std::string& name,
                               const std::string& text, Dword type) {
-    reg_set_value(root, path, name, type, text + std::string(1, '\0'));
+    reg_set_value(root, path, name, type, utf16_bytes(text + std::string(1, '\0')));
+}
+
+std::string FakePlatform::utf16_bytes(const std::string& text) {
+    std::string bytes;
+    for (const Char c : u16(text)) bytes += std::string{static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    return bytes;
 }
 
 void FakePlatform::reg_set_dword(Key root, const std::string& path, const std::string& name, Dword value) {
@@ -96,9 +102,7 @@ void FakePlatform::reg_deny(Key root, const std::string& path) {
 void FakePlatform::reg_create_link(Key root, const std::string& path, const std::string& target) {
     RegNode* node = find_node(root_node(root), path, true, nullptr);
     node->link_target = target;
-    std::string utf16;
-    for (char c : target) utf16 += std::string{c, '\0'};
-    node->values["SYMBOLICLINKVALUE"] = RegValue{"SymbolicLinkValue", REG_LINK_, utf16};
+    node->values["SYMBOLICLINKVALUE"] = RegValue{"SymbolicLinkValue", REG_LINK_, utf16_bytes(target)};
 }
 
 
@@ -166,6 +170,28 @@ Long FakePlatform::RegEnumKeyExA(Key key, Dword index, char* name, Dword* nameSi
     if (child.size() + 1 > *nameSize) return ERROR_MORE_DATA_;
     std::memcpy(name, child.c_str(), child.size() + 1);
     *nameSize = static_cast<Dword>(child.size());
+    return ERROR_SUCCESS_;
+}
+
+Long FakePlatform::RegOpenKeyExW(Key key, const Char* subKey, Dword options, Key* result) {
+    return RegOpenKeyExA(key, u8(subKey).c_str(), options, result);
+}
+
+Long FakePlatform::RegQueryValueExW(Key key, const Char* valueName, Dword* type, unsigned char* data,
+                                    Dword* dataSize) {
+    return RegQueryValueExA(key, valueName ? u8(valueName).c_str() : nullptr, type, data, dataSize);
+}
+
+// Sizes in characters, as RegEnumKeyExW counts them.
+Long FakePlatform::RegEnumKeyExW(Key key, Dword index, Char* name, Dword* nameSize) {
+    std::string child(1 << 16, '\0');
+    Dword size = static_cast<Dword>(child.size());
+    const Long rc = RegEnumKeyExA(key, index, child.data(), &size);
+    if (rc != ERROR_SUCCESS_) return rc;
+    const std::u16string text = u16(child.substr(0, size));
+    if (text.size() + 1 > *nameSize) return ERROR_MORE_DATA_;
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, name);
+    *nameSize = static_cast<Dword>(text.size());
     return ERROR_SUCCESS_;
 }
 

@@ -18,6 +18,7 @@ FakePlatform::FakePlatform() : hklm_(new RegNode), hkcu_(new RegNode) {
     set_env("ProgramFiles", "C:\\Program Files");
     add_folder(current_folder_);
     add_folder("C:\\Program Files");
+    add_folder(temp_folder_);
     put_file(system_directory_ + "\\regsvr32.exe", "MZ regsvr32");
     put_file(system_directory_ + "\\wininet.dll", "MZ wininet");
 }
@@ -28,11 +29,6 @@ FakePlatform::~FakePlatform() = default;
 void FakePlatform::set_env(const std::string& name, const std::string& value) { env_[upper(name)] = value; }
 void FakePlatform::unset_env(const std::string& name) { env_.erase(upper(name)); }
 
-void FakePlatform::set_code_page(Uint codePage) {
-    for (int c = 0; c < 256; ++c)
-        lead_[c] = (codePage == 932 && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))) ||
-                   (codePage == 936 && c >= 0x81 && c <= 0xFE);
-}
 
 
 void FakePlatform::set_resource(const std::string& name, const std::string& bytes) { resources_[upper(name)] = bytes; }
@@ -159,6 +155,15 @@ Dword FakePlatform::WaitForSingleObject(Handle object, Dword milliseconds) {
     record.ended_wait_at = ++event_counter_;
     return WAIT_OBJECT_0_;
 }
+
+Bool FakePlatform::GetExitCodeProcess(Handle process, Dword* exitCode) {
+    const auto it = handles_.find(static_cast<std::uintptr_t>(process));
+    if (it == handles_.end() || it->second.kind != HandleKind::Process) return fail(ERROR_INVALID_HANDLE_);
+    *exitCode = processes.at(it->second.process).exit_code;
+    return 1;
+}
+
+Dword FakePlatform::GetTempPathA(Dword size, char* buffer) { return copy_out(temp_folder_, buffer, size); }
 
 Handle FakePlatform::CreateMutexA(const char* name) {
     const bool existed = mutexes_.count(name) != 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FakePlatform.h"
+#include "FakeText.h"
 #include "Installer.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,10 @@ inline const std::string kStandalone = "STANDALONE bytes";
 
 inline std::string win(const std::string& name) { return kWin + "\\" + name; }
 
+// The installer's UTF-16 text as the fake records it (UTF-8), and back.
+inline std::string text(const Char* utf16) { return fake::u8(utf16); }
+inline std::u16string w(const std::string& utf8) { return fake::u16(utf8); }
+
 class Machine : public FakePlatform {
 public:
     Machine() {
@@ -28,6 +33,17 @@ public:
         set_resource("NETSCAPE", kPlugin);
         set_resource("NSXPT", kTypelib);
         set_resource("STANDALONE", kStandalone);
+        on_process_start = [](FakePlatform& f, const ProcessRecord& p) { reader_acts(f, p); };
+    }
+    // The standalone reader installs itself as tsplugin.exe beside it (as a
+    // copy within the disk's free space) and ends with 0, or with 1 when it
+    // could not.
+    static void reader_acts(FakePlatform& f, const ProcessRecord& p) {
+        const std::string name = "\\KTBREADER.EXE";
+        const std::string& app = p.application;
+        if (app.size() < name.size() || fake::upper(app.substr(app.size() - name.size())) != name) return;
+        const std::string folder = app.substr(0, app.size() - name.size());
+        f.processes.back().exit_code = f.child_copy(app, folder + "\\tsplugin.exe") ? 0 : 1;
     }
     void installed_version(Dword version) {
         reg_set_dword(HKEY_LOCAL_MACHINE_, "SOFTWARE\\Classes\\.qvx", "Version", version);
@@ -61,10 +77,11 @@ public:
                 registered = p.command_line.substr(reg.size(), p.command_line.size() - reg.size() - 1);
                 f.reg_set_dword(HKEY_LOCAL_MACHINE_, "SOFTWARE\\Classes\\.qvx", "Version", 5613);
             }
-            if (p.application == win("ktbreader.exe")) f.put_file(win("tsplugin.exe"), f.file_bytes(p.application));
+            reader_acts(f, p);
         };
     }
     std::string registered;  // the control file registered last (components_act)
+    Dword exit_code = ~Dword{0};  // of the last run_installer
     bool installed_version_is_outdated() {
         Installer probe(*this);
         probe.version_gate();
@@ -91,9 +108,9 @@ public:
 
 // Runs the whole pass and checks that every key and handle that the
 // installer opened is closed again.
-inline RunFlags run_installer(Machine& machine) {
-    Installer installer(machine);
-    installer.run();
+inline RunFlags run_installer(Machine& machine, bool silent = false) {
+    Installer installer(machine, silent);
+    machine.exit_code = installer.run();
     EXPECT_EQ(machine.open_keys(), 0) << "a registry key was left open";
     EXPECT_EQ(machine.open_installer_handles(), 0) << "a handle was left open";
     return installer.flags();

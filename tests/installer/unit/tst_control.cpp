@@ -60,7 +60,7 @@ TEST(Control, NoNameCanBeCreatedRegistersTsPlugin9) {
     run_installer(m);
     ASSERT_GE(m.processes.size(), 2u);
     EXPECT_EQ(m.processes[m.processes.size() - 2].command_line, register_line(win("tsplugin9.ocx")));
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM3Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM3Text)));
 }
 
 TEST(Control, LeftoverFallbackFromAnEarlierRunIsDeleted) {
@@ -98,7 +98,7 @@ TEST_P(OldControlHeld, InUseOnlyWhenAnotherProcessHasIt) {
                                                register_line(win("tsplugin1.ocx")), reader_line()));
     // Not held, yet not replaceable: the user is told once, with the cause.
     if (GetParam().in_use)
-        EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM3Text));
+        EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM3Text)));
     else
         EXPECT_THAT(m.message_texts(),
                     ElementsAre("The QVX Reader could not be installed completely.\n"
@@ -163,7 +163,7 @@ TEST(Control, UpToDateWithAnEarlierControlReplacesIt) {
 TEST(WriteResourceFile, WritesTheWholeResource) {
     Machine m;
     Installer installer(m);
-    EXPECT_EQ(installer.files().write_resource_file("NSXPT", win("x.xpt").c_str()), WriteResult::Written);
+    EXPECT_EQ(installer.files().write_resource_file(u"NSXPT", w(win("x.xpt")).c_str()), WriteResult::Written);
     EXPECT_EQ(m.file_bytes(win("x.xpt")), kTypelib);
     EXPECT_EQ(m.open_installer_handles(), 0);
 }
@@ -171,7 +171,7 @@ TEST(WriteResourceFile, WritesTheWholeResource) {
 TEST(WriteResourceFile, MissingResourceCreatesNothing) {
     Machine m;
     Installer installer(m);
-    EXPECT_EQ(installer.files().write_resource_file("NOPE", win("x.bin").c_str()), WriteResult::NoResource);
+    EXPECT_EQ(installer.files().write_resource_file(u"NOPE", w(win("x.bin")).c_str()), WriteResult::NoResource);
     EXPECT_FALSE(m.has_file(win("x.bin")));
 }
 
@@ -179,11 +179,11 @@ TEST(FileExists, FileHeldWithoutSharingCountsAsAbsent) {
     Machine m;
     m.put_file(win("a.dll"), "x");
     Installer installer(m);
-    EXPECT_TRUE(installer.files().file_exists(win("a.dll").c_str()));
+    EXPECT_TRUE(installer.files().file_exists(w(win("a.dll")).c_str()));
     const Handle held = m.hold_file(win("a.dll"), GENERIC_READ_, 0);
-    EXPECT_FALSE(installer.files().file_exists(win("a.dll").c_str()));
+    EXPECT_FALSE(installer.files().file_exists(w(win("a.dll")).c_str()));
     m.release_file(held);
-    EXPECT_FALSE(installer.files().file_exists(win("b.dll").c_str()));
-    EXPECT_FALSE(installer.files().file_exists("C:\\WINDOWS"));
+    EXPECT_FALSE(installer.files().file_exists(w(win("b.dll")).c_str()));
+    EXPECT_FALSE(installer.files().file_exists(u"C:\\WINDOWS"));
     EXPECT_EQ(m.open_installer_handles(), 0);
 }

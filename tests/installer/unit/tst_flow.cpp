@@ -107,6 +107,8 @@ TEST(Run, FreshInstallWritesRegistersAndStartsTheReader) {
     EXPECT_THAT(m.messages, IsEmpty());
 }
 
+// The installed reader stays until the new one has installed itself in its
+// place, and no second name of it is left behind.
 TEST(Run, Version5612IsAFullInstall) {
     Machine m;
     m.earlier_install(5612);
@@ -115,9 +117,12 @@ TEST(Run, Version5612IsAFullInstall) {
     EXPECT_EQ(m.file_bytes(win("nptsplug.xpt")), kTypelib);
     EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), kControl);
     EXPECT_EQ(m.file_bytes(win("ktbreader.exe")), kStandalone);
-    EXPECT_FALSE(m.has_file(win("tsplugin.exe"))) << "the old standalone reader is deleted";
+    EXPECT_EQ(m.file_bytes(win("tsplugin.exe")), kStandalone) << "the new reader replaced the old one";
+    EXPECT_THAT(m.files_in(kWin), ::testing::UnorderedElementsAre("NPTSPLUG.DLL", "NPTSPLUG.XPT", "TSPLUGIN.OCX",
+                                                                  "KTBREADER.EXE", "TSPLUGIN.EXE"));
     EXPECT_THAT(m.command_lines(), ElementsAre(register_line(win("tsplugin.ocx")), reader_line()));
     EXPECT_THAT(m.messages, IsEmpty());
+    EXPECT_EQ(m.exit_code, exit_code::kDone);
 }
 
 // A reader newer than the one carried is left alone, whatever its files
@@ -131,7 +136,7 @@ TEST(Run, NewerReaderIsLeftAloneAndUpToDate) {
     m.reg_set_sz(HKEY_LOCAL_MACHINE_, "SOFTWARE\\Mozilla\\Firefox\\Extensions", "Plugins", browser);
     const std::vector<std::string> before = m.files_in(kWin);
     run_installer(m);
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text)));
     EXPECT_THAT(m.processes, IsEmpty());
     EXPECT_TRUE(m.copies.empty() && m.moves.empty());
     EXPECT_EQ(m.files_in(kWin), before);
@@ -158,30 +163,34 @@ TEST(Run, UpToDateWithEverythingPresentShowsOnlyM2) {
                                                                   "KTBREADER.EXE", "TSPLUGIN.EXE"));
     EXPECT_THAT(m.processes, IsEmpty());
     ASSERT_EQ(m.messages.size(), 1u);
-    EXPECT_EQ(m.messages[0].caption, messages::kInstallerCaption);
+    EXPECT_EQ(m.messages[0].caption, text(messages::kInstallerCaption));
     EXPECT_EQ(m.messages[0].text, "Your QVX Reader is already up-to-date");
     EXPECT_EQ(m.messages[0].owner, NO_OWNER);
     EXPECT_EQ(m.messages[0].type, MB_OK_);
 }
 
-// A run that had something to install does not say "already up-to-date".
-TEST(Run, UpToDateWithoutControlWritesAndRegistersItAndSaysNothing) {
+// At Version 5613 a missing control is written and registered, and the run
+// still ends with "already up-to-date": the reader itself was.
+TEST(Run, UpToDateWithoutControlWritesAndRegistersItThenSaysUpToDate) {
     Machine m;
     m.up_to_date();
     m.remove_file(win("tsplugin.ocx"));
     run_installer(m);
     EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), kControl);
     EXPECT_THAT(m.command_lines(), ElementsAre(register_line(win("tsplugin.ocx"))));
-    EXPECT_THAT(m.messages, IsEmpty());
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text)));
+    EXPECT_EQ(m.exit_code, exit_code::kDone);
 }
 
 // Version 5613 is up to date only when each file is the one carried: a file
 // with other bytes (left by an install that could not replace it) is
-// written again, and only its step runs.
+// written again, and only its step runs. Unless the reader itself had to be
+// started, the run ends with "already up-to-date".
 struct StaleCase {
     const char* name;
     const char* file;
     std::vector<std::string> commands;  // what the run starts
+    bool up_to_date;                    // M2 at the end
 };
 
 std::ostream& operator<<(std::ostream& os, const StaleCase& c) { return os << c.name; }
@@ -198,14 +207,15 @@ TEST_P(StaleFileAtVersion5613, IsReplacedAndTheRunSaysNotUpToDate) {
     EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), kControl);
     EXPECT_EQ(m.file_bytes(win("ktbreader.exe")), kStandalone);
     EXPECT_EQ(m.command_lines(), GetParam().commands);
-    EXPECT_THAT(m.messages, IsEmpty());
+    EXPECT_EQ(m.message_texts(), GetParam().up_to_date ? std::vector<std::string>{text(messages::kM2Text)}
+                                                       : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StaleFileAtVersion5613,
-    ::testing::Values(StaleCase{"plugin", "nptsplug.dll", {}}, StaleCase{"typelib", "nptsplug.xpt", {}},
-                      StaleCase{"control", "tsplugin.ocx", {register_line(win("tsplugin.ocx"))}},
-                      StaleCase{"standalone", "ktbreader.exe", {reader_line()}}),
+    ::testing::Values(StaleCase{"plugin", "nptsplug.dll", {}, true}, StaleCase{"typelib", "nptsplug.xpt", {}, true},
+                      StaleCase{"control", "tsplugin.ocx", {register_line(win("tsplugin.ocx"))}, true},
+                      StaleCase{"standalone", "ktbreader.exe", {reader_line()}, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Run, UpToDateWithoutPluginWritesThePairAndPlacesIt) {
@@ -220,7 +230,7 @@ TEST(Run, UpToDateWithoutPluginWritesThePairAndPlacesIt) {
     EXPECT_EQ(m.file_bytes("C:\\FF\\plugins\\nptsplug.dll"), kPlugin);
     EXPECT_EQ(m.file_bytes("C:\\FF\\plugins\\nptsplug.xpt"), kTypelib);
     EXPECT_THAT(m.processes, IsEmpty()) << "steps 4 and 5 follow their own tests";
-    EXPECT_THAT(m.messages, IsEmpty());
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text)));
 }
 
 // The plug-in copies already placed count too: a plug-in folder without the
@@ -240,9 +250,10 @@ TEST(Run, UpToDateButAPluginFolderWithoutThePairPlacesIt) {
     EXPECT_FALSE(m.has_file("C:\\A\\nptsplug1.dll"));
     EXPECT_EQ(m.file_bytes("C:\\B\\nptsplug.xpt"), kTypelib);
     EXPECT_THAT(m.processes, IsEmpty());
-    EXPECT_THAT(m.messages, IsEmpty());
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text)));
+    m.moves.clear();
     run_installer(m);
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text)) << "the next run finds nothing to do";
+    EXPECT_THAT(m.moves, IsEmpty()) << "the next run finds nothing to do";
 }
 
 TEST(Run, UpToDateWithoutStandaloneSkipsStepsThreeAndFour) {
@@ -272,7 +283,7 @@ TEST(Run, NoWininetUpToDateShowsM1ThenM2) {
               "Please upgrade Internet Explorer and then re-install the Reader.");
     EXPECT_EQ(m.messages[0].type, MB_OK_);
     EXPECT_EQ(m.messages[0].owner, NO_OWNER);
-    EXPECT_EQ(m.messages[1].text, messages::kM2Text);
+    EXPECT_EQ(m.messages[1].text, text(messages::kM2Text));
 }
 
 TEST(Run, NoWininetOutdatedSkipsPluginAndControlAndShowsNoInUseMessage) {
@@ -286,7 +297,7 @@ TEST(Run, NoWininetOutdatedSkipsPluginAndControlAndShowsNoInUseMessage) {
     EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), "old control");
     EXPECT_EQ(m.file_bytes(win("ktbreader.exe")), kStandalone);
     EXPECT_THAT(m.command_lines(), ElementsAre(reader_line()));
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM1Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM1Text)));
     EXPECT_FALSE(flags.control_in_use);
     EXPECT_FALSE(flags.plugin_in_use);
 }
@@ -323,7 +334,7 @@ TEST_P(Wininet, IsLoadedFromTheSystemFolderOnly) {
     if (c.in_system_folder) {
         EXPECT_THAT(m.messages, IsEmpty());
     } else {
-        EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM1Text));
+        EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM1Text)));
     }
 }
 
@@ -347,14 +358,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Run, SecondInstallerSaysTheFirstIsRunningAndDoesNothing) {
     Machine m;
     m.earlier_install(5612);
-    m.hold_mutex(kInstanceMutex);
+    m.hold_mutex(text(kInstanceMutex));
     run_installer(m);
     EXPECT_EQ(m.file_bytes(win("nptsplug.dll")), "old plugin");
     EXPECT_THAT(m.moves, IsEmpty());
     EXPECT_THAT(m.processes, IsEmpty());
     EXPECT_THAT(m.library_requests, IsEmpty());
     ASSERT_EQ(m.messages.size(), 1u);
-    EXPECT_EQ(m.messages[0].caption, messages::kInstallerCaption);
+    EXPECT_EQ(m.messages[0].caption, text(messages::kInstallerCaption));
     EXPECT_EQ(m.messages[0].text, "The KTB Reader Installer is already running.\nPlease wait until it has finished.");
 }
 
@@ -362,7 +373,7 @@ TEST(Run, TheInstanceMutexIsReleasedAtTheEnd) {
     Machine m;
     Installer installer(m);
     installer.run();
-    EXPECT_FALSE(m.has_mutex(kInstanceMutex));
+    EXPECT_FALSE(m.has_mutex(text(kInstanceMutex)));
     EXPECT_EQ(m.open_installer_handles(), 0);
 }
 
@@ -377,10 +388,10 @@ TEST(Run, InUseMessagesFollowTheStandaloneReaderM3BeforeM4) {
     EXPECT_TRUE(flags.control_in_use);
     EXPECT_TRUE(flags.plugin_in_use);
     ASSERT_EQ(m.messages.size(), 2u);
-    EXPECT_EQ(m.messages[0].text, messages::kM3Text);
-    EXPECT_EQ(m.messages[1].text, messages::kM4Text);
-    EXPECT_EQ(m.messages[0].caption, messages::kInstallerCaption);
-    EXPECT_EQ(m.messages[1].caption, messages::kInstallerCaption);
+    EXPECT_EQ(m.messages[0].text, text(messages::kM3Text));
+    EXPECT_EQ(m.messages[1].text, text(messages::kM4Text));
+    EXPECT_EQ(m.messages[0].caption, text(messages::kInstallerCaption));
+    EXPECT_EQ(m.messages[1].caption, text(messages::kInstallerCaption));
     const auto& reader = m.processes.back();
     ASSERT_EQ(reader.application, win("ktbreader.exe"));
     EXPECT_GT(m.messages[0].shown_at, reader.ended_wait_at);
@@ -392,7 +403,7 @@ TEST(Run, OnlyM4WhenOnlyThePluginIsHeld) {
     m.put_file("C:\\FF\\nptsplug.dll", "loaded plugin");
     m.load_as_module("C:\\FF\\nptsplug.dll");
     run_installer(m);
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM4Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM4Text)));
 }
 
 TEST(Run, MissingStandaloneStartsNothingButInUseMessagesFollow) {
@@ -403,7 +414,7 @@ TEST(Run, MissingStandaloneStartsNothingButInUseMessagesFollow) {
     run_installer(m);
     EXPECT_FALSE(m.has_file(win("ktbreader.exe")));
     for (const auto& p : m.processes) EXPECT_EQ(p.application, kRegsvr32);
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM3Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM3Text)));
 }
 
 // Without the plug-in carried there is no pair to place, and a copy that
@@ -433,7 +444,7 @@ TEST(Run, StandaloneThatLeavesTsPluginExeMakesTheNextRunUpToDate) {
     m.processes.clear();
     run_installer(m);
     EXPECT_THAT(m.processes, IsEmpty());
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text)));
 }
 
 // ---- paths ---------------------------------------------------------------
@@ -459,7 +470,7 @@ TEST(Paths, WindirIsReadWithoutRegardToCase) {
     m.set_env("WINDIR", "C:\\Other");
     m.add_folder("C:\\Other");
     Installer installer(m);
-    EXPECT_STREQ(installer.windows_folder(), "C:\\Other");
+    EXPECT_EQ(text(installer.windows_folder()), "C:\\Other");
 }
 
 TEST(Paths, UnsetWindirFallsBackToTheSystemsWindowsFolder) {
@@ -495,14 +506,14 @@ TEST(Paths, WindirTooLongForABufferWritesNothing) {
 }
 
 TEST(Paths, JoinPathAddsOneBackslashAndRefusesOverlongResults) {
-    char out[MAX_PATH_];
-    EXPECT_TRUE(join_path(out, "C:\\A", "f.dll"));
-    EXPECT_STREQ(out, "C:\\A\\f.dll");
-    EXPECT_TRUE(join_path(out, "C:\\", "f.dll"));
-    EXPECT_STREQ(out, "C:\\f.dll");
-    EXPECT_FALSE(join_path(out, "", "f.dll"));
-    const std::string fits(259 - 6, 'a');  // + "\f.dll" = 259
-    EXPECT_TRUE(join_path(out, fits.c_str(), "f.dll"));
-    EXPECT_FALSE(join_path(out, (fits + "a").c_str(), "f.dll"));
-    EXPECT_STREQ(out, "");
+    Char out[MAX_PATH_];
+    EXPECT_TRUE(join_path(out, u"C:\\A", u"f.dll"));
+    EXPECT_EQ(text(out), "C:\\A\\f.dll");
+    EXPECT_TRUE(join_path(out, u"C:\\", u"f.dll"));
+    EXPECT_EQ(text(out), "C:\\f.dll");
+    EXPECT_FALSE(join_path(out, u"", u"f.dll"));
+    const std::u16string fits(259 - 6, u'a');  // + "\f.dll" = 259
+    EXPECT_TRUE(join_path(out, fits.c_str(), u"f.dll"));
+    EXPECT_FALSE(join_path(out, (fits + u"a").c_str(), u"f.dll"));
+    EXPECT_EQ(text(out), "");
 }

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace ri;
@@ -31,7 +32,7 @@ struct PlacementMachine : Machine {
         reported.clear();
         for (int i = 0; i < installer.report().count() && i < kMaxReportedFailures; ++i) {
             const WriteFailure& f = installer.report().at(i);
-            reported.push_back(std::string(f.path) + " (" + (f.reason ? f.reason : std::to_string(f.error)) + ")");
+            reported.push_back(text(f.path) + " (" + (f.reason ? text(f.reason) : std::to_string(f.error)) + ")");
         }
         return installer.flags();
     }
@@ -331,29 +332,53 @@ TEST(PlacementBounds, SubkeyNameOf1000CharactersIsWalked) {
     EXPECT_TRUE(m.has_pair("C:\\P"));
 }
 
-// The sought key is found where browsers put it: directly below the
-// family's key, below a product key, or below a product and a version key;
-// deeper keys are not visited, however deep the tree.
-TEST(PlacementBounds, OnlyTheKnownShapeIsWalked) {
+// The sought key is found at any depth below the family's key, as deep as
+// the registry goes (512 levels); only the number of keys bounds the walk.
+TEST(PlacementBounds, TheSoughtKeyIsFoundAtAnyDepth) {
     PlacementMachine m;
     std::string path = "SOFTWARE\\Mozilla";
-    for (int level = 0; level <= 2000; ++level) {
+    const std::vector<int> levels = {0, 1, 2, 3, 4, 10, 100, 510};
+    for (int level = 0; level <= 510; ++level) {
         const std::string folder = "C:\\L" + std::to_string(level);
-        m.add_folder(folder);
-        if (level < 6) m.reg_set_sz(HKLM, path + "\\Extensions", "Plugins", folder);
+        if (std::count(levels.begin(), levels.end(), level)) {
+            m.add_folder(folder);
+            m.reg_set_sz(HKLM, path + "\\Extensions", "Plugins", folder);
+        }
         path += "\\k";
     }
-    m.reg_create_key(HKLM, path);
     m.place();
-    for (int level = 0; level < 6; ++level)
-        EXPECT_EQ(m.has_pair("C:\\L" + std::to_string(level)), level < kShapeDepth) << level;
-    EXPECT_LT(m.key_enumerations, 20);
+    for (int level : levels) EXPECT_TRUE(m.has_pair("C:\\L" + std::to_string(level))) << level;
+    EXPECT_THAT(m.reported, IsEmpty());
 }
 
-TEST(PlacementBounds, ValueLongerThanItsBufferIsUnreadable) {
+// A plug-in value longer than its buffer is named, by its key and value
+// name, as too long: nothing is passed over without a word.
+TEST(PlacementBounds, ValueLongerThanItsBufferIsReportedAsTooLong) {
+    PlacementMachine m;
+    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\Firefox\\Extensions", "Plugins", "C:\\" + std::string(1209, 'p'));
+    const RunFlags flags = m.place();
+    EXPECT_TRUE(m.nothing_copied());
+    EXPECT_FALSE(flags.plugin_in_use);
+    EXPECT_THAT(m.reported,
+                ElementsAre("HKEY_LOCAL_MACHINE\\SOFTWARE\\Mozilla\\Firefox\\Extensions\\Plugins (the path is too long)"));
+}
+
+// The longest value that fits is read whole (its terminator may be missing).
+TEST(PlacementBounds, ValueOfExactlyItsBufferIsRead) {
+    PlacementMachine m;
+    const std::string folder = "C:\\" + std::string(200, 'f');
+    m.add_folder(folder);
+    const std::string value = folder + std::string(kFolderValueChars - folder.size(), ' ');
+    m.reg_set_value(HKLM, "SOFTWARE\\Mozilla\\Firefox\\Extensions", "Plugins", REG_SZ_, FakePlatform::utf16_bytes(value));
+    m.place();
+    EXPECT_TRUE(m.has_pair(folder));
+    EXPECT_THAT(m.reported, IsEmpty());
+}
+
+TEST(PlacementBounds, ValueLongerThanItsBufferGivesWayToTheNextValue) {
     PlacementMachine m;
     m.add_folder("C:\\NS");
-    const std::string tooLong = "C:\\" + std::string(kFolderValueBytes, 'p');
+    const std::string tooLong = "C:\\" + std::string(kFolderValueChars, 'p');
     m.reg_set_sz(HKLM, "SOFTWARE\\Netscape\\N\\Main", "Plugins Directory", tooLong);
     m.reg_set_sz(HKLM, "SOFTWARE\\Netscape\\N\\Main", "Install Directory", "C:\\NS");
     m.place();
@@ -382,7 +407,7 @@ TEST(PlacementBounds, EmptyFolderValueIsSkipped) {
 TEST(PlacementBounds, StringStoredWithoutTerminatorKeepsItsLastCharacter) {
     PlacementMachine m;
     m.add_folder("C:\\P");
-    m.reg_set_value(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", REG_SZ_, "C:\\P");
+    m.reg_set_value(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", REG_SZ_, FakePlatform::utf16_bytes("C:\\P"));
     m.place();
     EXPECT_TRUE(m.has_pair("C:\\P"));
 }
@@ -460,7 +485,8 @@ TEST_P(SkippedFolderValue, GetsNoCopyAndNoFallback) {
         EXPECT_THAT(m.reported, ElementsAre(GetParam().report));
 }
 
-std::string sz(const std::string& text) { return text + std::string(1, '\0'); }
+// A REG_SZ value as stored: UTF-16 with its terminator.
+std::string sz(const std::string& utf8) { return FakePlatform::utf16_bytes(utf8 + std::string(1, '\0')); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SkippedFolderValue,
@@ -480,11 +506,14 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"a_file", REG_SZ_, sz("C:\\notafolder"), "C:\\notafolder (not a folder)"},
         SkipCase{"unreachable_network_path", REG_SZ_, sz("\\\\nohost\\share\\plugins"),
                  "\\\\nohost\\share\\plugins (the network location cannot be reached)"},
-        // A character outside the system's code page reaches the A calls as '?'.
-        SkipCase{"character_outside_the_code_page", REG_SZ_, sz("C:\\Program Files\\?\\plugins"),
+        SkipCase{"question_mark", REG_SZ_, sz("C:\\Program Files\\?\\plugins"),
                  "C:\\Program Files\\?\\plugins (a character in it cannot be used)"},
         SkipCase{"device_path", REG_SZ_, sz("\\\\.\\C:\\devpath"), "\\\\.\\C:\\devpath (a device path, not a folder)"},
         SkipCase{"long_prefix_windows_folder", REG_SZ_, sz("\\\\?\\C:\\WINDOWS"), ""},
+        SkipCase{"long_prefix_unreachable_network_path", REG_SZ_, sz("\\\\?\\UNC\\nohost\\share\\plugins"),
+                 "\\\\?\\UNC\\nohost\\share\\plugins (the network location cannot be reached)"},
+        SkipCase{"long_prefix_network_path_with_a_bad_character", REG_SZ_, sz("\\\\?\\UNC\\server\\share\\a?b"),
+                 "\\\\?\\UNC\\server\\share\\a?b (a character in it cannot be used)"},
         SkipCase{"stray_quote", REG_SZ_, sz("C:\\Program \"Files\\plugins"),
                  "C:\\Program \"Files\\plugins (a character in it cannot be used)"},
         SkipCase{"too_long", REG_SZ_, sz("C:\\" + std::string(300, 'p')),
@@ -530,6 +559,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"C:\\Program Files\\Fire fox\\plugins\"" + std::string(300, ' ')}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// "\\?\UNC\server\share" names the network folder \\server\share.
+TEST(Placement, LongUncPrefixNamesTheNetworkFolder) {
+    PlacementMachine m;
+    m.add_folder("\\\\server\\share\\plugins");
+    m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\A\\Extensions", "Plugins", "\\\\?\\UNC\\server\\share\\plugins");
+    m.place();
+    EXPECT_TRUE(m.has_pair("\\\\server\\share\\plugins"));
+    EXPECT_THAT(m.reported, IsEmpty());
+}
+
 // The "\\?\" form names the folder it prefixes.
 TEST(Placement, LongPathPrefixNamesTheFolderItPrefixes) {
     PlacementMachine m;
@@ -541,10 +580,10 @@ TEST(Placement, LongPathPrefixNamesTheFolderItPrefixes) {
 }
 
 TEST(Paths, AbsolutePathsNameTheirDriveOrShare) {
-    for (const char* path : {"C:\\", "c:\\x", "\\\\server\\share", "\\\\?\\C:\\x"})
-        EXPECT_TRUE(is_absolute_path(path)) << path;
-    for (const char* path : {"", "rel", "C:", "C:rel", "\\rel", "\\\\", "\\\\\\x", "1:\\x"})
-        EXPECT_FALSE(is_absolute_path(path)) << path;
+    for (const Char* path : {u"C:\\", u"c:\\x", u"\\\\server\\share", u"\\\\?\\C:\\x", u"\\\\?\\UNC\\server\\share"})
+        EXPECT_TRUE(is_absolute_path(path)) << text(path);
+    for (const Char* path : {u"", u"rel", u"C:", u"C:rel", u"\\rel", u"\\\\", u"\\\\\\x", u"1:\\x"})
+        EXPECT_FALSE(is_absolute_path(path)) << text(path);
 }
 
 // ---- registry links -----------------------------------------------------------
@@ -592,8 +631,9 @@ INSTANTIATE_TEST_SUITE_P(Table, RegistryLinks,
                                            LinkCase{"hkcu", HKCU, "\\Registry\\User\\S-1-5-21-1000"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// 10,000 decoy keys in the browsers' shape, and deep trees below them, do
-// not hide a browser sorted after them: only the shape is walked.
+// 10,000 decoy keys in the browsers' shape, and a tree below them as deep as
+// the registry allows, do not hide a browser sorted after them: each key
+// costs the walk at most two enumerations.
 TEST(PlacementBounds, BrowserSortedAfterTenThousandDecoysIsFound) {
     PlacementMachine m;
     m.add_folder("C:\\Early");
@@ -606,7 +646,7 @@ TEST(PlacementBounds, BrowserSortedAfterTenThousandDecoysIsFound) {
             m.reg_create_key(HKLM, path);
         }
     std::string deep = "SOFTWARE\\Mozilla\\k00\\v00";
-    for (int level = 0; level < 5000; ++level) deep += "\\d";
+    for (int level = 0; level < 510; ++level) deep += "\\d";
     m.reg_create_key(HKLM, deep);
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\k00\\v00\\Extensions", "Plugins", "C:\\Early");
     m.reg_set_sz(HKLM, "SOFTWARE\\Mozilla\\Zeta Browser\\2.0\\Extensions", "Plugins", "C:\\Late");

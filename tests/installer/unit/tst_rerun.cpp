@@ -55,6 +55,10 @@ TEST_P(Killed, AtAnyFileCallTheNextRunCompletesAndLeavesNothing) {
             Installer killed(m);
             EXPECT_THROW(killed.run(), FakePlatform::Killed);
         }
+        // Whenever the kill comes, the reader and the control that the
+        // registry names are there, the earlier or the new one.
+        EXPECT_TRUE(m.has_file(win("tsplugin.exe")));
+        EXPECT_TRUE(m.has_file(win("tsplugin.ocx")));
         m.end_killed_process();
         m.messages.clear();
 
@@ -87,7 +91,7 @@ TEST(Leftovers, GoEvenWhenUpToDate) {
     for (const char* name : {"~riNq.tmp", "~riOy.tmp"}) m.put_file(kBrowser + "\\" + name, "left");
     m.put_file(win("other.tmp"), "not ours");
     run_installer(m);
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text)));
     EXPECT_THAT(m.files_in(kWin), UnorderedElementsAre("NPTSPLUG.DLL", "NPTSPLUG.XPT", "TSPLUGIN.OCX",
                                                        "KTBREADER.EXE", "TSPLUGIN.EXE", "OTHER.TMP"));
     EXPECT_THAT(m.files_in(kBrowser), UnorderedElementsAre("NPTSPLUG.DLL", "NPTSPLUG.XPT"));

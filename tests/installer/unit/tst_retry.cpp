@@ -32,6 +32,7 @@ struct RetryCase {
     const char* name;
     std::string blocked;  // read-only in the first run
     bool reported;        // named in the first run's message
+    bool reader_again;    // the retry starts the reader (else: it ends "already up-to-date")
 };
 
 std::ostream& operator<<(std::ostream& os, const RetryCase& c) { return os << c.name; }
@@ -64,10 +65,16 @@ TEST_P(Retry, CompletesAPartialInstall) {
     }
     EXPECT_FALSE(m.installed_version_is_outdated()) << "the control registered itself";
 
+    EXPECT_NE(m.exit_code, exit_code::kDone);
+
     m.set_read_only(c.blocked, false);
     m.messages.clear();
     run_installer(m);
-    EXPECT_THAT(m.messages, IsEmpty());
+    EXPECT_EQ(m.exit_code, exit_code::kDone);
+    if (c.reader_again)
+        EXPECT_THAT(m.messages, IsEmpty());
+    else
+        EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text))) << "Version 5613 was registered by the first run";
     EXPECT_EQ(pair_in(m, kWin), newPair);
     EXPECT_EQ(pair_in(m, kBrowser), newPair);
     EXPECT_EQ(m.file_bytes(win("tsplugin.ocx")), kControl);
@@ -79,16 +86,17 @@ TEST_P(Retry, CompletesAPartialInstall) {
     EXPECT_THAT(m.files_in(kBrowser), ::testing::UnorderedElementsAre("NPTSPLUG.DLL", "NPTSPLUG.XPT"));
 
     m.processes.clear();
+    m.messages.clear();
     run_installer(m);
-    EXPECT_THAT(m.message_texts(), ElementsAre(messages::kM2Text));
+    EXPECT_THAT(m.message_texts(), ElementsAre(text(messages::kM2Text)));
     EXPECT_THAT(m.processes, IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Retry,
-                         ::testing::Values(RetryCase{"plugin", win("nptsplug.dll"), true},
-                                           RetryCase{"typelib", win("nptsplug.xpt"), true},
-                                           RetryCase{"control", win("tsplugin.ocx"), true},
-                                           RetryCase{"reader", win("ktbreader.exe"), true},
-                                           RetryCase{"browser_plugin", kBrowser + "\\nptsplug.dll", true},
-                                           RetryCase{"browser_typelib", kBrowser + "\\nptsplug.xpt", true}),
+                         ::testing::Values(RetryCase{"plugin", win("nptsplug.dll"), true, false},
+                                           RetryCase{"typelib", win("nptsplug.xpt"), true, false},
+                                           RetryCase{"control", win("tsplugin.ocx"), true, false},
+                                           RetryCase{"reader", win("ktbreader.exe"), true, true},
+                                           RetryCase{"browser_plugin", kBrowser + "\\nptsplug.dll", true, false},
+                                           RetryCase{"browser_typelib", kBrowser + "\\nptsplug.xpt", true, false}),
                          [](const auto& p) { return std::string(p.param.name); });

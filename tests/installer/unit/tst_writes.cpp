@@ -55,7 +55,7 @@ TEST_P(FailedWrite, KeepsTheEarlierFileAndLeavesNothingBehind) {
     const std::vector<std::string> before = windows_files(m);
     Installer installer(m);
     Dword error = 0;
-    EXPECT_EQ(installer.files().write_resource_file("IEINST", win("a.ocx").c_str(), &error), WriteResult::NotCreated);
+    EXPECT_EQ(installer.files().write_resource_file(u"IEINST", w(win("a.ocx")).c_str(), &error), WriteResult::NotCreated);
     EXPECT_EQ(error, GetParam().error);
     EXPECT_EQ(m.file_bytes(win("a.ocx")), "old");
     EXPECT_EQ(windows_files(m), before) << "no temporary file is left";
@@ -81,7 +81,7 @@ TEST(WriteResourceFile, ReplacesTheEarlierFileThroughANewFileInItsFolder) {
     Machine m;
     m.put_file(win("a.ocx"), "old");
     Installer installer(m);
-    EXPECT_EQ(installer.files().write_resource_file("IEINST", win("a.ocx").c_str()), WriteResult::Written);
+    EXPECT_EQ(installer.files().write_resource_file(u"IEINST", w(win("a.ocx")).c_str()), WriteResult::Written);
     EXPECT_EQ(m.file_bytes(win("a.ocx")), kControl);
     ASSERT_EQ(m.moves.size(), 1u);
     EXPECT_EQ(m.moves[0].target, win("a.ocx"));

@@ -16,9 +16,10 @@
       code 77: the scenario cannot run here (it needs to mount a file
       system, or to make a file immutable).
 
-Message boxes and process starts are read from Wine's relay log
+Message boxes, process starts and file moves are read from Wine's relay log
 (HKCU\\Software\\Wine\\Debug "RelayInclude"), not from the program."""
 import argparse
+import glob
 import os
 import re
 import shutil
@@ -27,8 +28,8 @@ import sys
 import tempfile
 import time
 
-RELAYED = ("MessageBoxA;MessageBoxW;CreateProcessA;WaitForSingleObject;LoadLibraryA;LoadLibraryExA;"
-           "SetDefaultDllDirectories")
+RELAYED = ("MessageBoxA;MessageBoxW;CreateProcessA;CreateProcessW;WaitForSingleObject;LoadLibraryA;LoadLibraryW;"
+           "LoadLibraryExA;LoadLibraryExW;SetDefaultDllDirectories;DeleteFileA;DeleteFileW;MoveFileExA;MoveFileExW")
 CAPTION = "KTB Reader Installer"
 M2 = "Your QVX Reader is already up-to-date"
 M3 = ("The Internet Explorer plugin is currently in use.\n"
@@ -45,6 +46,12 @@ READER = r"C:\windows\ktbreader.exe"
 CONTROL_CLASS = r"HKLM\Software\Classes\CLSID\{6F1D3A52-8C4E-4B27-9E61-2A7D5C0B9F34}\InprocServer32"
 FIREFOX = r"C:\Program Files\Mozilla Firefox\plugins"
 SKIP = 77
+# The installer's exit codes: 0 when everything is in place, else the sum of these.
+EXIT_ALREADY_RUNNING = 1
+EXIT_PLUGIN = 2
+EXIT_CONTROL = 4
+EXIT_READER = 8
+EXIT_IN_USE = 32
 
 
 class Skip(Exception):
@@ -173,59 +180,74 @@ def make_template(work):
 
 # ---- relay log ------------------------------------------------------------
 
-STRING = r'[0-9a-f]+ "((?:[^"\\]|\\.)*)"(\.\.\.)?'
-CALL = re.compile(r"^([0-9a-f]+):Call (\S+)\((.*)\) ret=")
+STRING = r'[0-9a-f]+ (L?)"((?:[^"\\]|\\.)*)"(\.\.\.)?'
+CALL = re.compile(r"^([0-9a-f]+):Call (\S+)\((.*)\) ret=([0-9a-f]+)")
 
 
-def unescape(text):
+def unescape(text, wide=False):
+    """A string as Wine's relay log shows it: \\xNN for a byte of an A
+    string, \\xNNNN for a UTF-16 unit of a W string (surrogates joined)."""
     out, i = [], 0
+    digits = 4 if wide else 2
     while i < len(text):
         c = text[i]
         if c == "\\" and i + 1 < len(text):
             n = text[i + 1]
             if n == "x":
-                out.append(chr(int(text[i + 2:i + 4], 16)))
-                i += 4
+                out.append(chr(int(text[i + 2:i + 2 + digits], 16)))
+                i += 2 + digits
                 continue
             out.append({"n": "\n", "r": "\r", "t": "\t"}.get(n, n))
             i += 2
             continue
         out.append(c)
         i += 1
-    return "".join(out)
+    joined = "".join(out)
+    return joined.encode("utf-16-le", "surrogatepass").decode("utf-16-le", "replace") if wide else joined
 
 
 def strings(args):
     """The quoted strings of a relay line: (text, cut) with cut True where
     the log shortened a long string (Wine ends it with "...")."""
-    return [(unescape(text), bool(cut)) for text, cut in re.findall(STRING, args)]
+    return [(unescape(text, wide == "L"), bool(cut)) for wide, text, cut in re.findall(STRING, args)]
 
 
 def relay_events(log):
     """The installer's calls in order: ('process', app, command line),
-    ('wait', timeout), ('load', library, LoadLibraryExA flags or 0),
+    ('wait', timeout), ('load', library, LoadLibraryEx flags or 0),
+    ('delete', path), ('move', source, target, flags),
     ('dll_directories', flags) and ('message', owner, text, caption, flags,
-    text cut). The installer has one thread: the one that shows its message
-    boxes and starts its processes."""
+    text cut). The installer has one thread."""
     with open(log, errors="replace") as f:
         calls = [m.groups() for m in map(CALL.match, f) if m]
-    threads = [tid for tid, name, _ in calls if name in ("user32.MessageBoxA", "KERNEL32.CreateProcessA")]
+    calls = [(tid, re.sub(r"(?<=[a-z])[AW]$", "", name), args, int(ret, 16)) for tid, name, args, ret in calls]
+    # Wine's own programs make W calls too, and so do Wine's libraries inside
+    # the installer: its calls are those of the thread that restricts the
+    # DLL search first thing that return into its own image (within 1 MiB of
+    # that call's return address).
+    first = next(((tid, ret) for tid, name, _, ret in calls if name == "KERNEL32.SetDefaultDllDirectories"), None)
+    if first is None:
+        return []
+    calls = [(tid, name, args) for tid, name, args, ret in calls if tid == first[0] and ret >> 20 == first[1] >> 20]
     events = []
-    for tid, name, args in calls:
-        if not threads or tid != threads[0]:
-            continue
-        if name == "KERNEL32.CreateProcessA":
+    for _, name, args in calls:
+        if name == "KERNEL32.CreateProcess":
             (app, _), (cmd, _) = strings(args)[:2]
             events.append(("process", app, cmd))
         elif name == "KERNEL32.WaitForSingleObject":
             events.append(("wait", args.split(",")[1]))
-        elif name == "KERNEL32.LoadLibraryA":
+        elif name == "KERNEL32.LoadLibrary":
             events.append(("load", strings(args)[0][0], 0))
-        elif name == "KERNEL32.LoadLibraryExA":
+        elif name == "KERNEL32.LoadLibraryEx":
             events.append(("load", strings(args)[0][0], int(args.rsplit(",", 1)[1], 16)))
+        elif name == "KERNEL32.DeleteFile":
+            events.append(("delete", strings(args)[0][0]))
+        elif name == "KERNEL32.MoveFileEx":
+            (source, _), (target, _) = strings(args)[:2]
+            events.append(("move", source, target, int(args.rsplit(",", 1)[1], 16)))
         elif name == "KERNEL32.SetDefaultDllDirectories":
             events.append(("dll_directories", int(args, 16)))
-        elif name == "user32.MessageBoxA":
+        elif name == "user32.MessageBox":
             owner = args.split(",")[0]
             (text, cut), (caption, _) = strings(args)[:2]
             flags = args.rsplit(",", 1)[1]
@@ -365,11 +387,14 @@ class Context:
         return os.path.join(self.helpers, name + ".exe")
 
 
-def run_installer(prefix, ctx, held=(), hold_mode="open", windir=None, cwd=None, timeout=300, exe=None):
+def run_installer(prefix, ctx, held=(), hold_mode="open", windir=None, cwd=None, timeout=300, exe=None, code=0,
+                  args=()):
     """Runs the installer, with the files in held kept by another process
     meanwhile (opened without sharing, loaded, or the mutexes named made);
     windir: the Windows folder it is given; exe: the Windows path of a copy
-    of the installer to run instead. Returns the relay events."""
+    of the installer to run instead; args: its command line's words after
+    its name. Checks that it ends with the exit code given, and returns the
+    relay events."""
     holder = None
     ready = os.path.join(prefix.path, "held.ready")
     release = os.path.join(prefix.path, "held.release")
@@ -381,12 +406,12 @@ def run_installer(prefix, ctx, held=(), hold_mode="open", windir=None, cwd=None,
             check(time.monotonic() < deadline and holder.poll() is None, "holder started")
             time.sleep(0.05)
     log = os.path.join(prefix.path, "relay.log")
-    command = [exe or dos(ctx.exe)]
+    command = [exe or dos(ctx.exe), *args]
     if windir:  # Wine sets windir for a process started from Linux; a child inherits it
-        command = ["cmd", "/c", "set windir=%s&& %s" % (windir, command[0])]
+        command = ["cmd", "/c", "set windir=%s&& %s" % (windir, " ".join(command))]
     started = time.monotonic()
     try:
-        code = wine(prefix.path, *command, relay_log=log, timeout=timeout, cwd=cwd)
+        ended = wine(prefix.path, *command, relay_log=log, timeout=timeout, cwd=cwd)
     except subprocess.TimeoutExpired:
         subprocess.run(["wineserver", "-k"], env=wine_env(prefix.path), check=False)
         raise Failure("installer still running after %d s" % timeout)
@@ -395,7 +420,7 @@ def run_installer(prefix, ctx, held=(), hold_mode="open", windir=None, cwd=None,
         open(release, "w").close()
         check(holder.wait(timeout=120) == 0, "holder held every file")
     wait_server(prefix.path)  # also lets a registration that was not waited for finish
-    check(code == 0, "installer exit code 0")
+    check(ended == code, "installer exit code %d (got %d)" % (code, ended))
     return relay_events(log)
 
 
@@ -480,7 +505,8 @@ def files_in_use(prefix, ctx):
     prefix.put(r"C:\windows\tsplugin.ocx", b"loaded control")
     prefix.put(plugins + r"\nptsplug.dll", b"loaded plugin")
     prefix.regedit([r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Firefox\Extensions]", '"Plugins"=' + reg_string(plugins)])
-    events = run_installer(prefix, ctx, held=[r"C:\windows\tsplugin.ocx", plugins + r"\nptsplug.dll"])
+    events = run_installer(prefix, ctx, held=[r"C:\windows\tsplugin.ocx", plugins + r"\nptsplug.dll"],
+                           code=EXIT_IN_USE)
     check(prefix.read(r"C:\windows\tsplugin.ocx") == b"loaded control", "held control left as it was")
     in_use_checks(prefix, ctx, events, plugins, b"loaded plugin")
 
@@ -517,7 +543,7 @@ def loaded_dlls(prefix, ctx):
     prefix.put(plugins + r"\nptsplug.dll", earlier_plugin)
     prefix.regedit([r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Firefox\Extensions]", '"Plugins"=' + reg_string(plugins)])
     events = run_installer(prefix, ctx, held=[r"C:\windows\tsplugin.ocx", plugins + r"\nptsplug.dll"],
-                           hold_mode="load")
+                           hold_mode="load", code=EXIT_IN_USE)
     check(prefix.read(r"C:\windows\tsplugin.ocx") == earlier_control, "loaded control left as it was")
     in_use_checks(prefix, ctx, events, plugins, earlier_plugin)
 
@@ -547,7 +573,7 @@ def disk_full(prefix, ctx):
         finally:
             os.close(filler)
         prefix.regedit([r"[HKEY_LOCAL_MACHINE\Software\Classes\.qvx]", '"Version"=dword:000015ec'])
-        events = run_installer(prefix, ctx, windir=r"C:\full")
+        events = run_installer(prefix, ctx, windir=r"C:\full", code=EXIT_PLUGIN | EXIT_CONTROL | EXIT_READER)
         for name, data in earlier.items():
             check(prefix.read("C:\\full\\" + name) == data, name + " kept")
         check(sorted(prefix.names(r"C:\full")) == sorted([*earlier, "filler"]), "no temporary file left")
@@ -574,7 +600,7 @@ def disk_full(prefix, ctx):
 def windir_missing(prefix, ctx):
     """A Windows folder that does not exist: the message names the cause in
     words, and says nothing of earlier files kept (there were none)."""
-    events = run_installer(prefix, ctx, windir=r"C:\nowhere")
+    events = run_installer(prefix, ctx, windir=r"C:\nowhere", code=EXIT_PLUGIN | EXIT_CONTROL | EXIT_READER)
     check(processes(events) == [], "nothing registered or started")
     check(shown(events, [(CAPTION, not_written([r"C:\nowhere\%s (the folder does not exist)" % name for name in
                                                ("nptsplug.dll", "nptsplug.xpt", "tsplugin.ocx", "ktbreader.exe")],
@@ -590,7 +616,7 @@ def already_running(prefix, ctx):
                     '"Plugins"=' + reg_string(FIREFOX)])
     os.makedirs(prefix.host(FIREFOX))
     windows_before = prefix.names(r"C:\windows")
-    events = run_installer(prefix, ctx, held=[INSTANCE_MUTEX], hold_mode="mutex")
+    events = run_installer(prefix, ctx, held=[INSTANCE_MUTEX], hold_mode="mutex", code=EXIT_ALREADY_RUNNING)
     check(shown(events, [(CAPTION, ALREADY_RUNNING)]), "only: the installer is already running")
     check(processes(events) == [], "nothing started")
     check(prefix.names(r"C:\windows") == windows_before, "nothing written to the Windows folder")
@@ -609,8 +635,9 @@ def three_at_once(prefix, ctx):
         log = open(os.path.join(prefix.path, "relay-%d.log" % i), "w")
         processes_.append((subprocess.Popen([*WINE, dos(ctx.exe)], env=wine_env(prefix.path, True),
                                             stdout=subprocess.DEVNULL, stderr=log), log))
+    codes = []
     for process, log in processes_:
-        check(process.wait(timeout=300) == 0, "installer exit code 0")
+        codes.append(process.wait(timeout=300))
         log.close()
     wait_server(prefix.path)
     runs = [relay_events(os.path.join(prefix.path, "relay-%d.log" % i)) for i in range(3)]
@@ -621,6 +648,8 @@ def three_at_once(prefix, ctx):
     check(all(b in ([], [(CAPTION, ALREADY_RUNNING)], [(CAPTION, M2)]) for b in boxes),
           "no message but 'already running' or 'up to date'")
     check(sum(b == [] for b in boxes) == 1, "exactly one installed and said nothing")
+    check(sorted(codes) == sorted(EXIT_ALREADY_RUNNING if b == [(CAPTION, ALREADY_RUNNING)] else 0 for b in boxes),
+          "exit code 1 for each that found another running, else 0: %s" % codes)
     complete_install_checks(prefix, ctx)
 
 
@@ -721,13 +750,18 @@ class Immutable:
 # Each case: the file that cannot be replaced in the first run, and the
 # lines of the message that run ends with.
 WIN = "C:\\windows\\"
+# The first run's exit code; the retry ends with "up-to-date" (the first
+# run registered Version 5613) unless it has to start the reader again.
 RETRY_CASES = {
-    "plugin": dict(blocked=WIN + "nptsplug.dll", report=[WIN + "nptsplug.dll (access denied)"]),
-    "typelib": dict(blocked=WIN + "nptsplug.xpt", report=[WIN + "nptsplug.xpt (access denied)"]),
-    "control": dict(blocked=WIN + "tsplugin.ocx", report=[WIN + "tsplugin.ocx (access denied)"]),
-    "reader": dict(blocked=WIN + "ktbreader.exe", report=[WIN + "ktbreader.exe (access denied)"]),
-    "browser_plugin": dict(blocked=FIREFOX + r"\nptsplug.dll", report=[FIREFOX + r"\nptsplug.dll (access denied)"]),
-    "browser_typelib": dict(blocked=FIREFOX + r"\nptsplug.xpt", report=[FIREFOX + r"\nptsplug.xpt (access denied)"]),
+    "plugin": dict(blocked=WIN + "nptsplug.dll", report=[WIN + "nptsplug.dll (access denied)"], code=2),
+    "typelib": dict(blocked=WIN + "nptsplug.xpt", report=[WIN + "nptsplug.xpt (access denied)"], code=2),
+    "control": dict(blocked=WIN + "tsplugin.ocx", report=[WIN + "tsplugin.ocx (access denied)"], code=4),
+    "reader": dict(blocked=WIN + "ktbreader.exe", report=[WIN + "ktbreader.exe (access denied)"], code=8,
+                   reader_again=True),
+    "browser_plugin": dict(blocked=FIREFOX + r"\nptsplug.dll", report=[FIREFOX + r"\nptsplug.dll (access denied)"],
+                           code=2),
+    "browser_typelib": dict(blocked=FIREFOX + r"\nptsplug.xpt", report=[FIREFOX + r"\nptsplug.xpt (access denied)"],
+                            code=2),
 }
 
 
@@ -741,7 +775,7 @@ def retry(prefix, ctx, case):
     new_pair = (ctx.files["NETSCAPE"], ctx.files["NSXPT"])
     old_pair = (b"earlier plugin", b"earlier typelib")
     with Immutable(prefix.host(blocked)):
-        events = run_installer(prefix, ctx)
+        events = run_installer(prefix, ctx, code=case["code"])
     check(prefix.read(blocked) == EARLIER[blocked], blocked + " kept")
     check(shown(events, [(CAPTION, not_written(case["report"]))] if case["report"] else []),
           "the message names the file: %s" % case["report"])
@@ -757,7 +791,8 @@ def retry(prefix, ctx, case):
           "the control registered itself (Version 5613)")
 
     events = run_installer(prefix, ctx)
-    check(shown(events, []), "the retry completes the install and says nothing")
+    check(shown(events, [] if case.get("reader_again") else [(CAPTION, M2)]),
+          "the retry completes the install, then says nothing or that the reader was up to date")
     complete_install_checks(prefix, ctx)
 
     events = run_installer(prefix, ctx)
@@ -784,10 +819,11 @@ PLUGIN_FOLDER_ROWS = {
     "unreachable_network_path": dict(
         registry=['"Plugins"=' + reg_string(r"\\nohost\share\plugins")],
         messages=[(CAPTION, incomplete(folders=[r"\\nohost\share\plugins (the network location cannot be reached)"]))]),
+    # A name outside the system's code page (1252) is used as it is.
     "outside_the_code_page": dict(
         registry=['"Plugins"=' + reg_string("C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins")],
         folders=["C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins"],
-        messages=[(CAPTION, incomplete(folders=[r"C:\Program Files\???????\plugins (a character in it cannot be used)"]))]),
+        pair="C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins", messages=[]),
     "relative": dict(
         registry=['"Plugins"="rel"'], folders=[r"C:\cwd\rel"], cwd=r"C:\cwd",
         messages=[(CAPTION, incomplete(folders=["rel (not a full path)"]))],
@@ -831,6 +867,17 @@ PLUGIN_FOLDER_ROWS = {
         registry=['"Plugins"=' + reg_string(r"\\.\C:\devpath")], folders=[r"C:\devpath"],
         messages=[(CAPTION, incomplete(folders=[r"\\.\C:\devpath (a device path, not a folder)"]))],
         contents={r"C:\devpath": []}),
+    # The walk goes to any depth, bounded by the keys it visits (the pair
+    # four levels down); a value longer than the installer reads is named by
+    # its key and value; "\\?\UNC\server\share" is a network path.
+    "depth_length_unc": dict(
+        registry=['"Plugins"=' + reg_string("C:\\" + "p" * 1209)], folders=[PLUGINS_FOLDER], pair=PLUGINS_FOLDER,
+        more=[r"[HKEY_LOCAL_MACHINE\Software\Mozilla\A\B\C\Extensions]", '"Plugins"=' + reg_string(PLUGINS_FOLDER),
+              r"[HKEY_LOCAL_MACHINE\Software\Mozilla\UNC Browser\Extensions]",
+              '"Plugins"=' + reg_string(r"\\?\UNC\nohost\share\plugins")],
+        messages=[(CAPTION, incomplete(folders=[
+            r"HKEY_LOCAL_MACHINE\SOFTWARE\Mozilla\Mozilla Firefox\2.0\Extensions\Plugins (the path is too long)",
+            r"\\?\UNC\nohost\share\plugins (the network location cannot be reached)"]))]),
     "link_cycle": dict(
         registry=['"Plugins"=' + reg_string(PLUGINS_FOLDER)], folders=[PLUGINS_FOLDER, r"C:\elsewhere"],
         pair=PLUGINS_FOLDER, messages=[], contents={r"C:\elsewhere": []},
@@ -856,7 +903,7 @@ def plugin_folder(prefix, ctx, row):
         check(wine(prefix.path, ctx.helper("reglink"), *row["links"]) == 0, "registry links made")
     cwd = prefix.host(row["cwd"]) if row.get("cwd") else None
     windows_before = prefix.names(r"C:\windows")
-    events = run_installer(prefix, ctx, cwd=cwd, timeout=120)
+    events = run_installer(prefix, ctx, cwd=cwd, timeout=120, code=EXIT_PLUGIN if row["messages"] else 0)
 
     full_install_checks(prefix, ctx, events)
     check(shown(events, row["messages"]), "messages: %s" % [m[1].split("\n")[0] for m in row["messages"]])
@@ -905,22 +952,32 @@ def use_locale(prefix, locale):
 
 # Each case: the locale, and plug-in folders whose names hold a character
 # with a second byte of 0x5C ('\') or 0x7C ('|') in its code page.
+# Folders that a code page's best fit maps to a look-alike, which exists too.
 CODEPAGE_CASES = {
     "932": ("ja_JP", ["C:\\Program Files\\\u30d6\u30e9\u30a6\u30b6\u6a5f\u80fd",  # ends in 0x94 0x5C
                       "C:\\Program Files\\\u30dd\u30fc\u30bf\u30d6\u30eb\\plugins"]),  # 0x83 0x7C
     "936": ("zh_CN", ["C:\\Program Files\\\u4e57",  # 0x81 0x5C
                       "C:\\Program Files\\\u5104\\plugins"]),  # 0x83 0x7C
+    # The yen sign is 932's backslash byte: its best fit would split the name.
+    "932_yen": ("ja_JP", ["C:\\Program Files\\A\u00a5B\\plugins"], ["C:\\Program Files\\A\\B\\plugins"]),
+    "1252": ("en_US", ["C:\\users\\\u0141ukasz\\Przegl\u0105darka\\plugins",
+                       "C:\\Program Files\\\uff26\uff49\uff52\uff45\uff46\uff4f\uff58\\plugins"],
+             ["C:\\users\\Lukasz\\Przegladarka\\plugins", "C:\\Program Files\\Firefox\\plugins"]),
+    "1251": ("ru_RU", ["C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins",
+                       "C:\\users\\\u0141ukasz\\plugins"], ["C:\\users\\Lukasz\\plugins"]),
 }
 
 
 def codepage(prefix, ctx, case):
-    """Plug-in folders in a double-byte code page get the pair themselves:
-    not their parent, no refusal. Under code page 1252 the names would not
-    even be representable (they would be refused), so passing also shows
-    that the locale took effect."""
-    locale, folders = CODEPAGE_CASES[case]
+    """Plug-in folders whose names hold characters that the locale's ANSI
+    code page lacks, or whose bytes there include '\\' or '|', get the pair
+    themselves: not their parent, not a look-alike folder, no refusal."""
+    locale, folders, *rest = CODEPAGE_CASES[case]
+    lookalikes = rest[0] if rest else []
     use_locale(prefix, locale)
     lines = []
+    for folder in lookalikes:
+        os.makedirs(prefix.host(folder))
     for i, folder in enumerate(folders):
         os.makedirs(prefix.host(folder))
         lines += [r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Browser %d\2.0\Extensions]" % i,
@@ -934,6 +991,8 @@ def codepage(prefix, ctx, case):
         check(prefix.names(folder) == ["nptsplug.dll", "nptsplug.xpt"], "nothing else in " + folder)
     beside = [n for n in prefix.names(r"C:\Program Files") if "nptsplug" in n.lower()]
     check(beside == [], "nothing written beside the folders: %s" % beside)
+    for folder in lookalikes:
+        check(prefix.names(folder) == [], "nothing in the look-alike " + folder)
 
 
 def key_case(prefix, ctx):
@@ -980,17 +1039,15 @@ def up_to_date_state(prefix, ctx, more_registry=()):
 def reported_again(prefix, ctx):
     """Plug-in folders named in a run's report are named again by the next
     run, never followed by "up-to-date"."""
-    cyrillic = "C:\\Program Files\\\u0411\u0440\u0430\u0443\u0437\u0435\u0440\\plugins"
-    os.makedirs(prefix.host(cyrillic))
+    bad = r"C:\Program Files\a|b\plugins"
     prefix.put(r"C:\notafolder", b"a file")
     up_to_date_state(prefix, ctx, [r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Browser A\Extensions]",
                                    '"Plugins"=' + reg_string(r"C:\notafolder"),
                                    r"[HKEY_LOCAL_MACHINE\Software\Mozilla\Browser B\Extensions]",
-                                   '"Plugins"=' + reg_string(cyrillic)])
-    report = incomplete(folders=[r"C:\notafolder (not a folder)",
-                                 r"C:\Program Files\???????\plugins (a character in it cannot be used)"])
+                                   '"Plugins"=' + reg_string(bad)])
+    report = incomplete(folders=[r"C:\notafolder (not a folder)", bad + " (a character in it cannot be used)"])
     for run in (1, 2):
-        events = run_installer(prefix, ctx)
+        events = run_installer(prefix, ctx, code=EXIT_PLUGIN)
         check(shown(events, [(CAPTION, report)]), "run %d: the folders reported, no up-to-date" % run)
         check(pair(prefix, FIREFOX) == (ctx.files["NETSCAPE"], ctx.files["NSXPT"]), "the usable folder keeps the pair")
 
@@ -1020,7 +1077,7 @@ def leftovers(prefix, ctx):
 def windir_file(prefix, ctx):
     """A Windows folder that is a file: the message says so."""
     prefix.put(r"C:\afile", b"a file")
-    events = run_installer(prefix, ctx, windir=r"C:\afile")
+    events = run_installer(prefix, ctx, windir=r"C:\afile", code=EXIT_PLUGIN | EXIT_CONTROL | EXIT_READER)
     check(processes(events) == [], "nothing registered or started")
     check(shown(events, [(CAPTION, not_written([r"C:\afile\%s (its folder is a file, not a folder)" % name for name in
                                                ("nptsplug.dll", "nptsplug.xpt", "tsplugin.ocx", "ktbreader.exe")],
@@ -1029,9 +1086,136 @@ def windir_file(prefix, ctx):
     check(prefix.read(r"C:\afile") == b"a file", r"C:\afile left as it was")
 
 
+# ---- the reader, the control, the exit code and /S -------------------------
+
+def tmpfs(prefix, windows_path, size):
+    """Mounts a tmpfs of size at C:\\... of the prefix (Skip without the rights)."""
+    path = prefix.host(windows_path)
+    os.makedirs(path)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", path],
+                             stderr=subprocess.PIPE, text=True)
+    if mounted.returncode != 0:
+        raise Skip("cannot mount a tmpfs here: " + mounted.stderr.strip())
+    return path
+
+
+def leave_free(folder, pages):
+    """Fills the file system of folder until only pages (of 4 KiB) are free."""
+    gap = os.path.join(folder, "gap")
+    with open(gap, "wb") as f:
+        f.write(b"\0" * 4096 * pages)
+    filler = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT)
+    try:
+        while os.write(filler, b"\0" * 4096) > 0:
+            pass
+    except OSError:
+        pass
+    finally:
+        os.close(filler)
+    os.remove(gap)
+
+
+def reader_disk_full(prefix, ctx):
+    """An upgrade on a nearly full disk: room for every file the installer
+    writes, not for the reader's own copy of itself. The earlier reader
+    stays; this run and the next one say that tsplugin.exe could not be
+    installed (and, truly, that the earlier one was kept)."""
+    full = tmpfs(prefix, r"C:\full", "256k")
+    try:
+        prefix.put(r"C:\full\tsplugin.exe", b"earlier reader")
+        leave_free(full, sum(-(-len(ctx.files[r]) // 4096) for r in ("NETSCAPE", "NSXPT", "IEINST", "STANDALONE")))
+        prefix.regedit([r"[HKEY_LOCAL_MACHINE\Software\Classes\.qvx]", '"Version"=dword:000015ec'])
+        report = not_written([r"C:\full\tsplugin.exe (the reader could not install itself)"])
+        for run in (1, 2):
+            events = run_installer(prefix, ctx, windir=r"C:\full", code=EXIT_READER)
+            check(shown(events, [(CAPTION, report)]), "run %d: the message names tsplugin.exe" % run)
+            check(prefix.read(r"C:\full\tsplugin.exe") == b"earlier reader", "run %d: the earlier reader kept" % run)
+            check([p for p in processes(events) if p[0] == r"C:\full\ktbreader.exe"] != [],
+                  "run %d: the reader was started" % run)
+            check(prefix.names(r"C:\full") == ["filler", "nptsplug.dll", "nptsplug.xpt", "tsplugin.exe", "tsplugin.ocx"],
+                  "run %d: no temporary file, no ktbreader.exe to take for installed: %s" % (run, prefix.names(r"C:\full")))
+    finally:
+        wait_server(prefix.path)
+        subprocess.run(["umount", full], check=False)
+
+
+def reader_name_is_a_folder(prefix, ctx):
+    """A folder called tsplugin.exe: every run names it instead of starting
+    the reader again in silence."""
+    os.makedirs(prefix.host(r"C:\windows\tsplugin.exe"))
+    report = not_written([r"C:\windows\tsplugin.exe (a folder of this name is in the way)"], kept=False)
+    for run in (1, 2):
+        events = run_installer(prefix, ctx, code=EXIT_READER)
+        check(shown(events, [(CAPTION, report)]), "run %d: the message names the folder" % run)
+        check(os.path.isdir(prefix.host(r"C:\windows\tsplugin.exe")), "run %d: the folder left as it was" % run)
+
+
+def control_replaced(prefix, ctx):
+    """An upgrade replaces tsplugin.ocx in one move, never deleting it first;
+    a fallback name left by an earlier run goes after the new control is in
+    place."""
+    earlier_install(prefix, ctx, "15ec")
+    prefix.put(r"C:\windows\tsplugin3.ocx", b"earlier fallback")
+    events = run_installer(prefix, ctx)
+    check(shown(events, []), "no message")
+    complete_install_checks(prefix, ctx)
+    control = r"C:\windows\tsplugin.ocx"
+    deleted = [e[1].lower() for e in events if e[0] == "delete"]
+    check(control.lower() not in deleted, "tsplugin.ocx never deleted")
+    into = [i for i, e in enumerate(events) if e[0] == "move" and e[2].lower() == control.lower()]
+    check(len(into) == 1 and events[into[0]][3] & 1, "one replacing move into tsplugin.ocx")
+    fallback = [i for i, e in enumerate(events) if e == ("delete", r"C:\windows\tsplugin3.ocx")]
+    check(fallback and fallback[0] > into[0], "the fallback name deleted after the move")
+    reader = r"C:\windows\tsplugin.exe"
+    check(reader.lower() not in deleted, "the installed reader never deleted")
+
+
+def control_missing(prefix, ctx):
+    """Version 5613 with tsplugin.ocx missing and the reader installed: the
+    control is written and registered, then "already up-to-date"."""
+    up_to_date_state(prefix, ctx)
+    os.remove(prefix.host(r"C:\windows\tsplugin.ocx"))
+    events = run_installer(prefix, ctx)
+    check(prefix.read(r"C:\windows\tsplugin.ocx") == ctx.files["IEINST"], "tsplugin.ocx written")
+    check(processes(events) == [(REGSVR32, r'regsvr32.exe /s "C:\windows\tsplugin.ocx"', False)],
+          "the control registered, the reader not started")
+    check(shown(events, [(CAPTION, M2)]), "then M2")
+
+
+def user_temp(prefix):
+    """The Linux path of the user's temporary folder in the prefix."""
+    found = glob.glob(os.path.join(prefix.path, "drive_c", "users", "*", "AppData", "Local", "Temp")) or \
+        glob.glob(os.path.join(prefix.path, "drive_c", "users", "*", "Temp"))
+    check(len(found) == 1, "one temporary folder in the prefix: %s" % found)
+    return found[0]
+
+
+def silent(prefix, ctx):
+    """/S: no message box, the exit code of the same run with them, and the
+    messages and exit code in readerinstaller.log in the user's temporary
+    folder, a new log each run."""
+    up_to_date_state(prefix, ctx)
+    events = run_installer(prefix, ctx, args=["/S"])
+    check(shown(events, []), "up to date, silent: no message box")
+    log = os.path.join(user_temp(prefix), "readerinstaller.log")
+    with open(log, "rb") as f:
+        text = f.read()
+    check(text == (CAPTION + "\r\n" + M2 + "\r\n\r\nExit code 0\r\n").encode(), "the log: M2, exit code 0: %r" % text)
+    events = run_installer(prefix, ctx, windir=r"C:\nowhere", args=["/s"], code=EXIT_PLUGIN | EXIT_CONTROL | EXIT_READER)
+    check(shown(events, []), "failing, silent: no message box")
+    report = not_written([r"C:\nowhere\%s (the folder does not exist)" % name for name in
+                          ("nptsplug.dll", "nptsplug.xpt", "tsplugin.ocx", "ktbreader.exe")], kept=False)
+    with open(log, "rb") as f:
+        text = f.read()
+    expected = CAPTION + "\n" + report + "\n\nExit code 14\n"
+    check(text == expected.replace("\n", "\r\n").encode(), "the log: the report, exit code 14: %r" % text)
+
+
 SCENARIOS = {f.__name__: f for f in (fresh_install, up_to_date, plugin_folder_hklm, files_in_use, loaded_dlls,
                                      disk_full, windir_missing, already_running, three_at_once, planted_dll,
-                                     many_decoys, key_case, newer_reader, reported_again, leftovers, windir_file)}
+                                     many_decoys, key_case, newer_reader, reported_again, leftovers, windir_file,
+                                     reader_disk_full, reader_name_is_a_folder, control_replaced, control_missing,
+                                     silent)}
 
 
 def main():
