@@ -1,4 +1,5 @@
 #include "InfoTexts.h"
+#include "LocalHttpServer.h"
 #include "MainWindowLogic.h"
 #include "PackagePages.h"
 #include "PackageScheme.h"
@@ -316,6 +317,84 @@ private slots:
         else
             QCOMPARE(browser->LocationURL(), QStringLiteral("pack:/links-test"));
         QCOMPARE(recorder.opened.size(), opened.isEmpty() ? 0 : 1);
+    }
+
+    // Outside pages are guests: they can neither load, frame nor trigger
+    // anything of pack:. The package's own pages show its pictures and
+    // frames, but read and search act only for a main-frame navigation.
+    void outsidePagesReachNothingOfThePackage_data()
+    {
+        QTest::addColumn<bool>("outside");
+        QTest::newRow("outside page") << true;
+        QTest::newRow("package page") << false;
+    }
+    void outsidePagesReachNothingOfThePackage()
+    {
+        QFETCH(bool, outside);
+        QObject owner;
+        QStringList acted; // what reached the addresses that act
+        for (const QString &path : {QStringLiteral("/read"), QStringLiteral("/search")})
+            PackageScheme::setAnswer(path, &owner, [&acted](QWebEngineUrlRequestJob *job) {
+                acted << job->requestUrl().toString();
+                job->fail(QWebEngineUrlRequestJob::RequestAborted);
+            });
+        // A page of the package that tells the page framing it that it is there.
+        const QString probeName = QStringLiteral("framed-%1.dat").arg(QCoreApplication::applicationPid());
+        QFile probe(corvane::programFile(probeName));
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        probe.write("<!doctype html><html><body><script>parent.postMessage('framed', '*')</script></body></html>");
+        probe.close();
+        const auto removeProbe = qScopeGuard([&] { probe.remove(); });
+        const QByteArray page = "<!doctype html><html><head><meta charset=utf-8></head><body>"
+                                "<script>window.framed = false; window.frameLoaded = false;"
+                                " addEventListener('message', e => { if (e.data === 'framed') window.framed = true; });"
+                                " fetch('pack:/search?q=fetched').then(() => window.fetched = 'read', () => window.fetched = 'refused');</script>"
+                                "<img id=read src='pack:/read?file=ebooks/a.pdf&page=7'>"
+                                "<img id=search width=1 height=1 src='pack:/search?q=x'>"
+                                "<img id=picture src='pack:/images/header.png'>"
+                                "<iframe id=frame onload='window.frameLoaded = true' src='pack:/" + probeName.toLatin1() + "'></iframe>"
+                                "<p><a id=readlink href='pack:/read?file=ebooks/b.pdf'>read</a></p>"
+                                "</body></html>";
+        LocalHttpServer server;
+        QVERIFY(server.isListening());
+        server.replies.insert(QStringLiteral("/guest"), {200, page, false, "text/html"});
+        const QString hostName = QStringLiteral("host-%1.dat").arg(QCoreApplication::applicationPid());
+        QFile hostPage(corvane::programFile(hostName));
+        QVERIFY(hostPage.open(QIODevice::WriteOnly));
+        hostPage.write(page);
+        hostPage.close();
+        const auto removeHost = qScopeGuard([&] { hostPage.remove(); });
+
+        const QUrl address = outside ? QUrl(server.base().toString() + QStringLiteral("/guest"))
+                                     : PackageScheme::urlForFile(corvane::programFolder(), hostPage.fileName());
+        QVERIFY(load([&] { browser->view()->load(address); }));
+        QVERIFY(picturesSettled());
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.frameLoaded")).toBool(), 20000);
+        if (!outside)
+            QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.framed")).toBool(), 20000);
+        QCOMPARE(evaluate(QStringLiteral("window.framed")).toBool(), !outside);
+        QCOMPARE(evaluate(QStringLiteral("document.getElementById('picture').naturalWidth > 0")).toBool(), !outside);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("window.fetched")).toString(),
+                                  QStringLiteral("refused"), 20000);
+        QCOMPARE(acted, QStringList());
+
+        // A click on a link to read a book: only a page of the package may
+        // start that.
+        const QVariantList box = evaluate(QStringLiteral("(() => { const r = document.getElementById('readlink')"
+                                                         ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
+                                     .toList();
+        QCOMPARE(box.size(), 2);
+        QWidget *target = browser->view()->focusProxy() ? browser->view()->focusProxy() : browser->view();
+        const QPoint at(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble()));
+        QSignalSpy loaded(browser->view(), &QWebEngineView::loadFinished);
+        QTest::mouseMove(target, at);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        if (outside) {
+            QVERIFY(loaded.wait(20000));
+            QCOMPARE(acted, QStringList());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(acted, QStringList{QStringLiteral("pack:/read?file=ebooks/b.pdf")}, 20000);
+        }
     }
 
     // Printing starts from margins a printer can print: 10 mm at least, and
