@@ -115,6 +115,10 @@ void AddressRow::UrlGo_Click()
 {
     const QString typed = m_controls.UrlBox->text();
     if (!m_browser->Navigate(typed)) {
+        if (const QString refusal = m_browser->refusalOf(typed); !refusal.isEmpty()) {
+            emit statusMessage(refusal);
+            return;
+        }
         const QString shown = typed.size() > 80 ? typed.left(80) + QChar(0x2026) : typed;
         emit statusMessage(tr("Cannot open \u2068%1\u2069: it is not an address.").arg(shown.trimmed()));
     }

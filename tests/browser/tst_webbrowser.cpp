@@ -3,8 +3,17 @@
 #include "MainWindowLogic.h"
 #include "PackagePages.h"
 #include "PackageScheme.h"
+#include "PageStoppedPanel.h"
 #include "ProgramFolder.h"
 #include "UrlRecorder.h"
+#include "../generator/ModalHelper.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
+#include <csignal>
 #include "WebBrowserControl.h"
 
 #include <QApplication>
@@ -395,6 +404,90 @@ private slots:
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(acted, QStringList{QStringLiteral("pack:/read?file=ebooks/b.pdf")}, 20000);
         }
+    }
+
+    // window.open() without a click is refused, from an outside page as
+    // from the package's own: no window, nothing handed to the system.
+    void popupsWithoutAClickAreRefused_data()
+    {
+        QTest::addColumn<bool>("outside");
+        QTest::newRow("outside page") << true;
+        QTest::newRow("package page") << false;
+    }
+    void popupsWithoutAClickAreRefused()
+    {
+        QFETCH(bool, outside);
+        UrlRecorder recorder;
+        recorder.install({QStringLiteral("http"), QStringLiteral("https")});
+        const QByteArray page = "<!doctype html><html><body><script>window.opened = 0;"
+                                "for (let i = 0; i < 200; i++) if (window.open('https://popup.example/' + i)) window.opened++;"
+                                "</script></body></html>";
+        LocalHttpServer server;
+        server.replies.insert(QStringLiteral("/popups"), {200, page, false, "text/html"});
+        QObject owner;
+        PackageScheme::setAnswer(QStringLiteral("/popups-test"), &owner, [&page](QWebEngineUrlRequestJob *job) {
+            auto *body = new QBuffer(job);
+            body->setData(page);
+            body->open(QIODevice::ReadOnly);
+            job->reply("text/html", body);
+        });
+        QVERIFY(load([&] {
+            browser->view()->load(outside ? QUrl(server.base().toString() + QStringLiteral("/popups"))
+                                          : QUrl(QStringLiteral("pack:/popups-test")));
+        }));
+        QCOMPARE(evaluate(QStringLiteral("window.opened")).toInt(), 0);
+        QCOMPARE(recorder.opened, QList<QUrl>());
+    }
+
+    // alert() in a loop: from the second box on, the box offers to stop the
+    // page's boxes, and once ticked the loop runs out without another box.
+    void alertLoopCanBeStopped()
+    {
+        const QByteArray page = "<!doctype html><html><body><script>"
+                                "for (let i = 0; i < 500; i++) alert('again ' + i); document.title = 'done';"
+                                "</script></body></html>";
+        LocalHttpServer server;
+        server.replies.insert(QStringLiteral("/alerts"), {200, page, false, "text/html"});
+        QStringList boxes; // what each box said, and whether it offered to stop
+        ModalWatcher watcher(
+            [&](QWidget *modal) {
+                auto *box = qobject_cast<QDialog *>(modal);
+                auto *prevent = modal->findChild<QCheckBox *>(QStringLiteral("chkPrevent"));
+                auto *message = modal->findChild<QLabel *>(QStringLiteral("lblMessage"));
+                boxes << (message ? message->text().section(QLatin1Char('\n'), -1) : QString())
+                             + (prevent ? QStringLiteral(" [%1]").arg(prevent->text()) : QString());
+                if (prevent)
+                    prevent->setChecked(true);
+                if (box)
+                    box->accept();
+                else
+                    modal->close();
+            },
+            true);
+        browser->view()->load(QUrl(server.base().toString() + QStringLiteral("/alerts")));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->view()->title(), QStringLiteral("done"), 30000);
+        QCOMPARE(boxes, (QStringList{QStringLiteral("again 0"),
+                                     QStringLiteral("again 1 [Prevent this page from creating more dialogs]")}));
+    }
+
+    // A page whose process ends (here: killed, as the system does when
+    // memory runs out) says that it stopped, and Reload shows it again.
+    void stoppedPageSaysSoAndReloads()
+    {
+        QVERIFY(load([&] { QVERIFY(browser->Navigate(corvane::programFile(mainPageFile))); }));
+        auto *panel = browser->view()->findChild<PageStoppedPanel *>();
+        QVERIFY(panel);
+        QVERIFY(!panel->isVisible());
+        const qint64 pid = browser->view()->page()->renderProcessPid();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 20000);
+        QVERIFY2(panel->lblStopped->text().startsWith(QStringLiteral("The page stopped: its process was ended")),
+                 qPrintable(panel->lblStopped->text()));
+        QCOMPARE(panel->geometry(), browser->view()->rect());
+        QVERIFY(load([&] { QTest::mouseClick(panel->cmdReload, Qt::LeftButton); }));
+        QVERIFY(!panel->isVisible());
+        QVERIFY(evaluate(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("Welcome")));
     }
 
     // Printing starts from margins a printer can print: 10 mm at least, and
