@@ -35,6 +35,11 @@ AddressRow::AddressRow(const Controls &controls, BrowserControl *browser, QWidge
 
     const Controls &c = m_controls;
     c.UrlBox->setMaxLength(maxAddressLength);
+    // Typed or pasted past the limit: say that the text was cut.
+    connect(c.UrlBox, &QLineEdit::inputRejected, this, [this] {
+        emit statusMessage(tr("The address box holds at most %1 characters: the rest of the text was left out.")
+                               .arg(maxAddressLength));
+    });
     c.UrlBox->installEventFilter(this);
     c.SearchTerms->installEventFilter(this);
     connect(c.UrlGo, &QPushButton::clicked, this, &AddressRow::UrlGo_Click);

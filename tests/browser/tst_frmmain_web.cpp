@@ -1,13 +1,17 @@
 // The main window over the real web engine: finding on a page, printing, and
 // Exit while a page is still loading.
 #include "DownloadHandler.h"
+#include "AddressRow.h"
 #include "FindBar.h"
+#include "LocalHttpServer.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
 #include "WebBrowserControl.h"
 #include "frmMain.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -99,6 +103,72 @@ private slots:
         QVERIFY2(w->StatusBar1->currentMessage().startsWith(QStringLiteral("Cannot open")),
                  qPrintable(w->StatusBar1->currentMessage()));
         QVERIFY(w->StatusBar1->currentMessage().contains(QStringLiteral("http://[::1")));
+        w->Command1->setFocus();
+    }
+
+    // Addresses packview does not open, and a page's link to a file of this
+    // computer, which the engine refuses without a word, say so.
+    void refusedAddressesSaySo_data()
+    {
+        QTest::addColumn<QString>("typed"); // empty: the page's file link, clicked
+        QTest::addColumn<QString>("word");
+        QTest::newRow("javascript:") << "javascript:alert(1)" << "does not run script typed into the address box";
+        QTest::newRow("view-source:") << "view-source:https://www.example.com/" << "does not show the source of pages";
+        QTest::newRow("about:blank") << "about:blank" << "about:blank is an empty page";
+        QTest::newRow("file link in a page") << "" << "A page cannot open files of this computer";
+    }
+    void refusedAddressesSaySo()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, word);
+        w->StatusBar1->clearMessage();
+        if (!typed.isEmpty()) {
+            w->UrlBox->setFocus(Qt::MouseFocusReason);
+            w->UrlBox->setText(typed);
+            QTest::keyClick(w->UrlBox, Qt::Key_Return);
+        } else {
+            LocalHttpServer server;
+            server.replies.insert(QStringLiteral("/filelink"),
+                                  {200, "<!doctype html><html><body style='margin:0'>"
+                                        "<a id=f style='display:block;width:200px;height:50px' href='file:///etc/hostname'>a file</a>"
+                                        "</body></html>", false, "text/html"});
+            QVERIFY(navigateAndWait(server.base().toString() + QStringLiteral("/filelink")));
+            QWidget *target = view()->focusProxy() ? view()->focusProxy() : view();
+            QTest::mouseMove(target, QPoint(20, 20));
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(w->StatusBar1->currentMessage().contains(word),
+                                  qPrintable(w->StatusBar1->currentMessage()), 20000);
+        w->Command1->setFocus();
+    }
+
+    // A paste longer than the address box takes is cut, and the status bar
+    // says so; one that fits is taken whole, without a word.
+    void longPasteIsCutWithAWord_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("3 MB") << 3000000 << true;
+        QTest::newRow("one past the limit") << AddressRow::maxAddressLength + 1 << true;
+        QTest::newRow("the limit") << AddressRow::maxAddressLength << false;
+    }
+    void longPasteIsCutWithAWord()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, cut);
+        QString text = QStringLiteral("https://www.example.com/?q=");
+        text += QString(length - text.size(), QLatin1Char('x'));
+        QGuiApplication::clipboard()->setText(text);
+        w->StatusBar1->clearMessage();
+        w->UrlBox->setFocus(Qt::MouseFocusReason);
+        w->UrlBox->clear();
+        QTest::keyClick(w->UrlBox, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->UrlBox->text().size(), std::min(length, AddressRow::maxAddressLength));
+        QVERIFY(text.startsWith(w->UrlBox->text()));
+        QCOMPARE(w->StatusBar1->currentMessage().contains(QStringLiteral("holds at most %1 characters")
+                                                              .arg(AddressRow::maxAddressLength)),
+                 cut);
+        w->UrlBox->clear();
         w->Command1->setFocus();
     }
 
