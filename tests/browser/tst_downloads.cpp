@@ -575,6 +575,12 @@ private slots:
         QCOMPARE(started.size(), 1);
         auto *window = started.first().at(0).value<frmDownload *>();
         QCOMPARE(window->lblStatus->text(), message);
+        // All of it shows, above the button, inside the window.
+        QLabel *status = window->lblStatus;
+        QVERIFY2(status->heightForWidth(status->width()) <= status->height(),
+                 qPrintable(QStringLiteral("%1 px of text in %2 px").arg(status->heightForWidth(status->width())).arg(status->height())));
+        QVERIFY(status->geometry().bottom() < window->cmdCancel->geometry().top());
+        QVERIFY(window->rect().contains(window->cmdCancel->geometry()));
         window->close();
         if (QFileInfo(target).isDir())
             QTRY_VERIFY2(everything(target).isEmpty(), qPrintable(everything(target).join(QStringLiteral(", "))));
