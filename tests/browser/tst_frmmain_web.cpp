@@ -4,13 +4,17 @@
 #include "AddressRow.h"
 #include "FindBar.h"
 #include "LocalHttpServer.h"
+#include "ReaderLauncher.h"
+#include "SearchAnswer.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
 #include "WebBrowserControl.h"
 #include "frmMain.h"
+#include "frmReader.h"
 
 #include <QClipboard>
 #include <QFile>
+#include <QScopeGuard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -140,6 +144,55 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(w->StatusBar1->currentMessage().contains(word),
                                   qPrintable(w->StatusBar1->currentMessage()), 20000);
         w->Command1->setFocus();
+    }
+
+    // An outside page cannot open the reader or start the search: not with
+    // pictures of their addresses, not with a link, not with a new window.
+    // The same link on a page of the package opens the book.
+    void outsidePageCannotReadOrSearch()
+    {
+        QCOMPARE(w->readerLauncher->reader(), nullptr);
+        QSignalSpy searching(w->searchAnswer, &SearchAnswer::statusMessage);
+        const QByteArray page = "<!doctype html><html><body style='margin:0'>"
+                                "<a id=read style='display:block;height:40px' "
+                                "href='pack:/read?file=ebooks/home-office-handbook.pdf&page=2'>read</a>"
+                                "<button id=open style='display:block;height:40px' "
+                                "onclick=\"window.open('pack:/read?file=ebooks/money-habits-that-last.pdf')\">open</button>"
+                                "<img src='pack:/read?file=ebooks/plain-words-for-the-web.pdf&page=7'>"
+                                "<img width=1 height=1 src='pack:/search?q=x'>"
+                                "</body></html>";
+        LocalHttpServer server;
+        server.replies.insert(QStringLiteral("/guest"), {200, page, false, "text/html"});
+        QVERIFY(navigateAndWait(server.base().toString() + QStringLiteral("/guest")));
+        QWidget *target = view()->focusProxy() ? view()->focusProxy() : view();
+        // The new window first: the page stays, the status bar says why.
+        w->StatusBar1->clearMessage();
+        QTest::mouseMove(target, QPoint(10, 60));
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(10, 60));
+        QTRY_VERIFY_WITH_TIMEOUT(w->StatusBar1->currentMessage().contains(QStringLiteral("cannot open the package's pages")),
+                                 20000);
+        QSignalSpy loaded(view(), &QWebEngineView::loadFinished);
+        QTest::mouseMove(target, QPoint(10, 20));
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(10, 20));
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(w->readerLauncher->reader(), nullptr);
+        QCOMPARE(searching.size(), 0);
+
+        const QString packaged = corvane::programFile(QStringLiteral("guest-%1.dat").arg(QCoreApplication::applicationPid()));
+        QFile file(packaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(page);
+        file.close();
+        const auto remove = qScopeGuard([&] { file.remove(); });
+        QVERIFY(navigateAndWait(packaged));
+        target = view()->focusProxy() ? view()->focusProxy() : view(); // the new page's
+        QTest::mouseMove(target, QPoint(10, 20));
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(10, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(w->readerLauncher->reader() != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->readerLauncher->reader()->book().endsWith(QStringLiteral("home-office-handbook.pdf")),
+                                 20000);
+        w->readerLauncher->reader()->close();
+        QTRY_COMPARE(w->readerLauncher->reader(), nullptr);
     }
 
     // A paste longer than the address box takes is cut, and the status bar
