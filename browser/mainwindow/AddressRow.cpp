@@ -38,7 +38,7 @@ AddressRow::AddressRow(const Controls &controls, BrowserControl *browser, QWidge
     // Typed or pasted past the limit: say that the text was cut.
     connect(c.UrlBox, &QLineEdit::inputRejected, this, [this] {
         emit statusMessage(tr("The address box holds at most %1 characters: the rest of the text was left out.")
-                               .arg(maxAddressLength));
+                               .arg(m_controls.UrlBox->maxLength()));
     });
     c.UrlBox->installEventFilter(this);
     c.SearchTerms->installEventFilter(this);

@@ -50,6 +50,30 @@ class tst_frmMainWeb : public QObject
         return finished.wait(20000) && finished.last().at(0).toBool();
     }
 
+    // Clicks the middle of the element with this id on the page shown, as the
+    // user would; false when there is no such element.
+    bool clickElement(const QString &id)
+    {
+        QVariant box;
+        bool done = false;
+        view()->page()->runJavaScript(QStringLiteral("(() => { const e = document.getElementById('%1'); if (!e) return [];"
+                                                     " const r = e.getBoundingClientRect();"
+                                                     " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+                                          .arg(id),
+                                      [&](const QVariant &value) {
+                                          box = value;
+                                          done = true;
+                                      });
+        if (!QTest::qWaitFor([&] { return done; }, 10000) || box.toList().size() != 2)
+            return false;
+        const qreal zoom = view()->zoomFactor();
+        const QPoint at(qRound(box.toList().at(0).toDouble() * zoom), qRound(box.toList().at(1).toDouble() * zoom));
+        QWidget *target = view()->focusProxy() ? view()->focusProxy() : view();
+        QTest::mouseMove(target, at);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        return true;
+    }
+
     QString writePage(const QString &name, const QByteArray &html)
     {
         QFile file(dir.filePath(name));
@@ -137,9 +161,7 @@ private slots:
                                         "<a id=f style='display:block;width:200px;height:50px' href='file:///etc/hostname'>a file</a>"
                                         "</body></html>", false, "text/html"});
             QVERIFY(navigateAndWait(server.base().toString() + QStringLiteral("/filelink")));
-            QWidget *target = view()->focusProxy() ? view()->focusProxy() : view();
-            QTest::mouseMove(target, QPoint(20, 20));
-            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
+            QVERIFY(clickElement(QStringLiteral("f")));
         }
         QTRY_VERIFY2_WITH_TIMEOUT(w->StatusBar1->currentMessage().contains(word),
                                   qPrintable(w->StatusBar1->currentMessage()), 20000);
@@ -164,16 +186,13 @@ private slots:
         LocalHttpServer server;
         server.replies.insert(QStringLiteral("/guest"), {200, page, false, "text/html"});
         QVERIFY(navigateAndWait(server.base().toString() + QStringLiteral("/guest")));
-        QWidget *target = view()->focusProxy() ? view()->focusProxy() : view();
         // The new window first: the page stays, the status bar says why.
         w->StatusBar1->clearMessage();
-        QTest::mouseMove(target, QPoint(10, 60));
-        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(10, 60));
-        QTRY_VERIFY_WITH_TIMEOUT(w->StatusBar1->currentMessage().contains(QStringLiteral("cannot open the package's pages")),
-                                 20000);
+        QVERIFY(clickElement(QStringLiteral("open")));
+        QTRY_VERIFY2_WITH_TIMEOUT(w->StatusBar1->currentMessage().contains(QStringLiteral("cannot open the package's pages")),
+                                  qPrintable(w->StatusBar1->currentMessage()), 20000);
         QSignalSpy loaded(view(), &QWebEngineView::loadFinished);
-        QTest::mouseMove(target, QPoint(10, 20));
-        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(10, 20));
+        QVERIFY(clickElement(QStringLiteral("read")));
         QVERIFY(loaded.wait(20000));
         QCOMPARE(w->readerLauncher->reader(), nullptr);
         QCOMPARE(searching.size(), 0);
@@ -185,14 +204,15 @@ private slots:
         file.close();
         const auto remove = qScopeGuard([&] { file.remove(); });
         QVERIFY(navigateAndWait(packaged));
-        target = view()->focusProxy() ? view()->focusProxy() : view(); // the new page's
-        QTest::mouseMove(target, QPoint(10, 20));
-        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(10, 20));
+        QVERIFY(clickElement(QStringLiteral("read")));
         QTRY_VERIFY_WITH_TIMEOUT(w->readerLauncher->reader() != nullptr, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(w->readerLauncher->reader()->book().endsWith(QStringLiteral("home-office-handbook.pdf")),
                                  20000);
         w->readerLauncher->reader()->close();
         QTRY_COMPARE(w->readerLauncher->reader(), nullptr);
+        // The main window has the keyboard again, for the cases after this.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
     }
 
     // A paste longer than the address box takes is cut, and the status bar
