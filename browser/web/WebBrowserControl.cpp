@@ -48,6 +48,12 @@ bool isPackage(const QUrl &url)
     return url.scheme() == QLatin1String(PackageScheme::name);
 }
 
+// A page from outside the package (not the empty page a view starts with).
+bool isOutside(const QUrl &url)
+{
+    return !url.isEmpty() && !isPackage(url) && url != QUrl(QStringLiteral("about:blank"));
+}
+
 // Stands in for a window that a page asked for (target="_blank",
 // window.open): takes the first address it is sent to, hands it on, and goes.
 class NewWindowCatcher : public QWebEnginePage
@@ -112,6 +118,15 @@ protected:
     {
         if (isMainFrame && type == NavigationTypeTyped)
             m_dialogs.reset(); // the user chose where to go
+        // An outside page's link or script cannot lead to the package: the
+        // page stays, and the status bar says why. (The request guard
+        // refuses it too; this keeps the page instead of an error.)
+        const bool userChose = type == NavigationTypeTyped || type == NavigationTypeBackForward
+                               || type == NavigationTypeReload;
+        if (isMainFrame && isPackage(url) && !userChose && isOutside(this->url())) {
+            m_tell(QObject::tr("An outside page cannot open the package's pages."));
+            return false;
+        }
         if (isMainFrame && !WebBrowserControl::engineShows(url)) {
             const bool fromPackage = isPackage(this->url());
             QTimer::singleShot(0, this, [this, url, fromPackage] { openElsewhere(url, fromPackage); });

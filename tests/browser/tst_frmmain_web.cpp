@@ -191,9 +191,12 @@ private slots:
         QVERIFY(clickElement(QStringLiteral("open")));
         QTRY_VERIFY2_WITH_TIMEOUT(w->StatusBar1->currentMessage().contains(QStringLiteral("cannot open the package's pages")),
                                   qPrintable(w->StatusBar1->currentMessage()), 20000);
-        QSignalSpy loaded(view(), &QWebEngineView::loadFinished);
+        // Then the link: the page stays, with the same word.
+        w->StatusBar1->clearMessage();
         QVERIFY(clickElement(QStringLiteral("read")));
-        QVERIFY(loaded.wait(20000));
+        QTRY_VERIFY2_WITH_TIMEOUT(w->StatusBar1->currentMessage().contains(QStringLiteral("cannot open the package's pages")),
+                                  qPrintable(w->StatusBar1->currentMessage()), 20000);
+        QCOMPARE(view()->url(), QUrl(server.base().toString() + QStringLiteral("/guest")));
         QCOMPARE(w->readerLauncher->reader(), nullptr);
         QCOMPARE(searching.size(), 0);
 
