@@ -407,7 +407,9 @@ private slots:
     }
 
     // window.open() without a click is refused, from an outside page as
-    // from the package's own: no window, nothing handed to the system.
+    // from the package's own: no window, nothing handed to the system. The
+    // click on the button afterwards opens one, and as windows are handed
+    // on in the order asked for, any refused one would have come first.
     void popupsWithoutAClickAreRefused_data()
     {
         QTest::addColumn<bool>("outside");
@@ -419,9 +421,11 @@ private slots:
         QFETCH(bool, outside);
         UrlRecorder recorder;
         recorder.install({QStringLiteral("http"), QStringLiteral("https")});
-        const QByteArray page = "<!doctype html><html><body><script>window.opened = 0;"
-                                "for (let i = 0; i < 200; i++) if (window.open('https://popup.example/' + i)) window.opened++;"
-                                "</script></body></html>";
+        const QByteArray page = "<!doctype html><html><body style='margin:0'>"
+                                "<button id=click style='width:200px;height:50px'"
+                                " onclick=\"window.open('https://popup.example/clicked')\">open</button>"
+                                "<script>for (let i = 0; i < 200; i++) window.open('https://popup.example/' + i);</script>"
+                                "</body></html>";
         LocalHttpServer server;
         server.replies.insert(QStringLiteral("/popups"), {200, page, false, "text/html"});
         QObject owner;
@@ -435,8 +439,12 @@ private slots:
             browser->view()->load(outside ? QUrl(server.base().toString() + QStringLiteral("/popups"))
                                           : QUrl(QStringLiteral("pack:/popups-test")));
         }));
-        QCOMPARE(evaluate(QStringLiteral("window.opened")).toInt(), 0);
-        QCOMPARE(recorder.opened, QList<QUrl>());
+        QCOMPARE(evaluate(QStringLiteral("document.getElementById('click').offsetWidth")).toInt(), 200);
+        QWidget *target = browser->view()->focusProxy() ? browser->view()->focusProxy() : browser->view();
+        QTest::mouseMove(target, QPoint(20, 20));
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.opened.isEmpty(), 20000);
+        QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("https://popup.example/clicked"))});
     }
 
     // alert() in a loop: from the second box on, the box offers to stop the
