@@ -4,7 +4,36 @@
 #include "OpenLink.h"
 #include "ProductAddresses.h"
 
+#include <QStringDecoder>
+
 namespace {
+
+// The detail file's text: in UTF-16 or UTF-32 when its byte-order mark says
+// so, or, without one, when every other byte is zero (UTF-16 holding ASCII);
+// UTF-8 otherwise. Control characters (NUL, BEL, ESC, ...) show as nothing or
+// as boxes: tabs and line breaks become blanks, the others go.
+QString detailText(const QByteArray &body)
+{
+    std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(body);
+    if (!encoding && body.size() >= 2 && body.size() % 2 == 0) {
+        bool evenZero = true, oddZero = true;
+        for (qsizetype i = 0; i < body.size(); ++i)
+            (i % 2 ? oddZero : evenZero) &= body[i] == '\0';
+        if (oddZero != evenZero)
+            encoding = oddZero ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+    }
+    QStringDecoder decode(encoding.value_or(QStringConverter::Utf8), QStringConverter::Flag::Default);
+    const QString decoded = decode(body);
+    QString text;
+    text.reserve(decoded.size());
+    for (const QChar c : decoded) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            text += QLatin1Char(' ');
+        else if (c.category() != QChar::Other_Control)
+            text += c;
+    }
+    return text;
+}
 
 // The fetched name goes into one sentence: line breaks and runs of blanks
 // become single blanks, a very long text is shortened, and the name is
@@ -76,7 +105,7 @@ void frmUpdate::Command1_Click()
 void frmUpdate::Inet1_Finished(const UpdateDecision::FetchedFile &version, const UpdateDecision::FetchedFile &detail)
 {
     txtNewVer->setText(UpdateDecision::text(version));
-    txtNewVerDtl->setText(UpdateDecision::text(detail));
+    txtNewVerDtl->setText(detailText(detail.body));
     switch (UpdateDecision::decide(version, detail)) {
     case UpdateDecision::Outcome::Error: enterState(State::Error, {}, UpdateDecision::failure(version, detail)); break;
     case UpdateDecision::Outcome::UpdateAvailable: enterState(State::UpdateAvailable, txtNewVerDtl->text()); break;
@@ -145,8 +174,11 @@ void frmUpdate::enterState(State state, const QString &detail, UpdateDecision::F
         Command3->setText(QStringLiteral("Close")); // nothing left to cancel
         break;
     case State::UpdateAvailable:
-        lblStatus->setText(QStringLiteral("An update is available. Version ") + shownDetail(detail)
-                           + QStringLiteral(" has been released!"));
+        // A detail file with nothing to show names no version.
+        lblStatus->setText(shownDetail(detail).isEmpty()
+                               ? QStringLiteral("An update is available: a new version has been released!")
+                               : QStringLiteral("An update is available. Version ") + shownDetail(detail)
+                                     + QStringLiteral(" has been released!"));
         lblStatus2->setText(QStringLiteral("Click on the download button below to download the new version."));
         showPicture(Image2);
         Command1->setVisible(false);

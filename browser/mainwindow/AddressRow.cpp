@@ -35,6 +35,11 @@ AddressRow::AddressRow(const Controls &controls, BrowserControl *browser, QWidge
 
     const Controls &c = m_controls;
     c.UrlBox->setMaxLength(maxAddressLength);
+    // Typed or pasted past the limit: say that the text was cut.
+    connect(c.UrlBox, &QLineEdit::inputRejected, this, [this] {
+        emit statusMessage(tr("The address box holds at most %1 characters: the rest of the text was left out.")
+                               .arg(m_controls.UrlBox->maxLength()));
+    });
     c.UrlBox->installEventFilter(this);
     c.SearchTerms->installEventFilter(this);
     connect(c.UrlGo, &QPushButton::clicked, this, &AddressRow::UrlGo_Click);
@@ -115,6 +120,10 @@ void AddressRow::UrlGo_Click()
 {
     const QString typed = m_controls.UrlBox->text();
     if (!m_browser->Navigate(typed)) {
+        if (const QString refusal = m_browser->refusalOf(typed); !refusal.isEmpty()) {
+            emit statusMessage(refusal);
+            return;
+        }
         const QString shown = typed.size() > 80 ? typed.left(80) + QChar(0x2026) : typed;
         emit statusMessage(tr("Cannot open \u2068%1\u2069: it is not an address.").arg(shown.trimmed()));
     }

@@ -36,8 +36,11 @@ public:
     // Shows the browser's address soon, unless the user edits the box.
     void refreshSoon();
 
-    // The longest address the box takes: the web engine's own limit.
-    static constexpr int maxAddressLength = 2 * 1024 * 1024;
+    // The longest address the box takes. Far longer than any address a web
+    // server takes, and short enough that pasting a longer text, which is
+    // cut to it, holds the window for a blink (laying out a line costs
+    // more than its length: 64 Ki characters about 0.1 s, 256 Ki 1.5 s).
+    static constexpr int maxAddressLength = 64 * 1024;
 
 signals:
     // A word for the status bar.

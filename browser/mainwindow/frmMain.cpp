@@ -171,6 +171,7 @@ void frmMain::setupControls()
     connect(addressRow, &AddressRow::statusMessage, this, [this](const QString &text) {
         StatusBar1->showMessage(text, statusMessageTime);
     });
+    WebBrowser1->setStatusHandler([this](const QString &text) { StatusBar1->showMessage(text, statusMessageTime); });
     WebBrowser1->setNavigationStateHandler([this](BrowserControl::NavigationState state) {
         for (QAction *item : {tbBack, mnuBack})
             item->setEnabled(state.back);

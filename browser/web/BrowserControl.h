@@ -65,6 +65,18 @@ public:
     // `read` with the file's path. A browser without downloads ignores it.
     virtual void setEbookReader(std::function<void(const QString &file)> read) { (void)read; }
 
+    // Why Navigate refuses `address`, when it is a kind of address packview
+    // does not open (script, page source); empty otherwise.
+    virtual QString refusalOf(const QString &address) const
+    {
+        (void)address;
+        return {};
+    }
+
+    // Told a word for the status bar: what the browser refused or could not
+    // do without the user seeing it otherwise.
+    void setStatusHandler(std::function<void(const QString &)> handler) { m_status = std::move(handler); }
+
     // Called whenever the address of the page shown changes.
     void setAddressChangedHandler(std::function<void()> handler) { m_addressChanged = std::move(handler); }
 
@@ -83,6 +95,11 @@ public:
     }
 
 protected:
+    void statusWord(const QString &text)
+    {
+        if (m_status)
+            m_status(text);
+    }
     void addressChanged()
     {
         if (m_addressChanged)
@@ -97,6 +114,7 @@ protected:
 
 private:
     std::function<void()> m_addressChanged;
+    std::function<void(const QString &)> m_status;
     std::function<void(NavigationState)> m_navigationState;
     std::optional<NavigationState> m_lastNavigationState;
 };

@@ -4,6 +4,7 @@
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
 #include "SafeNames.h"
+#include "UserGestures.h"
 #include "frmDownload.h"
 
 #include <QDir>
@@ -78,6 +79,23 @@ DownloadHandler::Choice askOpenOrSaveWithBox(QWidget *owner, const QString &file
     return DownloadHandler::Choice::Cancel;
 }
 
+bool askSeveralWithBox(QWidget *owner, const QUrl &page)
+{
+    const QString host = page.host().isEmpty() ? page.scheme() + QLatin1Char(':') : page.host();
+    QMessageBox box(QMessageBox::Question, QObject::tr(" Download"),
+                    QObject::tr(DownloadHandler::severalText) + QLatin1Char('\n')
+                        + QObject::tr("%1 started another download without your asking for it.")
+                              .arg(Downloads::isolated(SafeNames::escapedAddress(host))),
+                    QMessageBox::NoButton, owner);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *allow = box.addButton(QObject::tr("&Allow"), QMessageBox::AcceptRole);
+    QPushButton *block = box.addButton(QObject::tr("&Block"), QMessageBox::RejectRole);
+    box.setDefaultButton(block);
+    box.setEscapeButton(block);
+    box.exec();
+    return box.clickedButton() == allow;
+}
+
 bool moveIntoPlace(const QString &from, const QString &to, QString *reason)
 {
     std::error_code error;
@@ -98,6 +116,7 @@ DownloadHandler::DownloadHandler(QObject *parent)
                              .inherits(QStringLiteral("application/pdf"));
         return askOpenOrSaveWithBox(owner, fileName, pdf && m_read);
     })
+    , m_askSeveral(askSeveralWithBox)
 {
     everyHandler().append(this);
 }
@@ -200,12 +219,18 @@ void DownloadHandler::offer(QWebEngineDownloadRequest *request)
         return;
     }
 
+    if (!mayStart(request)) {
+        qCDebug(lcDownload) << "refused, the page started it by itself:" << request->url();
+        request->cancel();
+        return;
+    }
+
     QWidget *owner = ownerFor(request);
-    QString name = QFileInfo(request->suggestedFileName()).fileName();
-    if (name.isEmpty())
-        name = QFileInfo(request->downloadFileName()).fileName();
-    // Before anyone sees it: a name cannot reverse itself or break a line.
-    name = SafeNames::suggestedFileName(name);
+    // Before anyone sees it: a name cannot reverse itself, break a line,
+    // hide itself or lead into another folder.
+    const QString name = Downloads::plainName(!request->suggestedFileName().isEmpty()
+                                                  ? request->suggestedFileName()
+                                                  : QFileInfo(request->downloadFileName()).fileName());
 
     // A document of the package: open it where it lies, or save a copy.
     const QString packaged = PackageScheme::fileForUrl(m_packageFolder, request->url());
@@ -250,6 +275,7 @@ void DownloadHandler::offer(QWebEngineDownloadRequest *request)
     Download &download = m_downloads[request->id()];
     download.target = target.absoluteFilePath();
     download.temporary = QDir(targetFolder).filePath(temporary);
+    download.packageProgram = !packaged.isEmpty() && QFileInfo(packaged).isExecutable();
     download.window = new frmDownload(target.fileName(), owner);
     const quint32 id = request->id();
     connect(download.window, &frmDownload::cancelRequested, this, [this, id] {
@@ -264,6 +290,41 @@ void DownloadHandler::offer(QWebEngineDownloadRequest *request)
     download.window->raise();
     download.window->activateWindow();
     emit started(download.window);
+}
+
+bool DownloadHandler::mayStart(QWebEngineDownloadRequest *request)
+{
+    const QWebEnginePage *page = request->page();
+    if (!page || page == m_page || UserGestures::recent(page))
+        return true;
+    const QUrl document = page->url().adjusted(QUrl::RemoveFragment);
+    auto found = m_pageDownloads.find(page);
+    if (found == m_pageDownloads.end()) {
+        found = m_pageDownloads.insert(page, {});
+        connect(page, &QObject::destroyed, this, [this, page] { m_pageDownloads.remove(page); });
+    }
+    if (found->document != document)
+        *found = {document};
+    using Decision = PageDownloads::Decision;
+    switch (found->decision) {
+    case Decision::Allowed:
+        return true;
+    case Decision::Asking: // the page goes on while the user is asked
+    case Decision::Blocked:
+        return false;
+    case Decision::Undecided:
+        break;
+    }
+    if (++found->started < 2)
+        return true;
+    found->decision = Decision::Asking;
+    const bool allowed = m_askSeveral(ownerFor(request), page->url());
+    // The page may have gone, or shown another document, meanwhile.
+    found = m_pageDownloads.find(page);
+    if (found == m_pageDownloads.end() || found->document != document)
+        return false;
+    found->decision = allowed ? Decision::Allowed : Decision::Blocked;
+    return allowed;
 }
 
 void DownloadHandler::follow(QWebEngineDownloadRequest *request)
@@ -334,9 +395,10 @@ void DownloadHandler::end(quint32 id)
     bool saved = false;
     switch (request->state()) {
     case QWebEngineDownloadRequest::DownloadCompleted: {
-        // A program can be started from where it was saved.
+        // Only the package's own programs can be started from where they were
+        // saved; nothing from outside is made runnable, whatever it holds.
         QString reason;
-        if (Downloads::isProgram(download.temporary) && !Downloads::makeRunnable(download.temporary, &reason))
+        if (download.packageProgram && !Downloads::makeRunnable(download.temporary, &reason))
             note = tr("It could not be marked as a program that can be started: %1.").arg(reason);
         saved = moveIntoPlace(download.temporary, download.target, &reason);
         if (!saved)

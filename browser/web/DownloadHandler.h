@@ -50,6 +50,12 @@ public:
     using OpenOrSaveAsker = std::function<Choice(QWidget *owner, const QString &fileName)>;
     void setSaveAsker(SaveAsker asker) { m_askSave = std::move(asker); }
     void setOpenOrSaveAsker(OpenOrSaveAsker asker) { m_askOpenOrSave = std::move(asker); }
+    // A page that starts a second download without the user's click or key
+    // press is asked about once: true allows it and the page's later ones,
+    // false blocks them until the page is left. `page` is the page's address.
+    using SeveralAsker = std::function<bool(QWidget *owner, const QUrl &page)>;
+    void setSeveralAsker(SeveralAsker asker) { m_askSeveral = std::move(asker); }
+    static constexpr const char *severalText = "This page wants to download several files.";
     // Reads a PDF of the package inside packview (the file's path).
     using Reader = std::function<void(QWidget *owner, const QString &file)>;
     void setReader(Reader reader) { m_read = std::move(reader); }
@@ -73,9 +79,13 @@ private:
         QPointer<QWebEngineDownloadRequest> request;
         bool ended = false;
         bool cancelAsked = false; // by the user, through the window
+        bool packageProgram = false; // a program of the package, which keeps its run bits
     };
 
     void offer(QWebEngineDownloadRequest *request);
+    // Whether a page may start this download: at the user's request, or the
+    // first one it starts by itself, or when the user allowed several.
+    bool mayStart(QWebEngineDownloadRequest *request);
     void follow(QWebEngineDownloadRequest *request);
     void end(quint32 id);
     // Why an interrupted download failed, and the sentence that says so.
@@ -87,6 +97,14 @@ private:
 
     QHash<quint32, Download> m_downloads;
 
+    // The downloads a page started without the user, for the document it shows.
+    struct PageDownloads {
+        QUrl document;
+        int started = 0;
+        enum class Decision { Undecided, Asking, Allowed, Blocked } decision = Decision::Undecided;
+    };
+    QHash<const QWebEnginePage *, PageDownloads> m_pageDownloads;
+
     QPointer<QWebEngineProfile> m_profile;
     QWebEnginePage *m_page = nullptr; // hidden page that runs download()
     QPointer<QWidget> m_pageOwner;
@@ -94,6 +112,7 @@ private:
     QString m_lastFolder;
     SaveAsker m_askSave;
     OpenOrSaveAsker m_askOpenOrSave;
+    SeveralAsker m_askSeveral;
     Reader m_read;
 };
 
@@ -112,9 +131,10 @@ QString temporaryName(const QString &folder, const QString &fileName);
 // never are (packview starts no program).
 bool isViewable(const QString &mimeType);
 
-// Whether the file at `path` is, by its content, a program of this system
-// (an executable, a shared object or a script).
-bool isProgram(const QString &path);
+// The name to suggest for a file a server calls `suggested`: path
+// separators and a leading dot become "_" (no folder, nothing hidden), and
+// the rest as SafeNames::suggestedFileName makes it.
+QString plainName(const QString &suggested);
 
 // Gives a program its run bits: for each class that may read it, as far as the
 // process's file-creation mask allows. False with the reason when it fails.

@@ -3,6 +3,7 @@
 #include "FileCreationMask.h"
 #include "InterfaceLocale.h"
 #include "ProgramFolder.h"
+#include "SafeNames.h"
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -76,9 +77,15 @@ bool isViewable(const QString &mimeType)
     return type.isValid() && !inheritsAny(type, nativePrograms) && !inheritsAny(type, windowsPrograms);
 }
 
-bool isProgram(const QString &path)
+QString plainName(const QString &suggested)
 {
-    return inheritsAny(QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent), nativePrograms);
+    QString name = suggested;
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    name = SafeNames::suggestedFileName(name);
+    // Blanks at the start are gone already; a dot there would hide the file.
+    if (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
+    return name;
 }
 
 bool makeRunnable(const QString &path, QString *reason)

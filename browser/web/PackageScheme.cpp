@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
@@ -33,6 +34,7 @@ void install(QWebEngineProfile *profile, const QString &root)
     if (profile->urlSchemeHandler(name))
         return;
     profile->installUrlSchemeHandler(name, new PackageSchemeHandler(root, profile));
+    profile->setUrlRequestInterceptor(new PackageRequestGuard(profile));
 }
 
 namespace {
@@ -163,6 +165,19 @@ void setAnswer(const QString &path, QObject *owner, Answer answer)
     answers().insert(path, {owner, std::move(answer)});
 }
 
+bool allows(const QUrl &url, const QUrl &initiator, Purpose purpose)
+{
+    if (url.scheme() != QLatin1String(name))
+        return true;
+    // The engine names the origin of a page of the package "pack:" (the
+    // scheme has no hosts); packview's own loads have no initiator.
+    const bool ours = initiator.isEmpty() || initiator.scheme() == QLatin1String(name);
+    if (!ours)
+        return false;
+    const bool acting = url.host().isEmpty() && answers().contains(url.path());
+    return !acting || purpose == Purpose::MainFrame;
+}
+
 QByteArray mimeTypeFor(const QString &file)
 {
     if (file.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive))
@@ -179,8 +194,25 @@ PackageSchemeHandler::PackageSchemeHandler(const QString &root, QObject *parent)
 {
 }
 
+void PackageRequestGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
+{
+    const auto purpose = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
+                             ? PackageScheme::Purpose::MainFrame
+                             : PackageScheme::Purpose::Other;
+    if (!PackageScheme::allows(info.requestUrl(), info.initiator(), purpose)) {
+        qCDebug(lcScheme) << "refused:" << info.requestUrl() << "from" << info.initiator() << info.resourceType();
+        info.block(true);
+    }
+}
+
 void PackageSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
 {
+    qCDebug(lcScheme) << "request:" << job->requestUrl() << "from" << job->initiator();
+    // An outside page reaches nothing of the package, whatever asked for it.
+    if (!PackageScheme::allows(job->requestUrl(), job->initiator(), PackageScheme::Purpose::MainFrame)) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
     if (PackageScheme::answered(job))
         return;
     // "pack://x/y": the package has no hosts. Its pages, pictures and links

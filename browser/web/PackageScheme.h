@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
 
 #include <functional>
@@ -48,7 +49,25 @@ QByteArray mimeTypeFor(const QString &file);
 using Answer = std::function<void(QWebEngineUrlRequestJob *job)>;
 void setAnswer(const QString &path, QObject *owner, Answer answer);
 
+// Whether a request for `url` may reach the package, told by who asks
+// (`initiator`: the origin of the page or frame; empty for an address
+// packview itself loads, typed or chosen) and for what. Outside pages are
+// guests: they can neither load nor frame anything of pack:. The addresses
+// that the program answers itself (reading a book, searching) act only for a
+// main-frame navigation that packview or one of its own pages starts.
+enum class Purpose { MainFrame, Other };
+bool allows(const QUrl &url, const QUrl &initiator, Purpose purpose);
+
 } // namespace PackageScheme
+
+// Refuses, on a profile, every request for the package that `allows` refuses.
+class PackageRequestGuard : public QWebEngineUrlRequestInterceptor
+{
+    Q_OBJECT
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+};
 
 class PackageSchemeHandler : public QWebEngineUrlSchemeHandler
 {

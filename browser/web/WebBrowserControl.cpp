@@ -3,7 +3,11 @@
 #include "DownloadHandler.h"
 #include "OpenLink.h"
 #include "PackageScheme.h"
+#include "PageDialogs.h"
+#include "PageStoppedPanel.h"
+#include "SafeNames.h"
 #include "StartupMarks.h"
+#include "UserGestures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -39,6 +43,17 @@ bool isInert(const QUrl &url)
     return inert.contains(url.scheme());
 }
 
+bool isPackage(const QUrl &url)
+{
+    return url.scheme() == QLatin1String(PackageScheme::name);
+}
+
+// A page from outside the package (not the empty page a view starts with).
+bool isOutside(const QUrl &url)
+{
+    return !url.isEmpty() && !isPackage(url) && url != QUrl(QStringLiteral("about:blank"));
+}
+
 // Stands in for a window that a page asked for (target="_blank",
 // window.open): takes the first address it is sent to, hands it on, and goes.
 class NewWindowCatcher : public QWebEnginePage
@@ -69,42 +84,94 @@ private:
 };
 
 // The view's page: addresses the engine cannot show (ftp:, mailto:, ...) go to
-// the system, and new windows to where the address belongs.
+// the system, and new windows to where the address belongs. A page's boxes
+// can be stopped; what the engine refuses quietly is said in `tell`.
 class BrowserPage : public QWebEnginePage
 {
 public:
-    BrowserPage(QWebEngineProfile *profile, QWebEngineView *view)
+    BrowserPage(QWebEngineProfile *profile, QWebEngineView *view, std::function<void(const QString &)> tell)
         : QWebEnginePage(profile, view)
         , m_view(view)
+        , m_tell(std::move(tell))
     {
     }
 
-    void openElsewhere(const QUrl &url)
+    // `fromPackage`: a page of the package asked for it. The package's pages
+    // open only for its own pages: an outside page cannot send packview to
+    // one (and so read a book or search) through a new window.
+    void openElsewhere(const QUrl &url, bool fromPackage)
     {
         if (!m_view || isInert(url))
             return;
-        if (url.scheme() == QLatin1String(PackageScheme::name))
-            m_view->load(url); // the package's own page, in packview
-        else
+        if (isPackage(url)) {
+            if (fromPackage)
+                m_view->load(url); // the package's own page, in packview
+            else
+                m_tell(QObject::tr("An outside page cannot open the package's pages."));
+        } else {
             corvane::OpenLink(m_view->window(), url.toString(QUrl::FullyEncoded));
+        }
     }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
+        if (isMainFrame && type == NavigationTypeTyped)
+            m_dialogs.reset(); // the user chose where to go
+        // An outside page's link or script cannot lead to the package: the
+        // page stays, and the status bar says why. (The request guard
+        // refuses it too; this keeps the page instead of an error.)
+        const bool userChose = type == NavigationTypeTyped || type == NavigationTypeBackForward
+                               || type == NavigationTypeReload;
+        if (isMainFrame && isPackage(url) && !userChose && isOutside(this->url())) {
+            m_tell(QObject::tr("An outside page cannot open the package's pages."));
+            return false;
+        }
         if (isMainFrame && !WebBrowserControl::engineShows(url)) {
-            QTimer::singleShot(0, this, [this, url] { openElsewhere(url); });
+            const bool fromPackage = isPackage(this->url());
+            QTimer::singleShot(0, this, [this, url, fromPackage] { openElsewhere(url, fromPackage); });
             return false;
         }
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
     QWebEnginePage *createWindow(WebWindowType) override
     {
-        return new NewWindowCatcher(profile(), this, [this](const QUrl &url) { openElsewhere(url); });
+        const bool fromPackage = isPackage(url());
+        return new NewWindowCatcher(profile(), this,
+                                    [this, fromPackage](const QUrl &url) { openElsewhere(url, fromPackage); });
+    }
+    void javaScriptAlert(const QUrl &origin, const QString &message) override
+    {
+        m_dialogs.alert(m_view ? m_view->window() : nullptr, origin, message);
+    }
+    bool javaScriptConfirm(const QUrl &origin, const QString &message) override
+    {
+        return m_dialogs.confirm(m_view ? m_view->window() : nullptr, origin, message);
+    }
+    bool javaScriptPrompt(const QUrl &origin, const QString &message, const QString &suggested,
+                          QString *answer) override
+    {
+        return m_dialogs.prompt(m_view ? m_view->window() : nullptr, origin, message, suggested, answer);
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line,
+                                  const QString &source) override
+    {
+        // The engine refuses a page's link to a file of this computer with
+        // no more than this line on the page's console.
+        static const QString refusedFile = QStringLiteral("Not allowed to load local resource: ");
+        if (level == ErrorMessageLevel && message.startsWith(refusedFile)) {
+            const QString address = message.mid(refusedFile.size()).trimmed();
+            m_tell(QObject::tr("A page cannot open files of this computer (\u2068%1\u2069); type the file's "
+                               "path into the address box to open it.")
+                       .arg(SafeNames::escapedAddress(address.left(200))));
+        }
+        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
     }
 
 private:
     QPointer<QWebEngineView> m_view;
+    std::function<void(const QString &)> m_tell;
+    PageDialogs m_dialogs;
 };
 
 } // namespace
@@ -121,7 +188,10 @@ WebBrowserControl::WebBrowserControl(const QString &programFolder, QWidget *pare
     , m_view(new QWebEngineView(parent))
     , m_context(std::make_unique<QObject>())
 {
-    m_view->setPage(new BrowserPage(QWebEngineProfile::defaultProfile(), m_view));
+    m_view->setPage(new BrowserPage(QWebEngineProfile::defaultProfile(), m_view,
+                                    [this](const QString &text) { statusWord(text); }));
+    new PageStoppedPanel(m_view);
+    UserGestures::watch();
     PackageScheme::install(m_view->page()->profile(), programFolder);
     QObject::connect(m_view, &QWebEngineView::urlChanged, m_context.get(), [this] { addressChanged(); });
     // Back, Forward and Stop as the page's own actions have them.
@@ -139,6 +209,9 @@ WebBrowserControl::WebBrowserControl(const QString &programFolder, QWidget *pare
     m_view->settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     // No page, the package's or an outside one, reads the user's files.
     m_view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    // Windows only at the user's request: window.open() without a click or
+    // key press is refused, as a browser's pop-up blocker does.
+    m_view->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(m_view, &QWidget::customContextMenuRequested, m_view,
                      [view = m_view.data()](const QPoint &position) {
@@ -244,11 +317,27 @@ void WebBrowserControl::setEbookReader(std::function<void(const QString &file)> 
             ->setReader([read = std::move(read)](QWidget *, const QString &file) { read(file); });
 }
 
+QString WebBrowserControl::refusalOf(const QString &address) const
+{
+    const QUrl url = addressFor(m_programFolder, address);
+    if (url.scheme() == QLatin1String("javascript"))
+        return QObject::tr("packview does not run script typed into the address box (javascript:).");
+    if (url.scheme() == QLatin1String("view-source"))
+        return QObject::tr("packview does not show the source of pages (view-source:).");
+    if (isInert(url))
+        return QObject::tr("packview does not open %1: addresses.").arg(url.scheme());
+    return {};
+}
+
 bool WebBrowserControl::Navigate(const QString &address)
 {
     const QUrl url = addressFor(m_programFolder, address);
-    if (!m_view || !url.isValid())
+    if (!m_view || !url.isValid() || !refusalOf(address).isEmpty())
         return false;
+    if (url.scheme() == QLatin1String("about"))
+        statusWord(url.path() == QLatin1String("blank")
+                       ? QObject::tr("about:blank is an empty page: there is nothing to show on it.")
+                       : QObject::tr("packview has no page %1.").arg(SafeNames::escapedAddress(url.toString().left(200))));
     if (!engineShows(url)) {
         // ftp:, mailto: and the like: the system's program for them, which
         // says so when there is none.

@@ -21,6 +21,7 @@ public:
     ~WebBrowserControl() override;
 
     bool Navigate(const QString &address) override;
+    QString refusalOf(const QString &address) const override;
     bool GoBack() override;
     bool GoForward() override;
     bool Stop() override;

@@ -60,6 +60,9 @@ void frmDownload::finish(const QString &status)
 {
     m_running = false;
     lblStatus->setText(status);
+    // A failure names the file, the folder and the reason: the window grows
+    // until all of it shows.
+    growToFit(lblStatus);
     cmdCancel->setText(tr("Close"));
     cmdCancel->setAccessibleName(tr("Close the download window"));
     cmdCancel->setFocus();

@@ -41,6 +41,9 @@ namespace {
 //   /stall/...  announces a large body, sends part of it, then waits
 //   /drop/...   announces a large body, sends part of it, then hangs up
 //   /large/...  a large body, whole
+//   /script/... a shell script, offered as "invoice.pdf"
+//   /program/.. an executable of this system, offered as "tool"
+//   /looping    a page whose next() starts a download by itself
 class HttpServer : public QTcpServer
 {
 public:
@@ -80,6 +83,26 @@ private:
                           "Content-Disposition: attachment; filename*=UTF-8''" + path.mid(7) + "\r\n"
                           "Connection: close\r\nContent-Length: "
                           + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        } else if (path.startsWith("/script/") || path.startsWith("/program/")) {
+            const bool script = path.startsWith("/script/");
+            QByteArray content = "#!/bin/sh\necho run\n";
+            if (!script) {
+                QFile program(corvane::programFile(QStringLiteral("pagewright")));
+                content = program.open(QIODevice::ReadOnly) ? program.readAll() : QByteArray();
+            }
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                          "Content-Disposition: attachment; filename=\"" + QByteArray(script ? "invoice.pdf" : "tool")
+                          + "\"\r\nConnection: close\r\nContent-Length: " + QByteArray::number(content.size())
+                          + "\r\n\r\n" + content);
+            socket->disconnectFromHost();
+        } else if (path == "/looping") {
+            const QByteArray page = "<!doctype html><html><body><script>let n = 0;"
+                                    "function next() { const a = document.createElement('a');"
+                                    " a.href = '/files/' + (n++); a.download = ''; document.body.appendChild(a);"
+                                    " a.click(); }</script></body></html>";
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
+                          + QByteArray::number(page.size()) + "\r\n\r\n" + page);
             socket->disconnectFromHost();
         } else if (path.startsWith("/large/")) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
@@ -202,6 +225,10 @@ private slots:
         QTest::newRow("isolate, mark, letter mark") << QByteArray("a%E2%81%A6b%E2%80%8Fc%D8%9Cd.pdf") << QStringLiteral("abcd.pdf");
         QTest::newRow("C1, DEL, tab") << QByteArray("x%C2%85y%7Fz%09w.txt") << QStringLiteral("x_y_z_w.txt");
         QTest::newRow("trailing override") << QByteArray("notes.txt%E2%80%AE") << QStringLiteral("notes.txt");
+        // No folder, nothing hidden: what the name would lead into is flattened.
+        QTest::newRow("path up to a dot file") << QByteArray("..%2F..%2F.bashrc") << QStringLiteral("_._.._.bashrc");
+        QTest::newRow("dot file") << QByteArray(".profile") << QStringLiteral("_profile");
+        QTest::newRow("backslash path") << QByteArray("..%5Cstartup%5Crun.bat") << QStringLiteral("_._startup_run.bat");
         QTest::newRow("Arabic name kept") << QByteArray("%D9%83%D8%AA%D8%A7%D8%A8.pdf") << QStringLiteral("\u0643\u062A\u0627\u0628.pdf");
     }
     void disguisedNamesAreMadePlain()
@@ -398,23 +425,29 @@ private slots:
         QTRY_VERIFY(window.isNull());
     }
 
-    // A program is saved ready to start: run bits where the file can be
-    // read, as the file-creation mask allows. Other files get none.
+    // A program of the package is saved ready to start: run bits where the
+    // file can be read, as the file-creation mask allows. Nothing from
+    // outside gets any, whatever it holds and whatever its name.
     void programSavedRunnable_data()
     {
-        QTest::addColumn<bool>("program");
+        QTest::addColumn<QString>("path"); // on the server; empty: the package's program
+        QTest::addColumn<QString>("name");
         QTest::addColumn<int>("mask");
         QTest::addColumn<int>("mode");
-        QTest::newRow("program, umask 022") << true << 022 << 0755;
-        QTest::newRow("program, umask 027") << true << 027 << 0750;
-        QTest::newRow("program, umask 077") << true << 077 << 0700;
-        QTest::newRow("text, umask 022") << false << 022 << 0644;
+        QTest::newRow("package program, umask 022") << "" << "pagewright" << 022 << 0755;
+        QTest::newRow("package program, umask 027") << "" << "pagewright" << 027 << 0750;
+        QTest::newRow("package program, umask 077") << "" << "pagewright" << 077 << 0700;
+        QTest::newRow("text, umask 022") << "/files/notes" << "field-notes.txt" << 022 << 0644;
+        QTest::newRow("outside script named .pdf") << "/script/x" << "invoice.pdf" << 022 << 0644;
+        QTest::newRow("outside program") << "/program/x" << "tool" << 022 << 0644;
     }
     void programSavedRunnable()
     {
-        QFETCH(bool, program);
+        QFETCH(QString, path);
+        QFETCH(QString, name);
         QFETCH(int, mask);
         QFETCH(int, mode);
+        const bool program = path.isEmpty();
         const mode_t before = ::umask(mode_t(mask));
         const auto restore = qScopeGuard([before] { ::umask(before); });
         QSignalSpy finished(handler(), &DownloadHandler::finished);
@@ -428,13 +461,14 @@ private slots:
                                                    [&](const QVariant &) { clicked = true; });
             QTRY_VERIFY_WITH_TIMEOUT(clicked, 10000);
         } else {
-            browser->Navigate(server.url(QStringLiteral("/files/notes")).toString());
+            browser->Navigate(server.url(path).toString());
         }
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
         QCOMPARE(finished.first().at(0).toBool(), true);
         QCOMPARE(finished.first().at(2).toString(), QString()); // no note
         const QString saved = finished.first().at(1).toString();
-        QCOMPARE(QFileInfo(saved).fileName(), program ? QStringLiteral("pagewright") : QStringLiteral("field-notes.txt"));
+        QCOMPARE(QFileInfo(saved).fileName(), name);
+        QVERIFY(QFileInfo(saved).size() > 0);
         struct stat status {};
         QCOMPARE(::stat(QFile::encodeName(saved).constData(), &status), 0);
         QCOMPARE(int(status.st_mode & 07777), mode);
@@ -541,6 +575,12 @@ private slots:
         QCOMPARE(started.size(), 1);
         auto *window = started.first().at(0).value<frmDownload *>();
         QCOMPARE(window->lblStatus->text(), message);
+        // All of it shows, above the button, inside the window.
+        QLabel *status = window->lblStatus;
+        QVERIFY2(status->heightForWidth(status->width()) <= status->height(),
+                 qPrintable(QStringLiteral("%1 px of text in %2 px").arg(status->heightForWidth(status->width())).arg(status->height())));
+        QVERIFY(status->geometry().bottom() < window->cmdCancel->geometry().top());
+        QVERIFY(window->rect().contains(window->cmdCancel->geometry()));
         window->close();
         if (QFileInfo(target).isDir())
             QTRY_VERIFY2(everything(target).isEmpty(), qPrintable(everything(target).join(QStringLiteral(", "))));
@@ -629,6 +669,81 @@ private slots:
         QVERIFY2(loaded && narrow.isEmpty(), qPrintable(narrow.join(QStringLiteral("; "))));
         QVERIFY(fits);
         QVERIFY(started.isEmpty()); // closing the dialog declined the download
+    }
+
+    // A page that starts downloads by itself, one after the other: the first
+    // is offered, the second asks once whether the page may download several
+    // files, and Block ends the loop, however long the page goes on.
+    void pageDownloadingInALoopIsAskedOnce_data()
+    {
+        QTest::addColumn<bool>("allow");
+        QTest::newRow("block") << false;
+        QTest::newRow("allow") << true;
+    }
+    void pageDownloadingInALoopIsAskedOnce()
+    {
+        QFETCH(bool, allow);
+        handler()->setSaveAsker([this](QWidget *, const QString &path) {
+            suggested << path;
+            return QString(); // the user cancels every save
+        });
+        QList<QUrl> askedSeveral;
+        handler()->setSeveralAsker([&](QWidget *, const QUrl &page) {
+            askedSeveral << page;
+            return allow;
+        });
+        QSignalSpy loaded(browser->view(), &QWebEngineView::loadFinished);
+        browser->Navigate(server.url(QStringLiteral("/looping")).toString());
+        QVERIFY(loaded.wait(20000));
+        QSignalSpy requested(browser->view()->page()->profile(), &QWebEngineProfile::downloadRequested);
+        constexpr int downloads = 8;
+        for (int started = 1; started <= downloads; ++started) {
+            browser->view()->page()->runJavaScript(QStringLiteral("next()"));
+            QTRY_COMPARE_WITH_TIMEOUT(requested.size(), started, 20000);
+        }
+        QCOMPARE(askedSeveral, QList<QUrl>{server.url(QStringLiteral("/looping"))});
+        QCOMPARE(suggested.size(), allow ? downloads : 1);
+    }
+
+    // A click is the user's request: a page's second download then is not
+    // asked about.
+    void downloadsTheUserClicksAreNotAsked()
+    {
+        QList<QUrl> askedSeveral;
+        handler()->setSeveralAsker([&](QWidget *, const QUrl &page) {
+            askedSeveral << page;
+            return false;
+        });
+        QSignalSpy loaded(browser->view(), &QWebEngineView::loadFinished);
+        QVERIFY(browser->Navigate(corvane::programFile(QStringLiteral("d69923.dat"))));
+        QVERIFY(loaded.wait(20000));
+        QSignalSpy finished(handler(), &DownloadHandler::finished);
+        for (int click = 1; click <= 3; ++click) {
+            QVariant box;
+            bool done = false;
+            browser->view()->page()->runJavaScript(
+                QStringLiteral("(() => { const r = document.querySelector('a[href=\"pagewright\"]').getBoundingClientRect();"
+                               " return [r.x + r.width / 2, r.y + r.height / 2]; })()"),
+                [&](const QVariant &value) {
+                    box = value;
+                    done = true;
+                });
+            QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+            const QVariantList at = box.toList();
+            QCOMPARE(at.size(), 2);
+            QWidget *target = browser->view()->focusProxy() ? browser->view()->focusProxy() : browser->view();
+            const QPoint point(qRound(at.at(0).toDouble()), qRound(at.at(1).toDouble()));
+            QTest::mouseMove(target, point);
+            QTest::mouseClick(target, Qt::LeftButton, {}, point);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), click, 30000);
+            // Each arrives under a name of its own.
+            handler()->setSaveAsker([this, click](QWidget *, const QString &path) {
+                suggested << path;
+                return folder->filePath(QStringLiteral("copy-%1").arg(click + 1));
+            });
+        }
+        QCOMPARE(askedSeveral, QList<QUrl>());
+        QCOMPARE(suggested.size(), 3);
     }
 
     void declinedSaveQuestionLeavesNothing()

@@ -1,13 +1,21 @@
 // The main window over the real web engine: finding on a page, printing, and
 // Exit while a page is still loading.
 #include "DownloadHandler.h"
+#include "AddressRow.h"
 #include "FindBar.h"
+#include "LocalHttpServer.h"
+#include "ReaderLauncher.h"
+#include "SearchAnswer.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
 #include "WebBrowserControl.h"
 #include "frmMain.h"
+#include "frmReader.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QScopeGuard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -40,6 +48,30 @@ class tst_frmMainWeb : public QObject
         QSignalSpy finished(view(), &QWebEngineView::loadFinished);
         w->WebBrowser1->Navigate(address);
         return finished.wait(20000) && finished.last().at(0).toBool();
+    }
+
+    // Clicks the middle of the element with this id on the page shown, as the
+    // user would; false when there is no such element.
+    bool clickElement(const QString &id)
+    {
+        QVariant box;
+        bool done = false;
+        view()->page()->runJavaScript(QStringLiteral("(() => { const e = document.getElementById('%1'); if (!e) return [];"
+                                                     " const r = e.getBoundingClientRect();"
+                                                     " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+                                          .arg(id),
+                                      [&](const QVariant &value) {
+                                          box = value;
+                                          done = true;
+                                      });
+        if (!QTest::qWaitFor([&] { return done; }, 10000) || box.toList().size() != 2)
+            return false;
+        const qreal zoom = view()->zoomFactor();
+        const QPoint at(qRound(box.toList().at(0).toDouble() * zoom), qRound(box.toList().at(1).toDouble() * zoom));
+        QWidget *target = view()->focusProxy() ? view()->focusProxy() : view();
+        QTest::mouseMove(target, at);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        return true;
     }
 
     QString writePage(const QString &name, const QByteArray &html)
@@ -99,6 +131,120 @@ private slots:
         QVERIFY2(w->StatusBar1->currentMessage().startsWith(QStringLiteral("Cannot open")),
                  qPrintable(w->StatusBar1->currentMessage()));
         QVERIFY(w->StatusBar1->currentMessage().contains(QStringLiteral("http://[::1")));
+        w->Command1->setFocus();
+    }
+
+    // Addresses packview does not open, and a page's link to a file of this
+    // computer, which the engine refuses without a word, say so.
+    void refusedAddressesSaySo_data()
+    {
+        QTest::addColumn<QString>("typed"); // empty: the page's file link, clicked
+        QTest::addColumn<QString>("word");
+        QTest::newRow("javascript:") << "javascript:alert(1)" << "does not run script typed into the address box";
+        QTest::newRow("view-source:") << "view-source:https://www.example.com/" << "does not show the source of pages";
+        QTest::newRow("about:blank") << "about:blank" << "about:blank is an empty page";
+        QTest::newRow("file link in a page") << "" << "A page cannot open files of this computer";
+    }
+    void refusedAddressesSaySo()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, word);
+        w->StatusBar1->clearMessage();
+        if (!typed.isEmpty()) {
+            w->UrlBox->setFocus(Qt::MouseFocusReason);
+            w->UrlBox->setText(typed);
+            QTest::keyClick(w->UrlBox, Qt::Key_Return);
+        } else {
+            LocalHttpServer server;
+            server.replies.insert(QStringLiteral("/filelink"),
+                                  {200, "<!doctype html><html><body style='margin:0'>"
+                                        "<a id=f style='display:block;width:200px;height:50px' href='file:///etc/hostname'>a file</a>"
+                                        "</body></html>", false, "text/html"});
+            QVERIFY(navigateAndWait(server.base().toString() + QStringLiteral("/filelink")));
+            QVERIFY(clickElement(QStringLiteral("f")));
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(w->StatusBar1->currentMessage().contains(word),
+                                  qPrintable(w->StatusBar1->currentMessage()), 20000);
+        w->Command1->setFocus();
+    }
+
+    // An outside page cannot open the reader or start the search: not with
+    // pictures of their addresses, not with a link, not with a new window.
+    // The same link on a page of the package opens the book.
+    void outsidePageCannotReadOrSearch()
+    {
+        QCOMPARE(w->readerLauncher->reader(), nullptr);
+        QSignalSpy searching(w->searchAnswer, &SearchAnswer::statusMessage);
+        const QByteArray page = "<!doctype html><html><body style='margin:0'>"
+                                "<a id=read style='display:block;height:40px' "
+                                "href='pack:/read?file=ebooks/home-office-handbook.pdf&page=2'>read</a>"
+                                "<button id=open style='display:block;height:40px' "
+                                "onclick=\"window.open('pack:/read?file=ebooks/money-habits-that-last.pdf')\">open</button>"
+                                "<img src='pack:/read?file=ebooks/plain-words-for-the-web.pdf&page=7'>"
+                                "<img width=1 height=1 src='pack:/search?q=x'>"
+                                "</body></html>";
+        LocalHttpServer server;
+        server.replies.insert(QStringLiteral("/guest"), {200, page, false, "text/html"});
+        QVERIFY(navigateAndWait(server.base().toString() + QStringLiteral("/guest")));
+        // The new window first: the page stays, the status bar says why.
+        w->StatusBar1->clearMessage();
+        QVERIFY(clickElement(QStringLiteral("open")));
+        QTRY_VERIFY2_WITH_TIMEOUT(w->StatusBar1->currentMessage().contains(QStringLiteral("cannot open the package's pages")),
+                                  qPrintable(w->StatusBar1->currentMessage()), 20000);
+        // Then the link: the page stays, with the same word.
+        w->StatusBar1->clearMessage();
+        QVERIFY(clickElement(QStringLiteral("read")));
+        QTRY_VERIFY2_WITH_TIMEOUT(w->StatusBar1->currentMessage().contains(QStringLiteral("cannot open the package's pages")),
+                                  qPrintable(w->StatusBar1->currentMessage()), 20000);
+        QCOMPARE(view()->url(), QUrl(server.base().toString() + QStringLiteral("/guest")));
+        QCOMPARE(w->readerLauncher->reader(), nullptr);
+        QCOMPARE(searching.size(), 0);
+
+        const QString packaged = corvane::programFile(QStringLiteral("guest-%1.dat").arg(QCoreApplication::applicationPid()));
+        QFile file(packaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(page);
+        file.close();
+        const auto remove = qScopeGuard([&] { file.remove(); });
+        QVERIFY(navigateAndWait(packaged));
+        QVERIFY(clickElement(QStringLiteral("read")));
+        QTRY_VERIFY_WITH_TIMEOUT(w->readerLauncher->reader() != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->readerLauncher->reader()->book().endsWith(QStringLiteral("home-office-handbook.pdf")),
+                                 20000);
+        w->readerLauncher->reader()->close();
+        QTRY_COMPARE(w->readerLauncher->reader(), nullptr);
+        // The main window has the keyboard again, for the cases after this.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    }
+
+    // A paste longer than the address box takes is cut, and the status bar
+    // says so; one that fits is taken whole, without a word.
+    void longPasteIsCutWithAWord_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("3 MB") << 3000000 << true;
+        QTest::newRow("one past the limit") << AddressRow::maxAddressLength + 1 << true;
+        QTest::newRow("the limit") << AddressRow::maxAddressLength << false;
+    }
+    void longPasteIsCutWithAWord()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, cut);
+        QString text = QStringLiteral("https://www.example.com/?q=");
+        text += QString(length - text.size(), QLatin1Char('x'));
+        QGuiApplication::clipboard()->setText(text);
+        w->StatusBar1->clearMessage();
+        w->UrlBox->setFocus(Qt::MouseFocusReason);
+        w->UrlBox->clear();
+        QTest::keyClick(w->UrlBox, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->UrlBox->text().size(), std::min(length, AddressRow::maxAddressLength));
+        QVERIFY(text.startsWith(w->UrlBox->text()));
+        QCOMPARE(w->StatusBar1->currentMessage().contains(QStringLiteral("holds at most %1 characters")
+                                                              .arg(AddressRow::maxAddressLength)),
+                 cut);
+        w->UrlBox->clear();
         w->Command1->setFocus();
     }
 

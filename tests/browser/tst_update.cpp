@@ -136,8 +136,8 @@ private slots:
                                           << QString() << 2;
         QTest::newRow("next: update") << 200 << nextVersion << QByteArray("9.9.9") << State::UpdateAvailable
                                       << updateStatus("9.9.9") << 2;
-        QTest::newRow("empty detail: two blanks") << 200 << nextVersion << QByteArray() << State::UpdateAvailable
-                                                  << "An update is available. Version  has been released!" << 2;
+        QTest::newRow("empty detail: no version named") << 200 << nextVersion << QByteArray() << State::UpdateAvailable
+                                                       << "An update is available: a new version has been released!" << 2;
         QTest::newRow("detail is plain text") << 200 << nextVersion << QByteArray("<b>4.0</b>")
                                               << State::UpdateAvailable << updateStatus("<b>4.0</b>") << 2;
         QTest::newRow("multi-line detail in one line")
@@ -184,9 +184,40 @@ private slots:
         QCOMPARE(server.requests, expected);
         if (requests == 2) {
             QCOMPARE(form->txtNewVer->text(), QString::fromUtf8(version));
-            QCOMPARE(form->txtNewVerDtl->text(), QString::fromUtf8(detail));
+            // Line breaks become blanks.
+            QCOMPARE(form->txtNewVerDtl->text(),
+                     QString::fromUtf8(detail).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         }
         QVERIFY(!form->checkRunning());
+    }
+
+    // The detail file is read as text whatever its encoding says, and what
+    // cannot show (NUL, BEL, ESC) is left out.
+    void detailIsReadAsText_data()
+    {
+        QTest::addColumn<QByteArray>("detail");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("NUL, BEL, ESC") << QByteArray("4.0\0\a\x1b final", 12) << updateStatus("4.0 final");
+        QTest::newRow("UTF-16LE with mark") << QByteArray("\xff\xfe" "4\0.\0" "0\0", 8) << updateStatus("4.0");
+        QTest::newRow("UTF-16BE with mark") << QByteArray("\xfe\xff\0" "4\0.\0" "0", 8) << updateStatus("4.0");
+        QTest::newRow("UTF-16LE without mark") << QByteArray("4\0.\0" "1\0", 6) << updateStatus("4.1");
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbf" "4.2 \xc3\xa9t\xc3\xa9") << updateStatus(QStringLiteral("4.2 \u00e9t\u00e9"));
+        QTest::newRow("controls only") << QByteArray("\0\0\0\a", 4)
+                                       << QStringLiteral("An update is available: a new version has been released!");
+    }
+    void detailIsReadAsText()
+    {
+        QFETCH(QByteArray, detail);
+        QFETCH(QString, status);
+        LocalHttpServer server;
+        server.replies[curver] = {200, nextVersion, false};
+        server.replies[curverdtl] = {200, detail, false};
+        auto form = openForm(server.base());
+        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTRY_COMPARE(form->state(), State::UpdateAvailable);
+        QCOMPARE(form->lblStatus->text(), status);
+        for (const QChar c : form->txtNewVerDtl->text())
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(QString::number(c.unicode(), 16)));
     }
 
     void longDetailStaysReadable()

@@ -1,9 +1,19 @@
 #include "InfoTexts.h"
+#include "LocalHttpServer.h"
 #include "MainWindowLogic.h"
 #include "PackagePages.h"
 #include "PackageScheme.h"
+#include "PageStoppedPanel.h"
 #include "ProgramFolder.h"
 #include "UrlRecorder.h"
+#include "../generator/ModalHelper.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
+#include <csignal>
 #include "WebBrowserControl.h"
 
 #include <QApplication>
@@ -316,6 +326,176 @@ private slots:
         else
             QCOMPARE(browser->LocationURL(), QStringLiteral("pack:/links-test"));
         QCOMPARE(recorder.opened.size(), opened.isEmpty() ? 0 : 1);
+    }
+
+    // Outside pages are guests: they can neither load, frame nor trigger
+    // anything of pack:. The package's own pages show its pictures and
+    // frames, but read and search act only for a main-frame navigation.
+    void outsidePagesReachNothingOfThePackage_data()
+    {
+        QTest::addColumn<bool>("outside");
+        QTest::newRow("outside page") << true;
+        QTest::newRow("package page") << false;
+    }
+    void outsidePagesReachNothingOfThePackage()
+    {
+        QFETCH(bool, outside);
+        QObject owner;
+        QStringList acted; // what reached the addresses that act
+        for (const QString &path : {QStringLiteral("/read"), QStringLiteral("/search")})
+            PackageScheme::setAnswer(path, &owner, [&acted](QWebEngineUrlRequestJob *job) {
+                acted << job->requestUrl().toString();
+                job->fail(QWebEngineUrlRequestJob::RequestAborted);
+            });
+        // A page of the package that tells the page framing it that it is there.
+        const QString probeName = QStringLiteral("framed-%1.dat").arg(QCoreApplication::applicationPid());
+        QFile probe(corvane::programFile(probeName));
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        probe.write("<!doctype html><html><body><script>parent.postMessage('framed', '*')</script></body></html>");
+        probe.close();
+        const auto removeProbe = qScopeGuard([&] { probe.remove(); });
+        const QByteArray page = "<!doctype html><html><head><meta charset=utf-8></head><body>"
+                                "<script>window.framed = false; window.frameLoaded = false;"
+                                " addEventListener('message', e => { if (e.data === 'framed') window.framed = true; });"
+                                " fetch('pack:/search?q=fetched').then(() => window.fetched = 'read', () => window.fetched = 'refused');</script>"
+                                "<img id=read src='pack:/read?file=ebooks/a.pdf&page=7'>"
+                                "<img id=search width=1 height=1 src='pack:/search?q=x'>"
+                                "<img id=picture src='pack:/images/header.png'>"
+                                "<iframe id=frame onload='window.frameLoaded = true' src='pack:/" + probeName.toLatin1() + "'></iframe>"
+                                "<p><a id=readlink href='pack:/read?file=ebooks/b.pdf'>read</a></p>"
+                                "</body></html>";
+        LocalHttpServer server;
+        QVERIFY(server.isListening());
+        server.replies.insert(QStringLiteral("/guest"), {200, page, false, "text/html"});
+        const QString hostName = QStringLiteral("host-%1.dat").arg(QCoreApplication::applicationPid());
+        QFile hostPage(corvane::programFile(hostName));
+        QVERIFY(hostPage.open(QIODevice::WriteOnly));
+        hostPage.write(page);
+        hostPage.close();
+        const auto removeHost = qScopeGuard([&] { hostPage.remove(); });
+
+        const QUrl address = outside ? QUrl(server.base().toString() + QStringLiteral("/guest"))
+                                     : PackageScheme::urlForFile(corvane::programFolder(), hostPage.fileName());
+        QVERIFY(load([&] { browser->view()->load(address); }));
+        QVERIFY(picturesSettled());
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.frameLoaded")).toBool(), 20000);
+        if (!outside)
+            QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("window.framed")).toBool(), 20000);
+        QCOMPARE(evaluate(QStringLiteral("window.framed")).toBool(), !outside);
+        QCOMPARE(evaluate(QStringLiteral("document.getElementById('picture').naturalWidth > 0")).toBool(), !outside);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("window.fetched")).toString(),
+                                  QStringLiteral("refused"), 20000);
+        QCOMPARE(acted, QStringList());
+
+        // A click on a link to read a book: only a page of the package may
+        // start that.
+        const QVariantList box = evaluate(QStringLiteral("(() => { const r = document.getElementById('readlink')"
+                                                         ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
+                                     .toList();
+        QCOMPARE(box.size(), 2);
+        QWidget *target = browser->view()->focusProxy() ? browser->view()->focusProxy() : browser->view();
+        const QPoint at(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble()));
+        QSignalSpy loaded(browser->view(), &QWebEngineView::loadFinished);
+        QTest::mouseMove(target, at);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        if (outside) {
+            QVERIFY(loaded.wait(20000));
+            QCOMPARE(acted, QStringList());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(acted, QStringList{QStringLiteral("pack:/read?file=ebooks/b.pdf")}, 20000);
+        }
+    }
+
+    // window.open() without a click is refused, from an outside page as
+    // from the package's own: no window, nothing handed to the system. The
+    // click on the button afterwards opens one, and as windows are handed
+    // on in the order asked for, any refused one would have come first.
+    void popupsWithoutAClickAreRefused_data()
+    {
+        QTest::addColumn<bool>("outside");
+        QTest::newRow("outside page") << true;
+        QTest::newRow("package page") << false;
+    }
+    void popupsWithoutAClickAreRefused()
+    {
+        QFETCH(bool, outside);
+        UrlRecorder recorder;
+        recorder.install({QStringLiteral("http"), QStringLiteral("https")});
+        const QByteArray page = "<!doctype html><html><body style='margin:0'>"
+                                "<button id=click style='width:200px;height:50px'"
+                                " onclick=\"window.open('https://popup.example/clicked')\">open</button>"
+                                "<script>for (let i = 0; i < 200; i++) window.open('https://popup.example/' + i);</script>"
+                                "</body></html>";
+        LocalHttpServer server;
+        server.replies.insert(QStringLiteral("/popups"), {200, page, false, "text/html"});
+        QObject owner;
+        PackageScheme::setAnswer(QStringLiteral("/popups-test"), &owner, [&page](QWebEngineUrlRequestJob *job) {
+            auto *body = new QBuffer(job);
+            body->setData(page);
+            body->open(QIODevice::ReadOnly);
+            job->reply("text/html", body);
+        });
+        QVERIFY(load([&] {
+            browser->view()->load(outside ? QUrl(server.base().toString() + QStringLiteral("/popups"))
+                                          : QUrl(QStringLiteral("pack:/popups-test")));
+        }));
+        QCOMPARE(evaluate(QStringLiteral("document.getElementById('click').offsetWidth")).toInt(), 200);
+        QWidget *target = browser->view()->focusProxy() ? browser->view()->focusProxy() : browser->view();
+        QTest::mouseMove(target, QPoint(20, 20));
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.opened.isEmpty(), 20000);
+        QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("https://popup.example/clicked"))});
+    }
+
+    // alert() in a loop: from the second box on, the box offers to stop the
+    // page's boxes, and once ticked the loop runs out without another box.
+    void alertLoopCanBeStopped()
+    {
+        const QByteArray page = "<!doctype html><html><body><script>"
+                                "for (let i = 0; i < 500; i++) alert('again ' + i); document.title = 'done';"
+                                "</script></body></html>";
+        LocalHttpServer server;
+        server.replies.insert(QStringLiteral("/alerts"), {200, page, false, "text/html"});
+        QStringList boxes; // what each box said, and whether it offered to stop
+        ModalWatcher watcher(
+            [&](QWidget *modal) {
+                auto *box = qobject_cast<QDialog *>(modal);
+                auto *prevent = modal->findChild<QCheckBox *>(QStringLiteral("chkPrevent"));
+                auto *message = modal->findChild<QLabel *>(QStringLiteral("lblMessage"));
+                boxes << (message ? message->text().section(QLatin1Char('\n'), -1) : QString())
+                             + (prevent ? QStringLiteral(" [%1]").arg(prevent->text()) : QString());
+                if (prevent)
+                    prevent->setChecked(true);
+                if (box)
+                    box->accept();
+                else
+                    modal->close();
+            },
+            true);
+        browser->view()->load(QUrl(server.base().toString() + QStringLiteral("/alerts")));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->view()->title(), QStringLiteral("done"), 30000);
+        QCOMPARE(boxes, (QStringList{QStringLiteral("again 0"),
+                                     QStringLiteral("again 1 [Prevent this page from creating more dialogs]")}));
+    }
+
+    // A page whose process ends (here: killed, as the system does when
+    // memory runs out) says that it stopped, and Reload shows it again.
+    void stoppedPageSaysSoAndReloads()
+    {
+        QVERIFY(load([&] { QVERIFY(browser->Navigate(corvane::programFile(mainPageFile))); }));
+        auto *panel = browser->view()->findChild<PageStoppedPanel *>();
+        QVERIFY(panel);
+        QVERIFY(!panel->isVisible());
+        const qint64 pid = browser->view()->page()->renderProcessPid();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 20000);
+        QVERIFY2(panel->lblStopped->text().startsWith(QStringLiteral("The page stopped: its process was ended")),
+                 qPrintable(panel->lblStopped->text()));
+        QCOMPARE(panel->geometry(), browser->view()->rect());
+        QVERIFY(load([&] { QTest::mouseClick(panel->cmdReload, Qt::LeftButton); }));
+        QVERIFY(!panel->isVisible());
+        QVERIFY(evaluate(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("Welcome")));
     }
 
     // Printing starts from margins a printer can print: 10 mm at least, and
