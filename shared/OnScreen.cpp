@@ -63,8 +63,8 @@ QMargins OnScreen::frameMargins(const QWidget *window)
 
 QRect OnScreen::frameGeometry(const QWidget *window)
 {
-    const QWindow *handle = window->windowHandle();
-    return {handle ? handle->framePosition() : window->pos(), window->size().grownBy(frameMargins(window))};
+    const QMargins frame = frameMargins(window);
+    return {window->geometry().topLeft() - QPoint(frame.left(), frame.top()), window->size().grownBy(frame)};
 }
 
 void OnScreen::placeFrame(QWidget *window, QPoint topLeft)
@@ -77,10 +77,11 @@ void OnScreen::placeFrame(QWidget *window, QPoint topLeft)
     }
     if (topLeft == frame.topLeft())
         return;
-    if (QWindow *handle = window->windowHandle())
-        handle->setFramePosition(topLeft); // the widget learns its frame only when it moves
-    else
-        window->move(topLeft);
+    // The client's place for that frame. QWidget::move() adds the frame the
+    // widget last heard of (none before the window is mapped), which is
+    // taken off again.
+    const QPoint client = topLeft + (window->geometry().topLeft() - frame.topLeft());
+    window->move(client - (window->geometry().topLeft() - window->pos()));
 }
 
 bool OnScreen::eventFilter(QObject *watched, QEvent *event)
