@@ -3,6 +3,7 @@
 // that cannot be written, refreshing after files change, the background
 // refresh, and two processes sharing one index.
 
+#include "IndexTokenizer.h"
 #include "PackageIndex.h"
 #include "PackageSearch.h"
 #include "SearchFixture.h"
@@ -63,7 +64,7 @@ private slots:
         QCOMPARE(notes.hits.first().title, QStringLiteral("Notes Page"));
         QCOMPARE(index.search(QStringLiteral("color red")).total, 0);
         // The results page shows the title, the page and the marked words.
-        const QString page = QString::fromUtf8(SearchPage::resultsPage({QStringLiteral("zeppelin"), zeppelin, {}, {}, {}}));
+        const QString page = QString::fromUtf8(SearchPage::resultsPage({QStringLiteral("zeppelin"), zeppelin, {}, {}, {}, {}, {}, 0}));
         QVERIFY(page.contains(QStringLiteral("Ships of the Air")));
         QVERIFY(page.contains(QStringLiteral("Page 3")));
         QVERIFY(page.contains(QStringLiteral("<mark>")));
@@ -95,6 +96,7 @@ private slots:
         QCOMPARE(sqlite3_open_v2(QFile::encodeName(package.index()).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
                  SQLITE_OK);
         const auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+        QVERIFY(IndexTokenizer::install(db));
         // bm25's order, ties by page: what the search must give.
         const auto bm25Order = [&](const QString &text) {
             sqlite3_stmt *ranked = nullptr;
@@ -108,7 +110,7 @@ private slots:
             std::sort(pages.begin(), pages.end());
             QList<int> order;
             for (const auto &page : std::as_const(pages))
-                order << int(page.second & 0xffff);
+                order << int(page.second & PackageIndex::maxPages());
             return order;
         };
         const auto searchOrder = [](PackageIndex &in, const QString &text) {
@@ -252,7 +254,7 @@ private slots:
         QCOMPARE(index.fileCount(), files); // nothing written
         QVERIFY(SearchQuery::words(text).size() <= SearchQuery::maxWords);
         // The results page shows the text as text.
-        const QString page = QString::fromUtf8(SearchPage::resultsPage({text, results, {}, {}, {}}));
+        const QString page = QString::fromUtf8(SearchPage::resultsPage({text, results, {}, {}, {}, {}, {}, 0}));
         QVERIFY(!page.contains(QStringLiteral("<script>")));
     }
 
@@ -269,8 +271,9 @@ private slots:
         QCOMPARE(index.search(QStringLiteral("harbour")).total, 3);
         // Named on the results page; not read again while unchanged.
         const QString page = QString::fromUtf8(SearchPage::resultsPage(
-            {QStringLiteral("harbour"), index.search(QStringLiteral("harbour")), report.damaged, {}, {}}));
-        QVERIFY(page.contains(QStringLiteral("ebooks/broken.pdf, ebooks/empty.pdf, ebooks/text.pdf")));
+            {QStringLiteral("harbour"), index.search(QStringLiteral("harbour")), report.damaged, {}, {}, {}, {}, 0}));
+        QVERIFY(page.contains(QStringLiteral("<bdi>ebooks/broken.pdf</bdi>, <bdi>ebooks/empty.pdf</bdi>, "
+                                            "<bdi>ebooks/text.pdf</bdi> cannot be read")));
         const PackageIndex::Report again = index.refresh(package.folder.path());
         QCOMPARE(again.read, 0);
         QCOMPARE(again.damaged, report.damaged);
@@ -318,7 +321,7 @@ private slots:
         QCOMPARE(places(results), QStringList({"ebooks/air.pdf:1", "ebooks/air.pdf:3"}));
         if (damage != QLatin1String("layout")) {
             QVERIFY2(search.notice().contains(QStringLiteral("damaged")), qPrintable(search.notice()));
-            QVERIFY(QString::fromUtf8(SearchPage::resultsPage({QStringLiteral("zeppelin"), results, {}, {}, search.notice()}))
+            QVERIFY(QString::fromUtf8(SearchPage::resultsPage({QStringLiteral("zeppelin"), results, {}, {}, search.notice(), {}, {}, 0}))
                         .contains(search.notice().toHtmlEscaped()));
             // Said once: later searches of the session do not repeat it.
             search.noticeShown();

@@ -2,6 +2,7 @@
 // crash or hang cost only their books, closing ends them at once, and every
 // shipped page's indexed words are the words the page shows.
 
+#include "IndexTokenizer.h"
 #include "PackageIndex.h"
 #include "PackageSearch.h"
 #include "ProgramFolder.h"
@@ -144,9 +145,10 @@ private slots:
         if (!changed.contains(QStringLiteral("ebooks/sea.pdf")))
             QCOMPARE(places(index.search(QStringLiteral("anchors"))), QStringList{"ebooks/sea.pdf:2"});
         const QString page = QString::fromUtf8(SearchPage::resultsPage(
-            {QStringLiteral("lighthouse"), index.search(QStringLiteral("lighthouse")), report.damaged, report.tooSlow, {}}));
+            {QStringLiteral("lighthouse"), index.search(QStringLiteral("lighthouse")), report.damaged, report.tooSlow, {}, {}, {}, 0}));
         if (!tooSlow.isEmpty())
-            QVERIFY2(page.contains(tooSlow.join(QStringLiteral(", ")) + QStringLiteral(" took too long to read.")),
+            QVERIFY2(page.contains(QStringLiteral("<bdi>") + tooSlow.join(QStringLiteral("</bdi>, <bdi>"))
+                                   + QStringLiteral("</bdi> took too long to read.")),
                      qPrintable(page));
         const PackageIndex::Report again = index.refresh(package.folder.path());
         QCOMPARE(again.read, 0);
@@ -209,10 +211,11 @@ private slots:
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open_v2(QFile::encodeName(indexPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
         const auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+        QVERIFY(IndexTokenizer::install(db));
         sqlite3_stmt *pages = nullptr;
         QCOMPARE(sqlite3_prepare_v2(db,
-                                    "SELECT f.path, p.rowid & 65535, p.body FROM pages AS p JOIN files AS f"
-                                    " ON f.id = p.rowid >> 16 ORDER BY f.path, p.rowid",
+                                    "SELECT f.path, p.rowid & 16777215, p.body FROM pages AS p JOIN files AS f"
+                                    " ON f.id = p.rowid >> 24 ORDER BY f.path, p.rowid",
                                     -1, &pages, nullptr),
                  SQLITE_OK);
         const auto finalise = qScopeGuard([&] { sqlite3_finalize(pages); });
