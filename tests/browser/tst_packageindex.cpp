@@ -27,6 +27,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <csignal>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 
 using namespace SearchFixture;
@@ -489,6 +493,268 @@ private slots:
         const QString page = QString::fromUtf8(SearchPage::progressPage(QStringLiteral("harbour"), 3, 15, {}));
         QVERIFY(page.contains(QStringLiteral("3 of 15 files")));
         QVERIFY(page.contains(QStringLiteral("http-equiv=\"refresh\"")));
+    }
+
+    // An index of the last release's layouts (no mark of ours) is made
+    // anew in place, on disk: no "table is locked", no note that is no
+    // error, and the next session reads nothing again.
+    void earlierLayoutIsMadeAnewOnDisk_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("layout 1") << 1;
+        QTest::newRow("layout 2") << 2;
+    }
+    void earlierLayoutIsMadeAnewOnDisk()
+    {
+        QFETCH(int, version);
+        Package package;
+        QVERIFY(QDir().mkpath(QFileInfo(package.index()).absolutePath()));
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(package.index()).constData(), &db), SQLITE_OK);
+            const auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+            const QByteArray layout =
+                "PRAGMA journal_mode=WAL;"
+                "CREATE TABLE files(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, size INTEGER NOT NULL,"
+                " time INTEGER NOT NULL, " + QByteArray(version == 2 ? "changed INTEGER NOT NULL, " : "")
+                + "title TEXT NOT NULL, damaged INTEGER NOT NULL DEFAULT 0);"
+                  "CREATE VIRTUAL TABLE pages USING fts5(body, tokenize = 'porter unicode61 remove_diacritics 2');"
+                  "INSERT INTO pages(rowid, body) VALUES (65537, 'an old zeppelin page');"
+                  "PRAGMA user_version = " + QByteArray::number(version) + ";";
+            QCOMPARE(sqlite3_exec(db, layout.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        {
+            PackageIndex index(package.index());
+            QVERIFY2(!index.inMemory(), qPrintable(index.notice()));
+            QCOMPARE(index.notice(), QString());
+            const PackageIndex::Report report = index.refresh(package.folder.path());
+            QCOMPARE(report.error, QString());
+            QCOMPARE(report.read, 3);
+            QCOMPARE(places(index.search(QStringLiteral("zeppelin"))), QStringList({"ebooks/air.pdf:1", "ebooks/air.pdf:3"}));
+        }
+        PackageIndex again(package.index());
+        QVERIFY(!again.inMemory());
+        QCOMPARE(again.notice(), QString());
+        QCOMPARE(again.refresh(package.folder.path()).read, 0);
+        QCOMPARE(again.search(QStringLiteral("zeppelin")).total, 2);
+    }
+
+    // What is in the index's place but is not one of our indexes is never
+    // changed: not switched to a log, no table dropped or added. A new
+    // index takes its name (a link goes, what it leads to stays).
+    void foreignFileIsReplacedNeverChanged_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("tables");
+        const QByteArray ours = "CREATE TABLE files(id INTEGER PRIMARY KEY, path TEXT);"
+                                "CREATE TABLE pages(id INTEGER PRIMARY KEY, body TEXT);"
+                                "INSERT INTO pages VALUES (1, 'ledger');";
+        const QByteArray accounts = "CREATE TABLE accounts(id INTEGER PRIMARY KEY, name TEXT);"
+                                    "INSERT INTO accounts VALUES (1, 'ledger');";
+        QTest::newRow("a link to another program's database") << "symlink" << accounts;
+        QTest::newRow("a link to a database with tables named as ours") << "symlink" << ours;
+        QTest::newRow("a hard link to another program's database") << "hardlink" << accounts;
+        QTest::newRow("tables named as ours, another application id")
+            << "hardlink" << QByteArray("PRAGMA application_id = 4242;" + ours);
+        QTest::newRow("tables named as ours and more") << "hardlink" << QByteArray(ours + accounts);
+    }
+    void foreignFileIsReplacedNeverChanged()
+    {
+        QFETCH(QString, how);
+        QFETCH(QByteArray, tables);
+        Package package;
+        QTemporaryDir elsewhere;
+        const QString theirs = elsewhere.filePath(QStringLiteral("theirs.db"));
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(theirs).constData(), &db), SQLITE_OK);
+            const QByteArray sql = tables + "PRAGMA user_version = 1;";
+            QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const auto contents = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = contents(theirs);
+        const QDateTime time = QFileInfo(theirs).lastModified();
+        QVERIFY(!before.isEmpty());
+        QVERIFY(QDir().mkpath(QFileInfo(package.index()).absolutePath()));
+        if (how == QLatin1String("symlink"))
+            QVERIFY(QFile::link(theirs, package.index()));
+        else
+            QCOMPARE(::link(QFile::encodeName(theirs).constData(), QFile::encodeName(package.index()).constData()), 0);
+        {
+            PackageIndex index(package.index());
+            QVERIFY2(!index.inMemory(), qPrintable(index.notice()));
+            QVERIFY2(index.notice().contains(QStringLiteral("was not a search index")), qPrintable(index.notice()));
+            QCOMPARE(index.refresh(package.folder.path()).read, 3);
+            QCOMPARE(index.search(QStringLiteral("zeppelin")).total, 2);
+        }
+        QCOMPARE(contents(theirs), before);
+        QCOMPARE(QFileInfo(theirs).lastModified(), time);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"theirs.db"}); // no log beside it
+        QVERIFY(!QFileInfo(package.index()).isSymLink());
+        // The new file carries our mark, and the next session keeps it.
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(package.index()).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        sqlite3_stmt *id = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &id, nullptr);
+        QCOMPARE(sqlite3_step(id), SQLITE_ROW);
+        QVERIFY(sqlite3_column_int64(id, 0) != 0 && sqlite3_column_int64(id, 0) != 4242);
+        sqlite3_finalize(id);
+        sqlite3_close(db);
+        PackageIndex again(package.index());
+        QCOMPARE(again.notice(), QString());
+        QCOMPARE(again.refresh(package.folder.path()).read, 0);
+    }
+
+    // A disk that takes no more (here a file size limit, which fails the
+    // writes as a full disk does) leaves no part of an index to answer
+    // from: the whole package is read into memory, and the note says so.
+    void fullDiskKeepsTheIndexInMemory()
+    {
+        Package package;
+        QStringList pages;
+        for (int i = 0; i < 60; ++i)
+            pages << QStringLiteral("Page %1 of the long log: kestrel, harrier, merlin, hobby and buzzard %1.").arg(i)
+                         .repeated(6);
+        writeBook(package.book(QStringLiteral("long.pdf")), QStringLiteral("Long"), pages);
+        PackageIndex index(package.index());
+        QVERIFY(!index.inMemory());
+        struct rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previous);
+        });
+        struct rlimit small = saved;
+        small.rlim_cur = 48 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const PackageIndex::Report report = index.refresh(package.folder.path());
+        setrlimit(RLIMIT_FSIZE, &saved);
+        QCOMPARE(report.error, QString());
+        QVERIFY(index.inMemory());
+        QVERIFY2(index.notice().contains(QStringLiteral("kept in memory")), qPrintable(index.notice()));
+        QCOMPARE(places(index.search(QStringLiteral("zeppelin"))), QStringList({"ebooks/air.pdf:1", "ebooks/air.pdf:3"}));
+        QCOMPARE(index.search(QStringLiteral("harbour")).total, 3);
+        QCOMPARE(index.search(QStringLiteral("buzzard")).total, 60);
+        QCOMPARE(index.search(QStringLiteral("\"buzzard 59\"")).total, 1);
+    }
+
+    // Words as they are written in other scripts and across lines: a word
+    // hyphenated at a line's end, Chinese and Japanese words inside a
+    // sentence, Greek typed without its accents. Each is found, and the
+    // snippet marks the word as the page writes it.
+    void wordsOfEveryScriptAreFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("hyphenated at a line's end") << "professionalism" << QStringList{"ebooks/lines.pdf:1"}
+                                                    << "Professionalism";
+        QTest::newRow("the line's other words") << "\"clients notice\"" << QStringList{"ebooks/lines.pdf:1"}
+                                                << "clients notice";
+        QTest::newRow("Chinese word in a sentence") << QString::fromUtf8("电子书") << QStringList{"d00002.dat:0"}
+                                                    << QString::fromUtf8("电子书");
+        QTest::newRow("Chinese characters not side by side") << QString::fromUtf8("电书") << QStringList() << QString();
+        QTest::newRow("Japanese word in a sentence") << QString::fromUtf8("図書館") << QStringList{"d00002.dat:0"}
+                                                     << QString::fromUtf8("図書館");
+        QTest::newRow("Japanese prefix") << QString::fromUtf8("図書*") << QStringList{"d00002.dat:0"}
+                                         << QString::fromUtf8("図書");
+        QTest::newRow("Greek without accents") << QString::fromUtf8("βιβλιο") << QStringList{"d00002.dat:0"}
+                                               << QString::fromUtf8("βιβλίο");
+        QTest::newRow("Greek in capitals") << QString::fromUtf8("ΘΑΛΑΣΣΑΣ") << QStringList{"d00002.dat:0"}
+                                           << QString::fromUtf8("θάλασσας");
+        QTest::newRow("Latin with accents") << "cafe" << QStringList{"d00002.dat:0"} << QString::fromUtf8("café");
+    }
+    void wordsOfEveryScriptAreFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, marked);
+        static Package package;
+        static bool written = false;
+        if (!written) {
+            written = true;
+            writeBook(package.book(QStringLiteral("lines.pdf")), QStringLiteral("Lines"),
+                      {QStringLiteral("What clients notice first is Pro-\nfessionalism in every letter.")});
+            writeFile(package.folder.filePath(QStringLiteral("d00002.dat")),
+                      QString::fromUtf8("<html><head><title>Scripts</title></head><body>"
+                                        "<p>我们出版电子书和纸书。</p><p>市立図書館で本を借りました。</p>"
+                                        "<p>Το βιβλίο της θάλασσας.</p><p>Un café au lait.</p></body></html>")
+                          .toUtf8());
+        }
+        PackageIndex index(package.index());
+        QCOMPARE(index.refresh(package.folder.path()).error, QString());
+        const PackageIndex::Results results = index.search(text);
+        QCOMPARE(results.error, QString());
+        QCOMPARE(places(results), expected);
+        if (!marked.isEmpty()) {
+            const QString snippet = results.hits.first().snippet;
+            QVERIFY2(snippet.contains(QChar(PackageIndex::markStart) + marked + QChar(PackageIndex::markEnd)),
+                     qPrintable(snippet));
+        }
+    }
+
+    // A book of more pages than 16 bits count: every page is in the index.
+    void longBookIsIndexedWhole()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("ebooks")));
+        {
+            QPdfWriter pdf(folder.filePath(QStringLiteral("ebooks/long.pdf")));
+            pdf.setPageSize(QPageSize(QPageSize::A7));
+            pdf.setResolution(72);
+            QPainter painter(&pdf);
+            painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 8));
+            for (int page = 1; page <= 70000; ++page) {
+                if (page > 1)
+                    pdf.newPage();
+                painter.drawText(QPointF(10, 20), QStringLiteral("pageword%1").arg(page));
+            }
+        }
+        PackageIndex index(folder.filePath(QStringLiteral("index.sqlite")));
+        const PackageIndex::Report report = index.refresh(folder.path());
+        QCOMPARE(report.error, QString());
+        QCOMPARE(report.cut, QStringList());
+        for (const int page : {1, 65535, 65536, 65537, 70000}) {
+            const PackageIndex::Results found = index.search(QStringLiteral("pageword%1").arg(page));
+            QCOMPARE(places(found), QStringList{QStringLiteral("ebooks/long.pdf:%1").arg(page)});
+        }
+    }
+
+    // More results than one page shows: each page of results goes on from
+    // where the one before stopped, and links to the next and previous.
+    void resultsComeAPageAtATime()
+    {
+        Package package;
+        writeBook(package.book(QStringLiteral("many.pdf")), QStringLiteral("Many"),
+                  QStringList(120, QStringLiteral("Another lantern on the quay.")));
+        PackageIndex index(package.index());
+        QCOMPARE(index.refresh(package.folder.path()).error, QString());
+        QHash<int, bool> seen;
+        for (const int start : {0, 50, 100}) {
+            const PackageIndex::Results results = index.search(QStringLiteral("lantern"), SearchPage::resultsPerPage, start);
+            QCOMPARE(results.total, 120);
+            QCOMPARE(results.hits.size(), start < 100 ? 50 : 20);
+            for (const PackageIndex::Hit &hit : results.hits)
+                QVERIFY2(!std::exchange(seen[hit.page], true), qPrintable(QString::number(hit.page)));
+            SearchPage::Outcome outcome{QStringLiteral("lantern"), results, {}, {}, {}, {}, {}, start};
+            const QString page = QString::fromUtf8(SearchPage::resultsPage(outcome));
+            const QString next = SearchPage::searchAddress(QStringLiteral("lantern"), start + 50).toString(QUrl::FullyEncoded);
+            const QString previous =
+                SearchPage::searchAddress(QStringLiteral("lantern"), start - 50).toString(QUrl::FullyEncoded);
+            QCOMPARE(page.contains(QStringLiteral("rel=\"next\" href=\"%1\"").arg(next.toHtmlEscaped())), start < 100);
+            QCOMPARE(page.contains(QStringLiteral("rel=\"prev\" href=\"%1\"").arg(previous.toHtmlEscaped())), start > 0);
+            QVERIFY2(page.contains(QStringLiteral("Shown: %1 to %2").arg(start + 1).arg(start + results.hits.size())),
+                     qPrintable(page));
+            QCOMPARE(SearchPage::startOf(QUrl(next)), start + 50);
+            QCOMPARE(SearchPage::termsOf(QUrl(next)), QStringLiteral("lantern"));
+        }
+        QCOMPARE(seen.size(), 120);
     }
 
     // Two processes build and search one index at once: both succeed and
