@@ -7,6 +7,7 @@
 #include "PackageIndex.h"
 #include "PackageSearch.h"
 #include "SearchFixture.h"
+#include "SearchAnswer.h"
 #include "SearchPage.h"
 #include "SearchQuery.h"
 
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -755,6 +757,77 @@ private slots:
             QCOMPARE(SearchPage::termsOf(QUrl(next)), QStringLiteral("lantern"));
         }
         QCOMPARE(seen.size(), 120);
+    }
+
+    // Names from the package are shown as the book list shows them: a
+    // right-to-left override in a file name or title is written out, not
+    // obeyed, and the name is isolated from the text around it.
+    void namesInResultsCannotDisguise()
+    {
+        Package package;
+        const QString name = QStringLiteral("invoice\u202Egpj.pdf");
+        writeBook(package.book(name), QStringLiteral("Bill \u202Etxt.exe"), {QStringLiteral("An osprey invoice.")});
+        writeFile(package.book(QStringLiteral("trick\u202E.pdf")), "not a PDF");
+        PackageIndex index(package.index());
+        const PackageIndex::Report report = index.refresh(package.folder.path());
+        QCOMPARE(report.damaged, QStringList{QStringLiteral("ebooks/trick\u202E.pdf")});
+        const PackageIndex::Results results = index.search(QStringLiteral("osprey"));
+        QCOMPARE(places(results), QStringList{QStringLiteral("ebooks/") + name + QStringLiteral(":1")});
+        const QString page = QString::fromUtf8(
+            SearchPage::resultsPage({QStringLiteral("osprey"), results, report.damaged, {}, {}, {}, {}, 0}));
+        QVERIFY2(!page.contains(QChar(0x202E)), qPrintable(page));
+        QVERIFY2(page.contains(QStringLiteral("<bdi>ebooks/invoice&lt;U+202E&gt;gpj.pdf</bdi>")), qPrintable(page));
+        QVERIFY2(page.contains(QStringLiteral("<bdi>Bill &lt;U+202E&gt;txt.exe</bdi>")), qPrintable(page));
+        QVERIFY2(page.contains(QStringLiteral("<bdi>ebooks/trick&lt;U+202E&gt;.pdf</bdi> cannot be read")), qPrintable(page));
+        // The link still leads to the book as it is named.
+        QVERIFY(page.contains(SearchPage::readAddress(QStringLiteral("ebooks/") + name, 1, QStringLiteral("osprey"))
+                                  .toString(QUrl::FullyEncoded)
+                                  .toHtmlEscaped()));
+    }
+
+    // Searches run on the index's thread and are answered later through
+    // the caller's event loop; one asked for before the one before it ran
+    // replaces it, which is answered as superseded, without results.
+    void laterSearchReplacesEarlier()
+    {
+        Package package;
+        PackageSearch search(package.folder.path(), package.index());
+        search.refresh(); // the searches wait behind it
+        QList<PackageSearch::Answer> first;
+        QList<PackageSearch::Answer> second;
+        QList<QThread *> threads;
+        search.search(QStringLiteral("zeppelin"), 0, 50, [&](const PackageSearch::Answer &answer) {
+            first << answer;
+            threads << QThread::currentThread();
+        });
+        search.search(QStringLiteral("harbour"), 0, 50, [&](const PackageSearch::Answer &answer) {
+            second << answer;
+            threads << QThread::currentThread();
+        });
+        QVERIFY(first.isEmpty() && second.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(second.size(), 1, 60000);
+        QCOMPARE(first.size(), 1);
+        QVERIFY(first.first().superseded);
+        QCOMPARE(first.first().results.hits.size(), 0);
+        QVERIFY(!second.first().superseded);
+        QCOMPARE(places(second.first().results),
+                 QStringList({"ebooks/air.pdf:1", "ebooks/air.pdf:2", "ebooks/sea.pdf:1"}));
+        QCOMPARE(threads, QList<QThread *>({QThread::currentThread(), QThread::currentThread()}));
+        // The page that waited for the first is answered with nothing: the
+        // view has left it for the second.
+        SearchAnswer answer(package.folder.path(), {});
+        QList<QByteArray> replies(2);
+        QList<bool> replied(2, false);
+        for (int i = 0; i < 2; ++i)
+            answer.answer(SearchPage::searchAddress(i == 0 ? QStringLiteral("zeppelin") : QStringLiteral("harbour")),
+                          [&replies, &replied, i](const QByteArray &html) {
+                              replies[i] = html;
+                              replied[i] = true;
+                          });
+        QVERIFY(replied.at(0));
+        QCOMPARE(replies.at(0), QByteArray());
+        QTRY_VERIFY_WITH_TIMEOUT(replied.at(1), 60000);
+        QVERIFY(replies.at(1).contains("harbour"));
     }
 
     // Two processes build and search one index at once: both succeed and

@@ -155,6 +155,39 @@ private slots:
         QCOMPARE(again.tooSlow, tooSlow);
     }
 
+    // A book locked with a password is named so, not as damaged; one that
+    // only forbids copying is read, as the reader shows it.
+    void lockedBookIsNamedSo()
+    {
+        Package package;
+        const QString plain = package.folder.filePath(QStringLiteral("plain.pdf"));
+        writeBook(plain, QStringLiteral("Vault"), {QStringLiteral("The strongroom ledger.")});
+        const auto encrypt = [&](const QStringList &arguments) {
+            QProcess qpdf;
+            qpdf.start(QStringLiteral("qpdf"), arguments);
+            return qpdf.waitForFinished(60000) && qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
+        };
+        QVERIFY2(encrypt({QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
+                          QStringLiteral("256"), QStringLiteral("--"), plain, package.book(QStringLiteral("locked.pdf"))}),
+                 "qpdf failed");
+        QVERIFY2(encrypt({QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"), QStringLiteral("256"),
+                          QStringLiteral("--extract=n"), QStringLiteral("--"), plain,
+                          package.book(QStringLiteral("nocopy.pdf"))}),
+                 "qpdf failed");
+        PackageIndex index(package.index());
+        index.setWorkers({QStringLiteral(PACKINDEX_PROGRAM), {QStringLiteral("extract")}, 2});
+        const PackageIndex::Report report = index.refresh(package.folder.path());
+        QCOMPARE(report.error, QString());
+        QCOMPARE(report.locked, QStringList{"ebooks/locked.pdf"});
+        QCOMPARE(report.damaged, QStringList());
+        QCOMPARE(places(index.search(QStringLiteral("strongroom"))), QStringList{"ebooks/nocopy.pdf:1"});
+        const QString page = QString::fromUtf8(SearchPage::resultsPage(
+            {QStringLiteral("strongroom"), index.search(QStringLiteral("strongroom")), report.damaged, {}, {},
+             report.locked, {}, 0}));
+        QVERIFY2(page.contains(QStringLiteral("<bdi>ebooks/locked.pdf</bdi> is locked with a password.")), qPrintable(page));
+        QVERIFY(!page.contains(QStringLiteral("damaged")));
+    }
+
     // Closing the search ends a worker still reading at once, whatever its
     // time limit.
     void closingEndsTheWorkers()
