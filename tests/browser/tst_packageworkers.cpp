@@ -188,6 +188,43 @@ private slots:
         QVERIFY(!page.contains(QStringLiteral("damaged")));
     }
 
+    // The text program that hangs over a book (a stand-in for pdftotext on
+    // the PATH) ends with the worker that ran it when the worker is ended
+    // at its time limit: nothing is left reading in the background.
+    void hangingTextProgramEndsWithItsWorker()
+    {
+        Package package;
+        const QString bin = package.folder.filePath(QStringLiteral("bin"));
+        const QString pidFile = package.folder.filePath(QStringLiteral("reader.pid"));
+        QVERIFY(QDir().mkpath(bin));
+        writeFile(bin + QStringLiteral("/pdftotext"),
+                  QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 600\n").arg(pidFile).toUtf8());
+        QVERIFY(QFile::setPermissions(bin + QStringLiteral("/pdftotext"), QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+        TextWorkers::Program worker{QStringLiteral(PACKINDEX_PROGRAM), {QStringLiteral("extract")}, 1};
+        worker.timeLimit = 1000;
+        worker.timeLimitPerMiB = 0;
+        PackageIndex index(package.index());
+        index.setWorkers(worker);
+        const PackageIndex::Report report = index.refresh(package.folder.path());
+        QCOMPARE(report.tooSlow, QStringList({"ebooks/air.pdf", "ebooks/sea.pdf"}));
+        QFile pid(pidFile);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        const QByteArray reader = pid.readAll().trimmed();
+        QVERIFY(!reader.isEmpty());
+        // Gone, or ended and waiting to be reaped by whoever adopted it.
+        const auto ended = [&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(reader)));
+            if (!stat.open(QIODevice::ReadOnly))
+                return true;
+            const QByteArray fields = stat.readAll();
+            return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), 10000);
+    }
+
     // Closing the search ends a worker still reading at once, whatever its
     // time limit.
     void closingEndsTheWorkers()
