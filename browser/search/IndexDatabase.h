@@ -24,7 +24,7 @@ inline constexpr qint32 applicationId = 0x43765049;
 inline constexpr int damagedUnreadable = 1;
 inline constexpr int damagedTooSlow = 2;
 inline constexpr int damagedLocked = 3;
-// files.cut: the book has more pages than the index keeps.
+// (files.cut: 1 when the book has more pages than maxPages, the rest unread.)
 // A page's row id: the file's id above, the page number in the low bits.
 inline constexpr int pageBits = 24;
 inline constexpr int maxPages = (1 << pageBits) - 1;

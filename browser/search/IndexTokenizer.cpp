@@ -67,6 +67,8 @@ struct Call {
 int onToken(void *call, int flags, const char *token, int size, int start, int end)
 {
     const auto *to = static_cast<const Call *>(call);
+    if (size <= 0)
+        return SQLITE_OK; // the tokenizer below gives one for some bytes that are no UTF-8
     bool ascii = true;
     for (int i = 0; i < size && ascii; ++i)
         ascii = static_cast<unsigned char>(token[i]) < 0x80;
@@ -77,8 +79,10 @@ int onToken(void *call, int flags, const char *token, int size, int start, int e
     for (const char32_t c : word.toUcs4())
         unspaced = unspaced || isUnspaced(c);
     if (!unspaced) {
+        // A token of marks alone (or of bytes that are no UTF-8) has
+        // nothing left to find.
         const QByteArray bare = folded(word);
-        return to->token(to->context, flags, bare.constData(), int(bare.size()), start, end);
+        return bare.isEmpty() ? SQLITE_OK : to->token(to->context, flags, bare.constData(), int(bare.size()), start, end);
     }
     // From the text as written: each character of the unspaced scripts a
     // token of its own, the letters between them one token.
@@ -98,10 +102,9 @@ int onToken(void *call, int flags, const char *token, int size, int start, int e
         const char32_t c = decode(text + at, end - at, &length);
         if (isUnspaced(c)) {
             int rc = flush(at);
-            if (rc == SQLITE_OK) {
-                const QByteArray one = folded(QString::fromUcs4(&c, 1));
+            const QByteArray one = folded(QString::fromUcs4(&c, 1));
+            if (rc == SQLITE_OK && !one.isEmpty())
                 rc = to->token(to->context, flags, one.constData(), int(one.size()), at, at + length);
-            }
             if (rc != SQLITE_OK)
                 return rc;
         } else if (runStart < 0) {

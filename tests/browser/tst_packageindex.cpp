@@ -4,6 +4,7 @@
 // refresh, and two processes sharing one index.
 
 #include "IndexTokenizer.h"
+#include "PackageFiles.h"
 #include "PackageIndex.h"
 #include "PackageSearch.h"
 #include "SearchFixture.h"
@@ -699,6 +700,51 @@ private slots:
             QVERIFY2(snippet.contains(QChar(PackageIndex::markStart) + marked + QChar(PackageIndex::markEnd)),
                      qPrintable(snippet));
         }
+    }
+
+    // pdftotext's answer read into a book: the title unescaped, one page
+    // for each form feed (empty ones kept, so the numbers stay), pages past
+    // the limit cut and the book marked so, an answer without its parts
+    // unreadable.
+    void bookFromPdftotextAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<bool>("cut");
+        const QByteArray head = "<html>\n<head>\n<title>Tea &amp; &lt;Toast&gt; &quot;1&quot;</title>\n</head>\n<body>\n<pre>\n";
+        QTest::newRow("pages") << head + "One\f\fThree\n\f</pre>\n</body>\n</html>\n" << true
+                               << "Tea & <Toast> \"1\"" << QStringList{"One", "", "Three\n"} << false;
+        QTest::newRow("more pages than kept") << head + "1\f2\f3\f4\f5\f6\f</pre>\n" << true << "Tea & <Toast> \"1\""
+                                              << QStringList{"1", "2", "3", "4"} << true;
+        QTest::newRow("a page that shows </pre>") << head + "a </pre> b\f</pre>\n" << true << "Tea & <Toast> \"1\""
+                                                  << QStringList{"a </pre> b"} << false;
+        QTest::newRow("no title") << QByteArray("<html><head>\n</head>\n<body>\n<pre>\nx\f</pre>") << true << "fallback"
+                                  << QStringList{"x"} << false;
+        QTest::newRow("control characters") << head + "a\x01\x02\x03z\r\nq\f</pre>" << true << "Tea & <Toast> \"1\""
+                                            << QStringList{"a   z\nq"} << false;
+        QTest::newRow("no page") << head + "</pre>" << false << QString() << QStringList() << false;
+        QTest::newRow("cut short") << head + "One\fTw" << false << QString() << QStringList() << false;
+        QTest::newRow("nothing") << QByteArray() << false << QString() << QStringList() << false;
+    }
+    void bookFromPdftotextAnswer()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, readable);
+        QFETCH(QString, title);
+        QFETCH(QStringList, pages);
+        QFETCH(bool, cut);
+        const PackageFiles::Extracted book = PackageFiles::bookFromText(answer, QStringLiteral("fallback"), 4);
+        QCOMPARE(book.readable, readable);
+        if (!readable)
+            return;
+        QCOMPARE(book.title, title);
+        QCOMPARE(book.pages, pages);
+        QCOMPARE(book.cut, cut);
+        const QString page = QString::fromUtf8(SearchPage::resultsPage(
+            {QStringLiteral("x"), {}, {}, {}, {}, {}, cut ? QStringList{"ebooks/long.pdf"} : QStringList(), 0}));
+        QCOMPARE(page.contains(QStringLiteral("<bdi>ebooks/long.pdf</bdi> are searched")), cut);
     }
 
     // A book of more pages than 16 bits count: every page is in the index.
