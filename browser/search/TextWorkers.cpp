@@ -79,7 +79,7 @@ bool takeAnswers(Worker &worker, const std::function<bool(int, PackageFiles::Ext
     for (;;) {
         in.startTransaction();
         PackageFiles::Extracted text;
-        in >> text.readable >> text.locked >> text.cut >> text.title >> text.pages;
+        in >> text.readable >> text.title >> text.pages >> text.locked >> text.cut;
         if (!in.commitTransaction())
             return true;
         if (worker.next >= worker.books.size())
@@ -120,7 +120,7 @@ bool answer(QFile &output, const PackageFiles::Extracted &text)
 {
     QDataStream answer(&output);
     answer.setVersion(streamVersion);
-    answer << text.readable << text.locked << text.cut << text.title << text.pages;
+    answer << text.readable << text.title << text.pages << text.locked << text.cut;
     return answer.status() == QDataStream::Ok && output.flush();
 }
 
