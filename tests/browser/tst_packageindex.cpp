@@ -38,6 +38,44 @@
 
 using namespace SearchFixture;
 
+namespace {
+
+// A PDF of `pages` blank pages, but for "pagewordN" on each page N in
+// `marked`: written directly, as a long book is made in a moment this way.
+QByteArray blankBookWithWords(int pages, const QList<int> &marked)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", QByteArray(),
+                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    QByteArray kids;
+    for (int page = 1; page <= pages; ++page) {
+        if (marked.contains(page)) {
+            const QByteArray text = "BT /F1 12 Tf 20 50 Td (pageword" + QByteArray::number(page) + ") Tj ET";
+            objects << "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream";
+            objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << /Font << /F1 3 0 R >> >>"
+                       " /Contents " + QByteArray::number(objects.size()) + " 0 R >>";
+        } else {
+            objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>";
+        }
+        kids += QByteArray::number(objects.size()) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>";
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype table = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : std::as_const(offsets))
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(table) + "\n%%EOF\n";
+    return pdf;
+}
+
+} // namespace
+
 class tst_PackageIndex : public QObject
 {
     Q_OBJECT
@@ -752,23 +790,14 @@ private slots:
     {
         QTemporaryDir folder;
         QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("ebooks")));
-        {
-            QPdfWriter pdf(folder.filePath(QStringLiteral("ebooks/long.pdf")));
-            pdf.setPageSize(QPageSize(QPageSize::A7));
-            pdf.setResolution(72);
-            QPainter painter(&pdf);
-            painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 8));
-            for (int page = 1; page <= 70000; ++page) {
-                if (page > 1)
-                    pdf.newPage();
-                painter.drawText(QPointF(10, 20), QStringLiteral("pageword%1").arg(page));
-            }
-        }
+        const QList<int> marked{1, 65535, 65536, 65537, 70000};
+        writeFile(folder.filePath(QStringLiteral("ebooks/long.pdf")), blankBookWithWords(70000, marked));
         PackageIndex index(folder.filePath(QStringLiteral("index.sqlite")));
         const PackageIndex::Report report = index.refresh(folder.path());
         QCOMPARE(report.error, QString());
+        QCOMPARE(report.damaged, QStringList());
         QCOMPARE(report.cut, QStringList());
-        for (const int page : {1, 65535, 65536, 65537, 70000}) {
+        for (const int page : marked) {
             const PackageIndex::Results found = index.search(QStringLiteral("pageword%1").arg(page));
             QCOMPARE(places(found), QStringList{QStringLiteral("ebooks/long.pdf:%1").arg(page)});
         }
