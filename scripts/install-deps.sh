@@ -42,6 +42,8 @@ packages=(
   libpoppler-qt6-dev
   # the search benchmark's other comparison: a desktop search tool's indexer
   recollcmd
+  # the search tests' password-locked eBook
+  qpdf
 )
 
 missing=()

@@ -14,12 +14,19 @@ Q_DECLARE_LOGGING_CATEGORY(lcIndex)
 
 namespace IndexDatabase {
 
-inline constexpr int layoutVersion = 2;
+// 3: our own tokenizer (accents of every script, CJK by character), a
+// prefix index, 24 bits of page numbers.
+inline constexpr int layoutVersion = 3;
+// The mark in the file's header that says it is one of our indexes: a file
+// without it is never changed, only replaced.
+inline constexpr qint32 applicationId = 0x43765049;
 // files.damaged: why a file has no pages in the index.
 inline constexpr int damagedUnreadable = 1;
 inline constexpr int damagedTooSlow = 2;
+inline constexpr int damagedLocked = 3;
+// (files.cut: 1 when the book has more pages than maxPages, the rest unread.)
 // A page's row id: the file's id above, the page number in the low bits.
-inline constexpr int pageBits = 16;
+inline constexpr int pageBits = 24;
 inline constexpr int maxPages = (1 << pageBits) - 1;
 inline constexpr int busyWait = 10000; // ms another process may hold the write lock
 

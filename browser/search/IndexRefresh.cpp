@@ -26,6 +26,26 @@ PackageIndex::Report PackageIndex::refresh(const QString &folder, const std::fun
                                            const std::atomic_bool *cancel)
 {
     m_cancel = cancel;
+    m_diskFailed = false;
+    Report report = refreshOnce(folder, progress);
+    if (!report.error.isEmpty() && m_diskFailed && !m_inMemory && !report.cancelled) {
+        // What is on disk holds only part of the package: searched, it
+        // would find some pages and not others. The index is read again
+        // into memory, as when the cache folder cannot be written.
+        qCWarning(lcIndex) << "the index cannot be written:" << report.error;
+        const QString why = report.error;
+        openInMemory(why);
+        m_cancel = cancel;
+        report = refreshOnce(folder, progress);
+    }
+    m_cancel = nullptr;
+    return report;
+}
+
+PackageIndex::Report PackageIndex::refreshOnce(const QString &folder,
+                                               const std::function<void(const Progress &)> &progress)
+{
+    const std::atomic_bool *cancel = m_cancel;
     const auto cancelled = [cancel] { return cancel && cancel->load(); };
     Refresh refresh;
     refresh.progress = progress;
@@ -37,7 +57,6 @@ PackageIndex::Report PackageIndex::refresh(const QString &folder, const std::fun
             refresh.stored.insert(list.text(0), {list.text(0), {}, list.integer(1), list.integer(2), list.integer(3)});
         if (failed(list.rc())) {
             refresh.report.error = lastError();
-            m_cancel = nullptr;
             return refresh.report;
         }
     }
@@ -76,13 +95,19 @@ PackageIndex::Report PackageIndex::refresh(const QString &folder, const std::fun
     if (m_ranks) // the pages' lengths read here, in the background, not by the first search
         m_ranking.update(m_db);
 
-    Statement skipped(m_db, "SELECT path, damaged FROM files WHERE damaged <> 0 ORDER BY path");
-    while (skipped.step() == SQLITE_ROW)
-        (skipped.integer(1) == damagedTooSlow ? refresh.report.tooSlow : refresh.report.damaged)
-            .append(skipped.text(0));
+    Statement skipped(m_db, "SELECT path, damaged, cut FROM files WHERE damaged <> 0 OR cut <> 0 ORDER BY path");
+    while (skipped.step() == SQLITE_ROW) {
+        const qint64 why = skipped.integer(1);
+        if (skipped.integer(2) != 0)
+            refresh.report.cut.append(skipped.text(0));
+        if (why != 0)
+            (why == damagedTooSlow ? refresh.report.tooSlow
+             : why == damagedLocked ? refresh.report.locked
+                                     : refresh.report.damaged)
+                .append(skipped.text(0));
+    }
     if (failed(skipped.rc()) && refresh.report.error.isEmpty())
         refresh.report.error = lastError();
-    m_cancel = nullptr;
     qCDebug(lcIndex) << "refreshed" << folder << "read" << refresh.report.read << "removed" << refresh.report.removed
                      << "damaged" << refresh.report.damaged << refresh.report.error;
     return refresh.report;
@@ -127,7 +152,7 @@ void PackageIndex::removeGone(Refresh &refresh)
             found = true;
             const qint64 id = find.integer(0);
             dropPages.bind(1, id << pageBits);
-            dropPages.bind(2, (id << pageBits) | maxPages);
+            dropPages.bind(2, (id << pageBits) | IndexDatabase::maxPages);
             dropFile.bind(1, id);
             ok = !failed(dropPages.step()) && !failed(dropFile.step());
             dropPages.reset();
@@ -165,18 +190,21 @@ bool PackageIndex::store(Refresh &refresh, const FileOnDisk &file, const Extract
     }
     bool ok = !failed(current.rc());
     if (ok && !upToDate) {
-        const qint64 damaged = text.readable ? 0 : text.tooSlow ? damagedTooSlow : damagedUnreadable;
+        const qint64 damaged = text.readable ? 0
+                               : text.tooSlow ? damagedTooSlow
+                               : text.locked  ? damagedLocked
+                                              : damagedUnreadable;
         const QString title = text.readable ? text.title : QFileInfo(file.absolute).fileName();
         if (id >= 0) {
             Statement dropPages(m_db, "DELETE FROM pages WHERE rowid BETWEEN ?1 AND ?2");
             dropPages.bind(1, id << pageBits);
-            dropPages.bind(2, (id << pageBits) | maxPages);
+            dropPages.bind(2, (id << pageBits) | IndexDatabase::maxPages);
             ok = !failed(dropPages.step());
         }
-        Statement write(m_db, id >= 0 ? "UPDATE files SET size = ?2, time = ?3, changed = ?4, title = ?5, damaged = ?6"
-                                        " WHERE id = ?1"
-                                      : "INSERT INTO files(path, size, time, changed, title, damaged)"
-                                        " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        Statement write(m_db, id >= 0 ? "UPDATE files SET size = ?2, time = ?3, changed = ?4, title = ?5, damaged = ?6,"
+                                        " cut = ?7 WHERE id = ?1"
+                                      : "INSERT INTO files(path, size, time, changed, title, damaged, cut)"
+                                        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         if (id >= 0)
             write.bind(1, id);
         else
@@ -186,12 +214,14 @@ bool PackageIndex::store(Refresh &refresh, const FileOnDisk &file, const Extract
         write.bind(4, file.changed);
         write.bind(5, title);
         write.bind(6, damaged);
+        write.bind(7, text.cut ? 1 : 0);
         ok = ok && !failed(write.step());
         if (ok && id < 0)
             id = sqlite3_last_insert_rowid(m_db);
         Statement insertPage(m_db, "INSERT INTO pages(rowid, body) VALUES (?1, ?2)");
         const int firstPage = file.book ? 1 : 0;
-        for (int page = 0; ok && page < text.pages.size(); ++page) {
+        const int pages = int(std::min<qsizetype>(text.pages.size(), IndexDatabase::maxPages));
+        for (int page = 0; ok && page < pages; ++page) {
             insertPage.bind(1, (id << pageBits) | (page + firstPage));
             insertPage.bind(2, text.pages.at(page));
             ok = !failed(insertPage.step());
@@ -221,7 +251,7 @@ void PackageIndex::readBooks(Refresh &refresh, const QList<const FileOnDisk *> &
                 refresh.report.cancelled = true;
                 return;
             }
-            if (!store(refresh, *file, readBook(QFileInfo(file->absolute), maxPages)))
+            if (!store(refresh, *file, readBook(QFileInfo(file->absolute), IndexDatabase::maxPages)))
                 return;
         }
         return;
@@ -231,7 +261,7 @@ void PackageIndex::readBooks(Refresh &refresh, const QList<const FileOnDisk *> &
         paths << file->absolute;
     QString startError;
     const QList<int> left = TextWorkers::read(
-        workers, paths, maxPages, [&](int book, const Extracted &text) { return store(refresh, *books.at(book), text); },
+        workers, paths, IndexDatabase::maxPages, [&](int book, const Extracted &text) { return store(refresh, *books.at(book), text); },
         m_cancel, &startError);
     if (left.isEmpty() || !refresh.report.error.isEmpty())
         return;

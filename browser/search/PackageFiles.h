@@ -28,12 +28,23 @@ QString cleaned(QString text);
 struct Extracted {
     bool readable = false;
     bool tooSlow = false; // its reader was ended past the time limit
+    bool locked = false; // unreadable: it asks for a password
+    bool cut = false; // the book has more than the pages read
     QString title;
     QStringList pages; // a page file is one page
 };
 
-// The text of each page of a PDF book (at most `maxPages`), or unreadable.
+// The program that reads a book's text: pdftotext (poppler-utils), run as
+// a program of its own and read through a pipe.
+inline constexpr char textProgram[] = "pdftotext";
+
+// The text of each page of a PDF book (at most `maxPages`), or unreadable,
+// as pdftotext reads it: the text of each page's crop box in reading order,
+// a word hyphenated at a line's end joined again.
 Extracted readBook(const QFileInfo &file, int maxPages);
+// The book read from pdftotext's answer with -htmlmeta: its title (or
+// `fallbackTitle`) and pages, at most `maxPages` of them.
+Extracted bookFromText(const QByteArray &output, const QString &fallbackTitle, int maxPages);
 // The text of a page file, read as HTML.
 Extracted readPageFile(const QFileInfo &file);
 

@@ -21,10 +21,12 @@ struct sqlite3;
 class PackageIndex
 {
 public:
-    // Opens the index at `path`, making it when it is missing. A file that is
-    // damaged or of another layout is made anew; a folder that cannot be
-    // written (or an empty path) gives an index in memory. notice() tells the
-    // user which of these happened.
+    // Opens the index at `path`, making it when it is missing. An index of
+    // an earlier layout is made anew in place; a damaged one, or a file that
+    // is not one of our indexes (a link, another program's database), is
+    // replaced by a new file and never changed. A folder that cannot be
+    // written (or an empty path) gives an index in memory. notice() tells
+    // the user which of these happened.
     explicit PackageIndex(const QString &path);
     ~PackageIndex();
     PackageIndex(const PackageIndex &) = delete;
@@ -35,7 +37,9 @@ public:
     // made anew"); empty when there is nothing to say. What happened once is
     // said until noticeShown(); where the index is kept, always.
     QString notice() const;
-    void noticeShown() { m_madeAnew = false; }
+    void noticeShown() { m_madeAnew = false; m_replaced = false; }
+    // Why the index is kept in memory; empty when it is on disk.
+    const QString &where() const { return m_where; }
     // A statement found the index damaged; rebuild() makes it anew.
     bool isDamaged() const { return m_damaged; }
     void rebuild();
@@ -50,12 +54,16 @@ public:
         int removed = 0;
         QStringList damaged; // files that are not readable PDFs, relative to the folder
         QStringList tooSlow; // books whose reading was ended at their time limit
+        QStringList locked; // books locked with a password
+        QStringList cut; // books with more pages than the index keeps (maxPages)
         bool cancelled = false;
         QString error; // the index could not be written
     };
     // Brings the index up to date with `folder`. Reading a file happens
     // outside any lock; writing its pages is one short transaction. A file
-    // is read again when its size, time or change time differ.
+    // is read again when its size, time or change time differ. When the
+    // disk will not take the index (full, failing), it is read again into
+    // memory and notice() says so: a search never answers from a part.
     Report refresh(const QString &folder, const std::function<void(const Progress &)> &progress = {},
                    const std::atomic_bool *cancel = nullptr);
 
@@ -80,16 +88,26 @@ public:
         QString error;
     };
     // The pages that answer the user's `text` (see SearchQuery), best first
-    // (bm25). Whatever the text holds, it is never read as FTS5 syntax.
-    Results search(const QString &text, int limit = 50);
+    // (bm25), `limit` of them from the `offset`th. Whatever the text holds,
+    // it is never read as FTS5 syntax. A search for which `stop` turns true
+    // ends early with an error.
+    Results search(const QString &text, int limit = 50, int offset = 0, const std::function<bool()> &stop = {});
+
+    // The most pages of a book the index keeps; the rest are not searched.
+    static int maxPages();
 
     // Readable files in the index; -1 when the index cannot answer.
     int fileCount();
 
 private:
     struct Refresh;
+    enum class Found { Missing, Ours, Earlier, Damaged, Foreign };
+    static Found inspect(const QString &path);
+    static bool removeFiles(const QString &path);
     void open(const QString &path);
+    void openInMemory(const QString &why);
     bool prepare();
+    Report refreshOnce(const QString &folder, const std::function<void(const Progress &)> &progress);
     void close();
     bool exec(const char *sql);
     bool failed(int rc);
@@ -106,6 +124,9 @@ private:
     bool m_inMemory = false;
     bool m_damaged = false;
     bool m_madeAnew = false;
+    bool m_replaced = false; // a file not ours was in the index's place
+    bool m_diskFailed = false; // a write failed for want of space or by the disk
+    QString m_failure; // SQLite's message for the last failure
     QString m_where; // why the index is in memory
     const std::atomic_bool *m_cancel = nullptr; // of the refresh running
     TextWorkers::Program m_workers;

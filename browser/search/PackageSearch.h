@@ -7,14 +7,16 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QThread;
 
-// Searching one program folder: its index in the user's cache folder, kept
-// up to date by a thread of its own so the windows stay responsive. While a
-// refresh runs the index is the thread's; search() waits for nothing and
-// answers only between refreshes.
+// Searching one program folder: its index in the user's cache folder, used
+// only by a thread of its own, so the windows stay responsive. The thread
+// does one thing at a time: a refresh, or a search. A search asked for while
+// another waits or runs replaces it: the earlier one is dropped, or ended
+// where it is, and answered as superseded.
 class PackageSearch : public QObject
 {
     Q_OBJECT
@@ -33,25 +35,38 @@ public:
 
     // Starts bringing the index up to date, unless that runs already.
     void refresh();
-    bool isRefreshing() const { return m_worker != nullptr; }
+    bool isRefreshing() const { return m_refreshing; }
     // Files read so far of those to read, in the refresh running.
     int done() const { return m_done; }
     int total() const { return m_total; }
     // Whether a refresh has finished since this object was made.
     bool isReady() const { return m_ready; }
 
-    // The pages that hold every word of `text`; empty while a refresh runs.
-    // A damaged index found here is made anew and a refresh starts.
+    struct Answer {
+        PackageIndex::Results results;
+        bool superseded = false; // a later search replaced it: nothing to show
+        bool rebuilding = false; // the index was found damaged; a refresh makes it anew
+    };
+    using Answered = std::function<void(const Answer &)>;
+    // The pages that hold every word of `text`, `limit` from the `offset`th,
+    // answered later on this object's thread. While a refresh runs, the
+    // search waits for it.
+    void search(const QString &text, int offset, int limit, Answered answered);
+    // The same, waited for (tests and tools); empty while a refresh runs.
     PackageIndex::Results search(const QString &text, int limit = 50);
 
     // Files skipped because they are not readable PDFs, as of the last refresh.
     QStringList damagedFiles() const { return m_report.damaged; }
     // Books whose reading was ended at their time limit.
     QStringList slowFiles() const { return m_report.tooSlow; }
+    // Books locked with a password.
+    QStringList lockedFiles() const { return m_report.locked; }
+    // Books with more pages than the index keeps.
+    QStringList cutFiles() const { return m_report.cut; }
     // What the user should know about the index (made anew, kept in memory);
     // once shown, what happened once is not said again.
-    QString notice() const { return m_index->notice(); }
-    void noticeShown() { m_index->noticeShown(); }
+    QString notice() const;
+    void noticeShown();
     // Why the last refresh stopped early; empty when it did not.
     QString error() const { return m_error; }
 
@@ -60,17 +75,28 @@ signals:
     void refreshed();
 
 private:
-    void refreshFinished();
+    // Runs `job` on the index's thread.
+    void post(std::function<void()> job);
+    // The index's notices, read on its thread after each job.
+    struct Notices {
+        QString once;
+        QString where;
+    };
+    Notices noticesOfIndex() const;
+    void refreshFinished(const PackageIndex::Report &report, const Notices &notices, bool damaged);
 
     QString m_folder;
-    std::unique_ptr<PackageIndex> m_index;
-    QThread *m_worker = nullptr;
+    std::unique_ptr<PackageIndex> m_index; // used on m_thread only, once it runs
+    QThread *m_thread = nullptr;
+    QObject *m_onThread = nullptr; // lives on m_thread: what runs there is posted to it
     std::atomic_bool m_cancel{false};
-    PackageIndex::Report m_running; // written by the thread, read once it has ended
+    std::atomic_int m_lastSearch{0};
+    bool m_refreshing = false;
     PackageIndex::Report m_report; // of the last refresh
     int m_done = 0;
     int m_total = 0;
     int m_rebuilds = 0;
     bool m_ready = false;
     QString m_error;
+    Notices m_notices;
 };

@@ -40,9 +40,9 @@ private:
     // A row id is the file's id above pageBits and the page below (as the
     // index numbers them); the lengths lie in rows of each file's pages,
     // looked up without hashing (a search looks up every page found).
-    static constexpr int pageBits = 16;
+    static constexpr int pageBits = 24;
     static constexpr qint64 pageMask = (qint64(1) << pageBits) - 1;
-    static constexpr qint64 maxFiles = qint64(1) << 22;
+    static constexpr qint64 maxFiles = qint64(1) << 22; // ids beyond are asked of FTS5
     struct File {
         qint64 first = 0; // in m_lengths
         int firstPage = 0;

@@ -36,6 +36,10 @@ void SearchAnswer::answer(const QUrl &address, Reply reply)
     // Each search brings the index up to date first; that takes a moment
     // unless files changed, and the first time longer, with progress shown.
     packageSearch()->refresh();
+    // The one view's page has been replaced by this one: what it waited for
+    // is not looked for any more.
+    for (const Waiting &earlier : std::exchange(m_waiting, {}))
+        earlier.reply({});
     const int id = ++m_lastId;
     m_waiting.append({id, address, std::move(reply)});
     QTimer::singleShot(refreshWait, this, [this, id] {
@@ -48,23 +52,38 @@ void SearchAnswer::answer(const QUrl &address, Reply reply)
     });
 }
 
+// The search runs on the index's thread; a later one replaces it, and the
+// page that asked is then answered with nothing (the view has left it).
 void SearchAnswer::replyWithResults(const Waiting &waiting)
 {
-    SearchPage::Outcome outcome;
-    outcome.terms = SearchPage::termsOf(waiting.address);
-    outcome.results = m_search->search(outcome.terms);
-    if (m_search->isRefreshing()) { // the index was damaged and is being made anew
-        replyWithProgress(waiting);
-        return;
-    }
-    outcome.damagedFiles = m_search->damagedFiles();
-    outcome.slowFiles = m_search->slowFiles();
-    outcome.notice = m_search->notice();
-    m_search->noticeShown();
-    if (!m_search->error().isEmpty())
-        outcome.notice += (outcome.notice.isEmpty() ? QString() : QStringLiteral(" "))
-                          + tr("The search index could not be brought up to date: %1.").arg(m_search->error());
-    waiting.reply(SearchPage::resultsPage(outcome));
+    const QString terms = SearchPage::termsOf(waiting.address);
+    const int start = SearchPage::startOf(waiting.address);
+    m_search->search(terms, start, SearchPage::resultsPerPage,
+                     [this, waiting, terms, start](const PackageSearch::Answer &answer) {
+                         if (answer.superseded) {
+                             waiting.reply({});
+                             return;
+                         }
+                         if (answer.rebuilding) { // the index was damaged and is being made anew
+                             replyWithProgress(waiting);
+                             return;
+                         }
+                         SearchPage::Outcome outcome;
+                         outcome.terms = terms;
+                         outcome.start = start;
+                         outcome.results = answer.results;
+                         outcome.damagedFiles = m_search->damagedFiles();
+                         outcome.slowFiles = m_search->slowFiles();
+                         outcome.lockedFiles = m_search->lockedFiles();
+                         outcome.cutFiles = m_search->cutFiles();
+                         outcome.notice = m_search->notice();
+                         m_search->noticeShown();
+                         if (!m_search->error().isEmpty())
+                             outcome.notice += (outcome.notice.isEmpty() ? QString() : QStringLiteral(" "))
+                                               + tr("The search index could not be brought up to date: %1.")
+                                                     .arg(m_search->error());
+                         waiting.reply(SearchPage::resultsPage(outcome));
+                     });
 }
 
 void SearchAnswer::replyWithProgress(const Waiting &waiting)

@@ -26,6 +26,20 @@ QString escaped(const QString &text)
     return text.toHtmlEscaped();
 }
 
+// A name in the page: shown safe and isolated from the text around it.
+QString name(const QString &text)
+{
+    return QStringLiteral("<bdi>%1</bdi>").arg(escaped(shownName(text)));
+}
+
+QString names(const QStringList &files)
+{
+    QStringList shown;
+    for (const QString &file : files)
+        shown << name(file);
+    return shown.join(QStringLiteral(", "));
+}
+
 // The snippet with the words found marked.
 QString marked(const QString &snippet)
 {
@@ -80,13 +94,37 @@ QByteArray pageEnd(QString html)
 
 } // namespace
 
-QUrl searchAddress(const QString &terms)
+QString shownName(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            shown += QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += QStringView(QChar::fromUcs4(c));
+    }
+    return shown;
+}
+
+QUrl searchAddress(const QString &terms, int start)
 {
     QUrl address;
     address.setScheme(QString::fromLatin1(PackagePages::scheme));
     address.setPath(searchPath);
-    address.setQuery(QStringLiteral("q=") + QString::fromLatin1(QUrl::toPercentEncoding(terms)), QUrl::StrictMode);
+    address.setQuery(QStringLiteral("q=") + QString::fromLatin1(QUrl::toPercentEncoding(terms))
+                         + (start > 0 ? QStringLiteral("&start=%1").arg(start) : QString()),
+                     QUrl::StrictMode);
     return address;
+}
+
+int startOf(const QUrl &address)
+{
+    bool number = false;
+    const int start = QUrlQuery(address).queryItemValue(QStringLiteral("start")).toInt(&number);
+    return number && start > 0 ? start : 0;
 }
 
 QUrl readAddress(const QString &file, int page, const QString &terms)
@@ -141,32 +179,52 @@ QByteArray resultsPage(const Outcome &outcome)
         html += QStringLiteral("<p>%1</p>\n")
                     .arg(escaped(tr("No page of the package answers this search: %1.").arg(query.described())));
     } else {
+        const int first = outcome.start + 1;
+        const int last = outcome.start + int(results.hits.size());
         QString summary = results.total == 1 ? tr("Found on 1 page.") : tr("Found on %1 pages.").arg(number(results.total));
-        if (results.total > results.hits.size())
-            summary += QLatin1Char(' ') + tr("The %1 best are shown.").arg(number(int(results.hits.size())));
+        if (results.hits.isEmpty())
+            summary += QLatin1Char(' ') + tr("There are no results from number %1 on.").arg(number(first));
+        else if (outcome.start > 0 || results.total > last)
+            summary += QLatin1Char(' ') + tr("Shown: %1 to %2, best first.").arg(number(first), number(last));
         html += QStringLiteral("<p>%1</p>\n").arg(escaped(summary));
         for (const PackageIndex::Hit &hit : results.hits) {
             const bool book = hit.page > 0;
             const QString link =
                 book ? readAddress(hit.file, hit.page, outcome.terms).toString(QUrl::FullyEncoded) : hit.file;
-            const QString where = book ? tr("Page %1 \u00B7 %2").arg(hit.page).arg(hit.file)
-                                       : tr("Package page \u00B7 %1").arg(hit.file);
+            const QString where = book ? escaped(tr("Page %1 \u00B7").arg(hit.page)) + QLatin1Char(' ') + name(hit.file)
+                                       : escaped(tr("Package page \u00B7")) + QLatin1Char(' ') + name(hit.file);
             html += QStringLiteral("<div class=\"hit\">\n<h3><a href=\"%1\">%2</a></h3>\n<p class=\"meta\">%3</p>\n"
                                    "<p>%4</p>\n</div>\n")
-                        .arg(escaped(link), escaped(hit.title), escaped(where), marked(hit.snippet));
+                        .arg(escaped(link), name(hit.title), where, marked(hit.snippet));
         }
+        // The rest of the results, a page at a time.
+        QStringList moves;
+        if (outcome.start > 0)
+            moves << QStringLiteral("<a rel=\"prev\" href=\"%1\">%2</a>")
+                         .arg(escaped(searchAddress(outcome.terms, std::max(0, outcome.start - resultsPerPage))
+                                          .toString(QUrl::FullyEncoded)),
+                              escaped(tr("Previous results")));
+        if (results.total > last && !results.hits.isEmpty())
+            moves << QStringLiteral("<a rel=\"next\" href=\"%1\">%2</a>")
+                         .arg(escaped(searchAddress(outcome.terms, last).toString(QUrl::FullyEncoded)),
+                              escaped(tr("Next results")));
+        if (!moves.isEmpty())
+            html += QStringLiteral("<p class=\"pages\">%1</p>\n").arg(moves.join(QStringLiteral(" \u00B7 ")));
     }
-    if (!outcome.damagedFiles.isEmpty()) {
-        html += QStringLiteral("<div class=\"note\"><b>%1</b> %2</div>\n")
-                    .arg(escaped(tr("Not searched:")),
-                         escaped(tr("%1 cannot be read (damaged or not a PDF file).")
-                                     .arg(outcome.damagedFiles.join(QStringLiteral(", ")))));
-    }
-    if (!outcome.slowFiles.isEmpty()) {
-        html += QStringLiteral("<div class=\"note\"><b>%1</b> %2</div>\n")
-                    .arg(escaped(tr("Not searched:")),
-                         escaped(tr("%1 took too long to read.").arg(outcome.slowFiles.join(QStringLiteral(", ")))));
-    }
+    const auto note = [&html](const QString &label, const QString &sentence) {
+        html += QStringLiteral("<div class=\"note\"><b>%1</b> %2</div>\n").arg(escaped(label), sentence);
+    };
+    if (!outcome.damagedFiles.isEmpty())
+        note(tr("Not searched:"), tr("%1 cannot be read (damaged or not a PDF file).").arg(names(outcome.damagedFiles)));
+    if (!outcome.lockedFiles.isEmpty())
+        note(tr("Not searched:"), (outcome.lockedFiles.size() == 1 ? tr("%1 is locked with a password.")
+                                                                     : tr("%1 are locked with a password."))
+                                      .arg(names(outcome.lockedFiles)));
+    if (!outcome.slowFiles.isEmpty())
+        note(tr("Not searched:"), tr("%1 took too long to read.").arg(names(outcome.slowFiles)));
+    if (!outcome.cutFiles.isEmpty())
+        note(tr("Searched in part:"), tr("only the first %1 pages of %2 are searched.")
+                                          .arg(number(PackageIndex::maxPages()), names(outcome.cutFiles)));
     return pageEnd(html);
 }
 

@@ -17,7 +17,11 @@ namespace SearchPage {
 // search that led there, if any).
 inline const QString searchPath = QStringLiteral("/search");
 inline const QString readPath = QStringLiteral("/read");
-QUrl searchAddress(const QString &terms);
+// Results shown on one page; the address's start= says from which.
+inline constexpr int resultsPerPage = 50;
+QUrl searchAddress(const QString &terms, int start = 0);
+// The first result a search address asks for (0 when it names none).
+int startOf(const QUrl &address);
 QUrl readAddress(const QString &file, int page, const QString &terms = {});
 // The words searched for in a search address.
 QString termsOf(const QUrl &address);
@@ -35,7 +39,15 @@ struct Outcome {
     QStringList damagedFiles;
     QStringList slowFiles; // books whose reading took too long
     QString notice; // about the index itself
+    QStringList lockedFiles; // books locked with a password
+    QStringList cutFiles; // books with more pages than are searched
+    int start = 0; // of results.hits among all found
 };
+
+// A file name or title from the package as the page shows it: control,
+// format and direction characters written as <U+202E>, so that none can
+// turn it round or hide part of it. In the page it is also isolated.
+QString shownName(const QString &name);
 QByteArray resultsPage(const Outcome &outcome);
 
 // Shown while the index is built: files read of files to read. It reloads

@@ -79,7 +79,7 @@ bool takeAnswers(Worker &worker, const std::function<bool(int, PackageFiles::Ext
     for (;;) {
         in.startTransaction();
         PackageFiles::Extracted text;
-        in >> text.readable >> text.title >> text.pages;
+        in >> text.readable >> text.title >> text.pages >> text.locked >> text.cut;
         if (!in.commitTransaction())
             return true;
         if (worker.next >= worker.books.size())
@@ -110,15 +110,18 @@ int serve()
     request >> maxPages >> books;
     if (request.status() != QDataStream::Ok)
         return 1;
+    for (const QString &book : books)
+        if (!answer(output, PackageFiles::readBook(QFileInfo(book), maxPages)))
+            return 1; // the index is gone
+    return 0;
+}
+
+bool answer(QFile &output, const PackageFiles::Extracted &text)
+{
     QDataStream answer(&output);
     answer.setVersion(streamVersion);
-    for (const QString &book : books) {
-        const PackageFiles::Extracted text = PackageFiles::readBook(QFileInfo(book), maxPages);
-        answer << text.readable << text.title << text.pages;
-        if (!output.flush())
-            return 1; // the index is gone
-    }
-    return 0;
+    answer << text.readable << text.title << text.pages << text.locked << text.cut;
+    return answer.status() == QDataStream::Ok && output.flush();
 }
 
 int Program::timeLimitFor(qint64 bytes) const

@@ -2,6 +2,7 @@
 
 #include "PackageFiles.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,9 @@ struct Program {
 // then the absolute paths) and writes each book's text to standard output
 // as it is read. Returns the exit code.
 int serve();
+// One book's answer as serve() writes it to `output` (standard output);
+// false when it cannot be written.
+bool answer(QFile &output, const PackageFiles::Extracted &text);
 
 // Reads `books` (absolute paths) with `program`'s workers. `done` receives
 // each book's index in `books` and its text, in the order of `books`, and

@@ -3,9 +3,12 @@
 // that cannot be written, refreshing after files change, the background
 // refresh, and two processes sharing one index.
 
+#include "IndexTokenizer.h"
+#include "PackageFiles.h"
 #include "PackageIndex.h"
 #include "PackageSearch.h"
 #include "SearchFixture.h"
+#include "SearchAnswer.h"
 #include "SearchPage.h"
 #include "SearchQuery.h"
 
@@ -21,14 +24,57 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <csignal>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 
 using namespace SearchFixture;
+
+namespace {
+
+// A PDF of `pages` blank pages, but for "pagewordN" on each page N in
+// `marked`: written directly, as a long book is made in a moment this way.
+QByteArray blankBookWithWords(int pages, const QList<int> &marked)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", QByteArray(),
+                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    QByteArray kids;
+    for (int page = 1; page <= pages; ++page) {
+        if (marked.contains(page)) {
+            const QByteArray text = "BT /F1 12 Tf 20 50 Td (pageword" + QByteArray::number(page) + ") Tj ET";
+            objects << "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream";
+            objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << /Font << /F1 3 0 R >> >>"
+                       " /Contents " + QByteArray::number(objects.size()) + " 0 R >>";
+        } else {
+            objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>";
+        }
+        kids += QByteArray::number(objects.size()) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>";
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype table = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : std::as_const(offsets))
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(table) + "\n%%EOF\n";
+    return pdf;
+}
+
+} // namespace
 
 class tst_PackageIndex : public QObject
 {
@@ -63,7 +109,7 @@ private slots:
         QCOMPARE(notes.hits.first().title, QStringLiteral("Notes Page"));
         QCOMPARE(index.search(QStringLiteral("color red")).total, 0);
         // The results page shows the title, the page and the marked words.
-        const QString page = QString::fromUtf8(SearchPage::resultsPage({QStringLiteral("zeppelin"), zeppelin, {}, {}, {}}));
+        const QString page = QString::fromUtf8(SearchPage::resultsPage({QStringLiteral("zeppelin"), zeppelin, {}, {}, {}, {}, {}, 0}));
         QVERIFY(page.contains(QStringLiteral("Ships of the Air")));
         QVERIFY(page.contains(QStringLiteral("Page 3")));
         QVERIFY(page.contains(QStringLiteral("<mark>")));
@@ -95,6 +141,7 @@ private slots:
         QCOMPARE(sqlite3_open_v2(QFile::encodeName(package.index()).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
                  SQLITE_OK);
         const auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+        QVERIFY(IndexTokenizer::install(db));
         // bm25's order, ties by page: what the search must give.
         const auto bm25Order = [&](const QString &text) {
             sqlite3_stmt *ranked = nullptr;
@@ -108,7 +155,7 @@ private slots:
             std::sort(pages.begin(), pages.end());
             QList<int> order;
             for (const auto &page : std::as_const(pages))
-                order << int(page.second & 0xffff);
+                order << int(page.second & PackageIndex::maxPages());
             return order;
         };
         const auto searchOrder = [](PackageIndex &in, const QString &text) {
@@ -252,7 +299,7 @@ private slots:
         QCOMPARE(index.fileCount(), files); // nothing written
         QVERIFY(SearchQuery::words(text).size() <= SearchQuery::maxWords);
         // The results page shows the text as text.
-        const QString page = QString::fromUtf8(SearchPage::resultsPage({text, results, {}, {}, {}}));
+        const QString page = QString::fromUtf8(SearchPage::resultsPage({text, results, {}, {}, {}, {}, {}, 0}));
         QVERIFY(!page.contains(QStringLiteral("<script>")));
     }
 
@@ -269,8 +316,9 @@ private slots:
         QCOMPARE(index.search(QStringLiteral("harbour")).total, 3);
         // Named on the results page; not read again while unchanged.
         const QString page = QString::fromUtf8(SearchPage::resultsPage(
-            {QStringLiteral("harbour"), index.search(QStringLiteral("harbour")), report.damaged, {}, {}}));
-        QVERIFY(page.contains(QStringLiteral("ebooks/broken.pdf, ebooks/empty.pdf, ebooks/text.pdf")));
+            {QStringLiteral("harbour"), index.search(QStringLiteral("harbour")), report.damaged, {}, {}, {}, {}, 0}));
+        QVERIFY(page.contains(QStringLiteral("<bdi>ebooks/broken.pdf</bdi>, <bdi>ebooks/empty.pdf</bdi>, "
+                                            "<bdi>ebooks/text.pdf</bdi> cannot be read")));
         const PackageIndex::Report again = index.refresh(package.folder.path());
         QCOMPARE(again.read, 0);
         QCOMPARE(again.damaged, report.damaged);
@@ -318,7 +366,7 @@ private slots:
         QCOMPARE(places(results), QStringList({"ebooks/air.pdf:1", "ebooks/air.pdf:3"}));
         if (damage != QLatin1String("layout")) {
             QVERIFY2(search.notice().contains(QStringLiteral("damaged")), qPrintable(search.notice()));
-            QVERIFY(QString::fromUtf8(SearchPage::resultsPage({QStringLiteral("zeppelin"), results, {}, {}, search.notice()}))
+            QVERIFY(QString::fromUtf8(SearchPage::resultsPage({QStringLiteral("zeppelin"), results, {}, {}, search.notice(), {}, {}, 0}))
                         .contains(search.notice().toHtmlEscaped()));
             // Said once: later searches of the session do not repeat it.
             search.noticeShown();
@@ -486,6 +534,375 @@ private slots:
         const QString page = QString::fromUtf8(SearchPage::progressPage(QStringLiteral("harbour"), 3, 15, {}));
         QVERIFY(page.contains(QStringLiteral("3 of 15 files")));
         QVERIFY(page.contains(QStringLiteral("http-equiv=\"refresh\"")));
+    }
+
+    // An index of the last release's layouts (no mark of ours) is made
+    // anew in place, on disk: no "table is locked", no note that is no
+    // error, and the next session reads nothing again.
+    void earlierLayoutIsMadeAnewOnDisk_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("layout 1") << 1;
+        QTest::newRow("layout 2") << 2;
+    }
+    void earlierLayoutIsMadeAnewOnDisk()
+    {
+        QFETCH(int, version);
+        Package package;
+        QVERIFY(QDir().mkpath(QFileInfo(package.index()).absolutePath()));
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(package.index()).constData(), &db), SQLITE_OK);
+            const auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+            const QByteArray layout =
+                "PRAGMA journal_mode=WAL;"
+                "CREATE TABLE files(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, size INTEGER NOT NULL,"
+                " time INTEGER NOT NULL, " + QByteArray(version == 2 ? "changed INTEGER NOT NULL, " : "")
+                + "title TEXT NOT NULL, damaged INTEGER NOT NULL DEFAULT 0);"
+                  "CREATE VIRTUAL TABLE pages USING fts5(body, tokenize = 'porter unicode61 remove_diacritics 2');"
+                  "INSERT INTO pages(rowid, body) VALUES (65537, 'an old zeppelin page');"
+                  "PRAGMA user_version = " + QByteArray::number(version) + ";";
+            QCOMPARE(sqlite3_exec(db, layout.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        {
+            PackageIndex index(package.index());
+            QVERIFY2(!index.inMemory(), qPrintable(index.notice()));
+            QCOMPARE(index.notice(), QString());
+            const PackageIndex::Report report = index.refresh(package.folder.path());
+            QCOMPARE(report.error, QString());
+            QCOMPARE(report.read, 3);
+            QCOMPARE(places(index.search(QStringLiteral("zeppelin"))), QStringList({"ebooks/air.pdf:1", "ebooks/air.pdf:3"}));
+        }
+        PackageIndex again(package.index());
+        QVERIFY(!again.inMemory());
+        QCOMPARE(again.notice(), QString());
+        QCOMPARE(again.refresh(package.folder.path()).read, 0);
+        QCOMPARE(again.search(QStringLiteral("zeppelin")).total, 2);
+    }
+
+    // What is in the index's place but is not one of our indexes is never
+    // changed: not switched to a log, no table dropped or added. A new
+    // index takes its name (a link goes, what it leads to stays).
+    void foreignFileIsReplacedNeverChanged_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("tables");
+        const QByteArray ours = "CREATE TABLE files(id INTEGER PRIMARY KEY, path TEXT);"
+                                "CREATE TABLE pages(id INTEGER PRIMARY KEY, body TEXT);"
+                                "INSERT INTO pages VALUES (1, 'ledger');";
+        const QByteArray accounts = "CREATE TABLE accounts(id INTEGER PRIMARY KEY, name TEXT);"
+                                    "INSERT INTO accounts VALUES (1, 'ledger');";
+        QTest::newRow("a link to another program's database") << "symlink" << accounts;
+        QTest::newRow("a link to a database with tables named as ours") << "symlink" << ours;
+        QTest::newRow("a hard link to another program's database") << "hardlink" << accounts;
+        QTest::newRow("tables named as ours, another application id")
+            << "hardlink" << QByteArray("PRAGMA application_id = 4242;" + ours);
+        QTest::newRow("tables named as ours and more") << "hardlink" << QByteArray(ours + accounts);
+    }
+    void foreignFileIsReplacedNeverChanged()
+    {
+        QFETCH(QString, how);
+        QFETCH(QByteArray, tables);
+        Package package;
+        QTemporaryDir elsewhere;
+        const QString theirs = elsewhere.filePath(QStringLiteral("theirs.db"));
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(theirs).constData(), &db), SQLITE_OK);
+            const QByteArray sql = tables + "PRAGMA user_version = 1;";
+            QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const auto contents = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = contents(theirs);
+        const QDateTime time = QFileInfo(theirs).lastModified();
+        QVERIFY(!before.isEmpty());
+        QVERIFY(QDir().mkpath(QFileInfo(package.index()).absolutePath()));
+        if (how == QLatin1String("symlink"))
+            QVERIFY(QFile::link(theirs, package.index()));
+        else
+            QCOMPARE(::link(QFile::encodeName(theirs).constData(), QFile::encodeName(package.index()).constData()), 0);
+        {
+            PackageIndex index(package.index());
+            QVERIFY2(!index.inMemory(), qPrintable(index.notice()));
+            QVERIFY2(index.notice().contains(QStringLiteral("was not a search index")), qPrintable(index.notice()));
+            QCOMPARE(index.refresh(package.folder.path()).read, 3);
+            QCOMPARE(index.search(QStringLiteral("zeppelin")).total, 2);
+        }
+        QCOMPARE(contents(theirs), before);
+        QCOMPARE(QFileInfo(theirs).lastModified(), time);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"theirs.db"}); // no log beside it
+        QVERIFY(!QFileInfo(package.index()).isSymLink());
+        // The new file carries our mark, and the next session keeps it.
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(package.index()).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        sqlite3_stmt *id = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &id, nullptr);
+        QCOMPARE(sqlite3_step(id), SQLITE_ROW);
+        QVERIFY(sqlite3_column_int64(id, 0) != 0 && sqlite3_column_int64(id, 0) != 4242);
+        sqlite3_finalize(id);
+        sqlite3_close(db);
+        PackageIndex again(package.index());
+        QCOMPARE(again.notice(), QString());
+        QCOMPARE(again.refresh(package.folder.path()).read, 0);
+    }
+
+    // A disk that takes no more (here a file size limit, which fails the
+    // writes as a full disk does) leaves no part of an index to answer
+    // from: the whole package is read into memory, and the note says so.
+    void fullDiskKeepsTheIndexInMemory()
+    {
+        Package package;
+        QStringList pages;
+        for (int i = 0; i < 60; ++i)
+            pages << QStringLiteral("Page %1 of the long log: kestrel, harrier, merlin, hobby and buzzard %1.").arg(i)
+                         .repeated(6);
+        writeBook(package.book(QStringLiteral("long.pdf")), QStringLiteral("Long"), pages);
+        PackageIndex index(package.index());
+        QVERIFY(!index.inMemory());
+        struct rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previous);
+        });
+        struct rlimit small = saved;
+        small.rlim_cur = 48 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const PackageIndex::Report report = index.refresh(package.folder.path());
+        setrlimit(RLIMIT_FSIZE, &saved);
+        QCOMPARE(report.error, QString());
+        QVERIFY(index.inMemory());
+        QVERIFY2(index.notice().contains(QStringLiteral("kept in memory")), qPrintable(index.notice()));
+        QCOMPARE(places(index.search(QStringLiteral("zeppelin"))), QStringList({"ebooks/air.pdf:1", "ebooks/air.pdf:3"}));
+        QCOMPARE(index.search(QStringLiteral("harbour")).total, 3);
+        QCOMPARE(index.search(QStringLiteral("buzzard")).total, 60);
+        QCOMPARE(index.search(QStringLiteral("\"buzzard 59\"")).total, 1);
+    }
+
+    // Words as they are written in other scripts and across lines: a word
+    // hyphenated at a line's end, Chinese and Japanese words inside a
+    // sentence, Greek typed without its accents. Each is found, and the
+    // snippet marks the word as the page writes it.
+    void wordsOfEveryScriptAreFound_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("hyphenated at a line's end") << "professionalism" << QStringList{"ebooks/lines.pdf:1"}
+                                                    << "Professionalism";
+        QTest::newRow("the line's other words") << "\"clients notice\"" << QStringList{"ebooks/lines.pdf:1"}
+                                                << "clients notice";
+        QTest::newRow("Chinese word in a sentence") << QString::fromUtf8("电子书") << QStringList{"d00002.dat:0"}
+                                                    << QString::fromUtf8("电子书");
+        QTest::newRow("Chinese characters not side by side") << QString::fromUtf8("电书") << QStringList() << QString();
+        QTest::newRow("Japanese word in a sentence") << QString::fromUtf8("図書館") << QStringList{"d00002.dat:0"}
+                                                     << QString::fromUtf8("図書館");
+        QTest::newRow("Japanese prefix") << QString::fromUtf8("図書*") << QStringList{"d00002.dat:0"}
+                                         << QString::fromUtf8("図書");
+        QTest::newRow("Greek without accents") << QString::fromUtf8("βιβλιο") << QStringList{"d00002.dat:0"}
+                                               << QString::fromUtf8("βιβλίο");
+        QTest::newRow("Greek in capitals") << QString::fromUtf8("ΘΑΛΑΣΣΑΣ") << QStringList{"d00002.dat:0"}
+                                           << QString::fromUtf8("θάλασσας");
+        QTest::newRow("Latin with accents") << "cafe" << QStringList{"d00002.dat:0"} << QString::fromUtf8("café");
+    }
+    void wordsOfEveryScriptAreFound()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, marked);
+        static Package package;
+        static bool written = false;
+        if (!written) {
+            written = true;
+            writeBook(package.book(QStringLiteral("lines.pdf")), QStringLiteral("Lines"),
+                      {QStringLiteral("What clients notice first is Pro-\nfessionalism in every letter.")});
+            writeFile(package.folder.filePath(QStringLiteral("d00002.dat")),
+                      QString::fromUtf8("<html><head><title>Scripts</title></head><body>"
+                                        "<p>我们出版电子书和纸书。</p><p>市立図書館で本を借りました。</p>"
+                                        "<p>Το βιβλίο της θάλασσας.</p><p>Un café au lait.</p></body></html>")
+                          .toUtf8());
+        }
+        PackageIndex index(package.index());
+        QCOMPARE(index.refresh(package.folder.path()).error, QString());
+        const PackageIndex::Results results = index.search(text);
+        QCOMPARE(results.error, QString());
+        QCOMPARE(places(results), expected);
+        if (!marked.isEmpty()) {
+            const QString snippet = results.hits.first().snippet;
+            QVERIFY2(snippet.contains(QChar(PackageIndex::markStart) + marked + QChar(PackageIndex::markEnd)),
+                     qPrintable(snippet));
+        }
+    }
+
+    // pdftotext's answer read into a book: the title unescaped, one page
+    // for each form feed (empty ones kept, so the numbers stay), pages past
+    // the limit cut and the book marked so, an answer without its parts
+    // unreadable.
+    void bookFromPdftotextAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<bool>("cut");
+        const QByteArray head = "<html>\n<head>\n<title>Tea &amp; &lt;Toast&gt; &quot;1&quot;</title>\n</head>\n<body>\n<pre>\n";
+        QTest::newRow("pages") << head + "One\f\fThree\n\f</pre>\n</body>\n</html>\n" << true
+                               << "Tea & <Toast> \"1\"" << QStringList{"One", "", "Three\n"} << false;
+        QTest::newRow("more pages than kept") << head + "1\f2\f3\f4\f5\f6\f</pre>\n" << true << "Tea & <Toast> \"1\""
+                                              << QStringList{"1", "2", "3", "4"} << true;
+        QTest::newRow("a page that shows </pre>") << head + "a </pre> b\f</pre>\n" << true << "Tea & <Toast> \"1\""
+                                                  << QStringList{"a </pre> b"} << false;
+        QTest::newRow("no title") << QByteArray("<html><head>\n</head>\n<body>\n<pre>\nx\f</pre>") << true << "fallback"
+                                  << QStringList{"x"} << false;
+        QTest::newRow("control characters") << head + "a\x01\x02\x03z\r\nq\f</pre>" << true << "Tea & <Toast> \"1\""
+                                            << QStringList{"a   z\nq"} << false;
+        QTest::newRow("no page") << head + "</pre>" << false << QString() << QStringList() << false;
+        QTest::newRow("cut short") << head + "One\fTw" << false << QString() << QStringList() << false;
+        QTest::newRow("nothing") << QByteArray() << false << QString() << QStringList() << false;
+    }
+    void bookFromPdftotextAnswer()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, readable);
+        QFETCH(QString, title);
+        QFETCH(QStringList, pages);
+        QFETCH(bool, cut);
+        const PackageFiles::Extracted book = PackageFiles::bookFromText(answer, QStringLiteral("fallback"), 4);
+        QCOMPARE(book.readable, readable);
+        if (!readable)
+            return;
+        QCOMPARE(book.title, title);
+        QCOMPARE(book.pages, pages);
+        QCOMPARE(book.cut, cut);
+        const QString page = QString::fromUtf8(SearchPage::resultsPage(
+            {QStringLiteral("x"), {}, {}, {}, {}, {}, cut ? QStringList{"ebooks/long.pdf"} : QStringList(), 0}));
+        QCOMPARE(page.contains(QStringLiteral("<bdi>ebooks/long.pdf</bdi> are searched")), cut);
+    }
+
+    // A book of more pages than 16 bits count: every page is in the index.
+    void longBookIsIndexedWhole()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("ebooks")));
+        const QList<int> marked{1, 65535, 65536, 65537, 70000};
+        writeFile(folder.filePath(QStringLiteral("ebooks/long.pdf")), blankBookWithWords(70000, marked));
+        PackageIndex index(folder.filePath(QStringLiteral("index.sqlite")));
+        const PackageIndex::Report report = index.refresh(folder.path());
+        QCOMPARE(report.error, QString());
+        QCOMPARE(report.damaged, QStringList());
+        QCOMPARE(report.cut, QStringList());
+        for (const int page : marked) {
+            const PackageIndex::Results found = index.search(QStringLiteral("pageword%1").arg(page));
+            QCOMPARE(places(found), QStringList{QStringLiteral("ebooks/long.pdf:%1").arg(page)});
+        }
+    }
+
+    // More results than one page shows: each page of results goes on from
+    // where the one before stopped, and links to the next and previous.
+    void resultsComeAPageAtATime()
+    {
+        Package package;
+        writeBook(package.book(QStringLiteral("many.pdf")), QStringLiteral("Many"),
+                  QStringList(120, QStringLiteral("Another lantern on the quay.")));
+        PackageIndex index(package.index());
+        QCOMPARE(index.refresh(package.folder.path()).error, QString());
+        QHash<int, bool> seen;
+        for (const int start : {0, 50, 100}) {
+            const PackageIndex::Results results = index.search(QStringLiteral("lantern"), SearchPage::resultsPerPage, start);
+            QCOMPARE(results.total, 120);
+            QCOMPARE(results.hits.size(), start < 100 ? 50 : 20);
+            for (const PackageIndex::Hit &hit : results.hits)
+                QVERIFY2(!std::exchange(seen[hit.page], true), qPrintable(QString::number(hit.page)));
+            SearchPage::Outcome outcome{QStringLiteral("lantern"), results, {}, {}, {}, {}, {}, start};
+            const QString page = QString::fromUtf8(SearchPage::resultsPage(outcome));
+            const QString next = SearchPage::searchAddress(QStringLiteral("lantern"), start + 50).toString(QUrl::FullyEncoded);
+            const QString previous =
+                SearchPage::searchAddress(QStringLiteral("lantern"), start - 50).toString(QUrl::FullyEncoded);
+            QCOMPARE(page.contains(QStringLiteral("rel=\"next\" href=\"%1\"").arg(next.toHtmlEscaped())), start < 100);
+            QCOMPARE(page.contains(QStringLiteral("rel=\"prev\" href=\"%1\"").arg(previous.toHtmlEscaped())), start > 0);
+            QVERIFY2(page.contains(QStringLiteral("Shown: %1 to %2").arg(start + 1).arg(start + results.hits.size())),
+                     qPrintable(page));
+            QCOMPARE(SearchPage::startOf(QUrl(next)), start + 50);
+            QCOMPARE(SearchPage::termsOf(QUrl(next)), QStringLiteral("lantern"));
+        }
+        QCOMPARE(seen.size(), 120);
+    }
+
+    // Names from the package are shown as the book list shows them: a
+    // right-to-left override in a file name or title is written out, not
+    // obeyed, and the name is isolated from the text around it.
+    void namesInResultsCannotDisguise()
+    {
+        Package package;
+        const QString name = QStringLiteral("invoice\u202Egpj.pdf");
+        writeBook(package.book(name), QStringLiteral("Bill \u202Etxt.exe"), {QStringLiteral("An osprey invoice.")});
+        writeFile(package.book(QStringLiteral("trick\u202E.pdf")), "not a PDF");
+        PackageIndex index(package.index());
+        const PackageIndex::Report report = index.refresh(package.folder.path());
+        QCOMPARE(report.damaged, QStringList{QStringLiteral("ebooks/trick\u202E.pdf")});
+        const PackageIndex::Results results = index.search(QStringLiteral("osprey"));
+        QCOMPARE(places(results), QStringList{QStringLiteral("ebooks/") + name + QStringLiteral(":1")});
+        const QString page = QString::fromUtf8(
+            SearchPage::resultsPage({QStringLiteral("osprey"), results, report.damaged, {}, {}, {}, {}, 0}));
+        QVERIFY2(!page.contains(QChar(0x202E)), qPrintable(page));
+        QVERIFY2(page.contains(QStringLiteral("<bdi>ebooks/invoice&lt;U+202E&gt;gpj.pdf</bdi>")), qPrintable(page));
+        QVERIFY2(page.contains(QStringLiteral("<bdi>Bill &lt;U+202E&gt;txt.exe</bdi>")), qPrintable(page));
+        QVERIFY2(page.contains(QStringLiteral("<bdi>ebooks/trick&lt;U+202E&gt;.pdf</bdi> cannot be read")), qPrintable(page));
+        // The link still leads to the book as it is named.
+        QVERIFY(page.contains(SearchPage::readAddress(QStringLiteral("ebooks/") + name, 1, QStringLiteral("osprey"))
+                                  .toString(QUrl::FullyEncoded)
+                                  .toHtmlEscaped()));
+    }
+
+    // Searches run on the index's thread and are answered later through
+    // the caller's event loop; one asked for before the one before it ran
+    // replaces it, which is answered as superseded, without results.
+    void laterSearchReplacesEarlier()
+    {
+        Package package;
+        PackageSearch search(package.folder.path(), package.index());
+        search.refresh(); // the searches wait behind it
+        QList<PackageSearch::Answer> first;
+        QList<PackageSearch::Answer> second;
+        QList<QThread *> threads;
+        search.search(QStringLiteral("zeppelin"), 0, 50, [&](const PackageSearch::Answer &answer) {
+            first << answer;
+            threads << QThread::currentThread();
+        });
+        search.search(QStringLiteral("harbour"), 0, 50, [&](const PackageSearch::Answer &answer) {
+            second << answer;
+            threads << QThread::currentThread();
+        });
+        QVERIFY(first.isEmpty() && second.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(second.size(), 1, 60000);
+        QCOMPARE(first.size(), 1);
+        QVERIFY(first.first().superseded);
+        QCOMPARE(first.first().results.hits.size(), 0);
+        QVERIFY(!second.first().superseded);
+        QCOMPARE(places(second.first().results),
+                 QStringList({"ebooks/air.pdf:1", "ebooks/air.pdf:2", "ebooks/sea.pdf:1"}));
+        QCOMPARE(threads, QList<QThread *>({QThread::currentThread(), QThread::currentThread()}));
+        // The page that waited for the first is answered with nothing: the
+        // view has left it for the second.
+        SearchAnswer answer(package.folder.path(), {});
+        QList<QByteArray> replies(2);
+        QList<bool> replied(2, false);
+        for (int i = 0; i < 2; ++i)
+            answer.answer(SearchPage::searchAddress(i == 0 ? QStringLiteral("zeppelin") : QStringLiteral("harbour")),
+                          [&replies, &replied, i](const QByteArray &html) {
+                              replies[i] = html;
+                              replied[i] = true;
+                          });
+        QVERIFY(replied.at(0));
+        QCOMPARE(replies.at(0), QByteArray());
+        QTRY_VERIFY_WITH_TIMEOUT(replied.at(1), 60000);
+        QVERIFY(replies.at(1).contains("harbour"));
     }
 
     // Two processes build and search one index at once: both succeed and

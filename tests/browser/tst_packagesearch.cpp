@@ -133,6 +133,39 @@ private slots:
         reader()->close();
     }
 
+    // More pages than one results page shows: Next results goes on with
+    // the ones not shown yet, to the last, and Previous results comes back.
+    void resultsGoOnPageByPage()
+    {
+        const QString word = QStringLiteral("the");
+        w->WebBrowser1->Navigate(SearchPage::searchAddress(word).toString(QUrl::FullyEncoded));
+        QTRY_COMPARE_WITH_TIMEOUT(view()->title(), QStringLiteral("Search: ") + word, 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(QStringLiteral("Found on")), 120000);
+        static const QRegularExpression found(QStringLiteral("Found on (\\d+) pages"));
+        const int total = found.match(pageText()).captured(1).toInt();
+        QVERIFY2(total > SearchPage::resultsPerPage, qPrintable(pageText()));
+        const auto links = [this] {
+            return evaluate(QStringLiteral("Array.from(document.querySelectorAll('.hit a'), a => a.href).join('\\n')"))
+                .toString()
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        };
+        const QStringList first = links();
+        QCOMPARE(first.size(), SearchPage::resultsPerPage);
+        QVERIFY2(pageText().contains(QStringLiteral("Shown: 1 to 50, best first.")), qPrintable(pageText()));
+        QVERIFY(runScript(QStringLiteral("document.querySelector('a[rel=\"next\"]').click()")));
+        QTRY_COMPARE_WITH_TIMEOUT(view()->url(), SearchPage::searchAddress(word, SearchPage::resultsPerPage), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageText().contains(QStringLiteral("Shown: 51 to")), 20000);
+        const QStringList second = links();
+        QCOMPARE(second.size(), std::min(total - SearchPage::resultsPerPage, SearchPage::resultsPerPage));
+        for (const QString &link : second)
+            QVERIFY2(!first.contains(link), qPrintable(link));
+        QCOMPARE(evaluate(QStringLiteral("document.querySelector('a[rel=\"next\"]') !== null")).toBool(),
+                 total > 2 * SearchPage::resultsPerPage);
+        QVERIFY(runScript(QStringLiteral("document.querySelector('a[rel=\"prev\"]').click()")));
+        QTRY_COMPARE_WITH_TIMEOUT(view()->url(), SearchPage::searchAddress(word), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(links(), first, 20000);
+    }
+
     // Text the user typed, however long and unbroken, stays within the
     // results page's width: no sideways scrolling.
     void longTextStaysInThePage()

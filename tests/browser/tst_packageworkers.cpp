@@ -2,6 +2,7 @@
 // crash or hang cost only their books, closing ends them at once, and every
 // shipped page's indexed words are the words the page shows.
 
+#include "IndexTokenizer.h"
 #include "PackageIndex.h"
 #include "PackageSearch.h"
 #include "ProgramFolder.h"
@@ -144,13 +145,84 @@ private slots:
         if (!changed.contains(QStringLiteral("ebooks/sea.pdf")))
             QCOMPARE(places(index.search(QStringLiteral("anchors"))), QStringList{"ebooks/sea.pdf:2"});
         const QString page = QString::fromUtf8(SearchPage::resultsPage(
-            {QStringLiteral("lighthouse"), index.search(QStringLiteral("lighthouse")), report.damaged, report.tooSlow, {}}));
+            {QStringLiteral("lighthouse"), index.search(QStringLiteral("lighthouse")), report.damaged, report.tooSlow, {}, {}, {}, 0}));
         if (!tooSlow.isEmpty())
-            QVERIFY2(page.contains(tooSlow.join(QStringLiteral(", ")) + QStringLiteral(" took too long to read.")),
+            QVERIFY2(page.contains(QStringLiteral("<bdi>") + tooSlow.join(QStringLiteral("</bdi>, <bdi>"))
+                                   + QStringLiteral("</bdi> took too long to read.")),
                      qPrintable(page));
         const PackageIndex::Report again = index.refresh(package.folder.path());
         QCOMPARE(again.read, 0);
         QCOMPARE(again.tooSlow, tooSlow);
+    }
+
+    // A book locked with a password is named so, not as damaged; one that
+    // only forbids copying is read, as the reader shows it.
+    void lockedBookIsNamedSo()
+    {
+        Package package;
+        const QString plain = package.folder.filePath(QStringLiteral("plain.pdf"));
+        writeBook(plain, QStringLiteral("Vault"), {QStringLiteral("The strongroom ledger.")});
+        const auto encrypt = [&](const QStringList &arguments) {
+            QProcess qpdf;
+            qpdf.start(QStringLiteral("qpdf"), arguments);
+            return qpdf.waitForFinished(60000) && qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
+        };
+        QVERIFY2(encrypt({QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("owner"),
+                          QStringLiteral("256"), QStringLiteral("--"), plain, package.book(QStringLiteral("locked.pdf"))}),
+                 "qpdf failed");
+        QVERIFY2(encrypt({QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"), QStringLiteral("256"),
+                          QStringLiteral("--extract=n"), QStringLiteral("--"), plain,
+                          package.book(QStringLiteral("nocopy.pdf"))}),
+                 "qpdf failed");
+        PackageIndex index(package.index());
+        index.setWorkers({QStringLiteral(PACKINDEX_PROGRAM), {QStringLiteral("extract")}, 2});
+        const PackageIndex::Report report = index.refresh(package.folder.path());
+        QCOMPARE(report.error, QString());
+        QCOMPARE(report.locked, QStringList{"ebooks/locked.pdf"});
+        QCOMPARE(report.damaged, QStringList());
+        QCOMPARE(places(index.search(QStringLiteral("strongroom"))), QStringList{"ebooks/nocopy.pdf:1"});
+        const QString page = QString::fromUtf8(SearchPage::resultsPage(
+            {QStringLiteral("strongroom"), index.search(QStringLiteral("strongroom")), report.damaged, {}, {},
+             report.locked, {}, 0}));
+        QVERIFY2(page.contains(QStringLiteral("<bdi>ebooks/locked.pdf</bdi> is locked with a password.")), qPrintable(page));
+        QVERIFY(!page.contains(QStringLiteral("damaged")));
+    }
+
+    // The text program that hangs over a book (a stand-in for pdftotext on
+    // the PATH) ends with the worker that ran it when the worker is ended
+    // at its time limit: nothing is left reading in the background.
+    void hangingTextProgramEndsWithItsWorker()
+    {
+        Package package;
+        const QString bin = package.folder.filePath(QStringLiteral("bin"));
+        const QString pidFile = package.folder.filePath(QStringLiteral("reader.pid"));
+        QVERIFY(QDir().mkpath(bin));
+        writeFile(bin + QStringLiteral("/pdftotext"),
+                  QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 600\n").arg(pidFile).toUtf8());
+        QVERIFY(QFile::setPermissions(bin + QStringLiteral("/pdftotext"), QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+        TextWorkers::Program worker{QStringLiteral(PACKINDEX_PROGRAM), {QStringLiteral("extract")}, 1};
+        worker.timeLimit = 1000;
+        worker.timeLimitPerMiB = 0;
+        PackageIndex index(package.index());
+        index.setWorkers(worker);
+        const PackageIndex::Report report = index.refresh(package.folder.path());
+        QCOMPARE(report.tooSlow, QStringList({"ebooks/air.pdf", "ebooks/sea.pdf"}));
+        QFile pid(pidFile);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        const QByteArray reader = pid.readAll().trimmed();
+        QVERIFY(!reader.isEmpty());
+        // Gone, or ended and waiting to be reaped by whoever adopted it.
+        const auto ended = [&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(reader)));
+            if (!stat.open(QIODevice::ReadOnly))
+                return true;
+            const QByteArray fields = stat.readAll();
+            return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), 10000);
     }
 
     // Closing the search ends a worker still reading at once, whatever its
@@ -209,10 +281,11 @@ private slots:
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open_v2(QFile::encodeName(indexPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
         const auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+        QVERIFY(IndexTokenizer::install(db));
         sqlite3_stmt *pages = nullptr;
         QCOMPARE(sqlite3_prepare_v2(db,
-                                    "SELECT f.path, p.rowid & 65535, p.body FROM pages AS p JOIN files AS f"
-                                    " ON f.id = p.rowid >> 16 ORDER BY f.path, p.rowid",
+                                    "SELECT f.path, p.rowid & 16777215, p.body FROM pages AS p JOIN files AS f"
+                                    " ON f.id = p.rowid >> 24 ORDER BY f.path, p.rowid",
                                     -1, &pages, nullptr),
                  SQLITE_OK);
         const auto finalise = qScopeGuard([&] { sqlite3_finalize(pages); });
