@@ -128,6 +128,8 @@ private slots:
     void batchRefused();
     void usage_data();
     void usage();
+    void windowsWithoutDisplaySaySo();
+    void helpNamesEveryBatchColumn();
     void licenceClaimsFound_data();
     void licenceClaimsFound();
     void shippedTextsAgreeWithLicence();
@@ -633,6 +635,9 @@ void TestCommandLine::usage_data()
 
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "--order-code-file <FILE>" << "";
     QTest::newRow("-h") << QStringList{"-h"} << 0 << "--single-url <URL>" << "";
+    // The components read from the list beside the program, the Qt version filled in.
+    QTest::newRow("--licences") << QStringList{"--licences"} << 0
+                                << "Qt Core, Qt GUI and Qt Widgets " + QString::fromLatin1(qVersion()) << "";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "Pagewright " PAGEWRIGHT_VERSION "\n" << "";
     QTest::newRow("--help-all") << QStringList{"--help-all"} << 2 << "" << "Unknown option 'help-all'";
     QTest::newRow("unknown option") << QStringList{"--colour", "red"} << 2 << "" << "Unknown option 'colour'";
@@ -661,6 +666,29 @@ void TestCommandLine::usage()
     QVERIFY2(err.isEmpty() ? result.err.isEmpty() : result.err.contains(err), qPrintable(result.err));
 }
 
+// Started without arguments and without a display, the windows cannot open:
+// it says that it needs a graphical session and that the command line does
+// not, and exits with 1 instead of aborting with Qt's advice to reinstall.
+void TestCommandLine::windowsWithoutDisplaySaySo()
+{
+    const Run result = run({});
+    QCOMPARE(result.status, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QLatin1String("need a graphical session")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QLatin1String("The command line works without one")), qPrintable(result.err));
+    QVERIFY2(!result.err.contains(QLatin1String("Reinstalling")), qPrintable(result.err));
+}
+
+// --help names each column a batch file may have, price among them (the help
+// wraps its lines: compared with blanks and line breaks folded).
+void TestCommandLine::helpNamesEveryBatchColumn()
+{
+    const Run result = run({QStringLiteral("--help")});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.simplified().contains(
+                 QLatin1String("columns name, single-url or order-code-file, email, and optionally folder and price")),
+             qPrintable(result.out));
+}
 
 // The checker of licence claims finds the claims that cost resellers their
 // licence, and passes what the licence allows.
