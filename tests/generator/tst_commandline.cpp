@@ -117,6 +117,7 @@ private slots:
     void fileSizeLimit();
     void defaultFolder();
     void siteFilesKept();
+    void siteFileMissingFromTheProgramFolder();
     void contentsLinksBack();
     void forced_data();
     void forced();
@@ -395,7 +396,8 @@ void TestCommandLine::defaultFolder()
     for (const QString &target : std::as_const(targets))
         QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + target), qPrintable(target));
     // The pictures are the site's own, not packview's.
-    QCOMPARE(readAll(folder + QLatin1String("/images/order2.jpg")), readAll(QStringLiteral(":/site/images/order2.jpg")));
+    QCOMPARE(readAll(folder + QLatin1String("/images/order2.jpg")),
+             readAll(QFileInfo(QStringLiteral(PAGEWRIGHT_BINARY)).path() + QLatin1String("/sales-site/images/order2.jpg")));
 }
 
 // Files already beside the page are never replaced, and the message says
@@ -688,6 +690,42 @@ void TestCommandLine::helpNamesEveryBatchColumn()
     QVERIFY2(result.out.simplified().contains(
                  QLatin1String("columns name, single-url or order-code-file, email, and optionally folder and price")),
              qPrintable(result.out));
+}
+
+// The site's files come from sales-site/ of the program's folder. A program
+// whose folder lacks one says which, keeps the page it wrote, leaves no part
+// of the missing file and exits with 1.
+void TestCommandLine::siteFileMissingFromTheProgramFolder()
+{
+    QTemporaryDir program;
+    const QString built = QFileInfo(QStringLiteral(PAGEWRIGHT_BINARY)).path();
+    QVERIFY(QFile::copy(QStringLiteral(PAGEWRIGHT_BINARY), program.filePath(QStringLiteral("pagewright"))));
+    for (QDirIterator it(built + QLatin1String("/sales-site"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString from = it.next();
+        const QString name = from.mid(built.size() + 1);
+        if (name == QLatin1String("sales-site/images/order2.jpg"))
+            continue;
+        QVERIFY(QDir().mkpath(QFileInfo(program.filePath(name)).path()));
+        QVERIFY(QFile::copy(from, program.filePath(name)));
+    }
+    QTemporaryDir out;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    process.setProcessEnvironment(env);
+    process.start(program.filePath(QStringLiteral("pagewright")),
+                  {QStringLiteral("--single-url"), QStringLiteral("https://pay.example/buy"), QStringLiteral("--email"),
+                   QStringLiteral("me@example.org"), QStringLiteral("--folder"), out.path()});
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(err.contains(QDir::toNativeSeparators(out.filePath(QStringLiteral("images/order2.jpg")))), qPrintable(err));
+    QVERIFY2(err.contains(QDir::toNativeSeparators(program.filePath(QStringLiteral("sales-site/images/order2.jpg")))),
+             qPrintable(err));
+    QVERIFY2(err.contains(QLatin1String("could not be read (it is missing)")), qPrintable(err));
+    QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("index.html"))));
+    QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("images/order2.jpg"))));
 }
 
 // The checker of licence claims finds the claims that cost resellers their

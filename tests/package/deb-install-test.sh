@@ -261,6 +261,24 @@ for name in packview pagewright; do
     fi
 done
 
+step "the demo site is shipped once: as files, not also inside the programs"
+site=$root$prefix/sales-site
+[ -f "$site/contents.html" ] || fail "no sales-site/contents.html in the program folder"
+perl -e '
+    sub slurp { local $/; open(my $f, "<:raw", $_[0]) or die "$_[0]: $!"; my $b = <$f>; $b }
+    my ($site, @elves) = @ARGV;
+    my @files = grep { -f && -s _ >= 512 } glob("$site/*.html $site/images/*");
+    die "the site has no files\n" unless @files;
+    for my $elf (@elves) {
+        my $body = slurp($elf);
+        for my $file (@files) {
+            die "$elf holds a copy of $file\n" if index($body, slurp($file)) >= 0;
+        }
+    }
+    print scalar(@files), " site files, none inside ", scalar(@elves), " programs and modules\n";
+' "$site" "$root$prefix/packview" "$root$prefix/pagewright" "$root$prefix"/modules/*.so \
+    || fail "the demo site is in the programs as well"
+
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 export XDG_CONFIG_HOME=$work/home/config XDG_CACHE_HOME=$work/home/cache XDG_DATA_HOME=$work/home/data
 export XDG_RUNTIME_DIR=$work/home/runtime HOME=$work/home
