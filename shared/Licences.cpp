@@ -39,22 +39,33 @@ bool readText(const QString &path, qint64 limit, QString &text, QString &reason)
 
 List parse(const QString &text)
 {
+    static const QStringList known = {QStringLiteral("Component"), QStringLiteral("Programs"),
+                                      QStringLiteral("Libraries"), QStringLiteral("Version"),
+                                      QStringLiteral("Licence"),   QStringLiteral("Texts"),
+                                      QStringLiteral("About")};
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     List list;
-    Component current;
-    bool inBlock = false;
-    QString *lastField = nullptr;
+    QHash<QString, QString> block; // field -> value, continuation lines joined
+    QString last;                   // the field a continuation line adds to
     int blockStart = 0;
     const auto finish = [&] {
-        if (!inBlock)
+        if (block.isEmpty())
             return true;
-        if (current.name.isEmpty() || current.licence.isEmpty()) {
+        Component c;
+        c.name = block.value(QStringLiteral("Component"));
+        c.programs = block.value(QStringLiteral("Programs")).split(blanks, Qt::SkipEmptyParts);
+        c.libraries = block.value(QStringLiteral("Libraries")).split(blanks, Qt::SkipEmptyParts);
+        c.version = block.value(QStringLiteral("Version"));
+        c.licence = block.value(QStringLiteral("Licence"));
+        c.texts = block.value(QStringLiteral("Texts")).split(blanks, Qt::SkipEmptyParts);
+        c.about = block.value(QStringLiteral("About"));
+        block.clear();
+        last.clear();
+        if (c.name.isEmpty() || c.licence.isEmpty()) {
             list.error = QStringLiteral("line %1: a component without Component or Licence").arg(blockStart);
             return false;
         }
-        list.components << current;
-        current = Component();
-        inBlock = false;
-        lastField = nullptr;
+        list.components << c;
         return true;
     };
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -71,11 +82,12 @@ List parse(const QString &text)
             continue;
         }
         if (line.at(0).isSpace()) {
-            if (!lastField) {
+            if (last.isEmpty()) {
                 list.error = QStringLiteral("line %1: a continuation without a field above it").arg(number);
                 return list;
             }
-            *lastField += QLatin1Char(' ') + line.trimmed();
+            QString &value = block[last];
+            value += (value.isEmpty() ? QString() : QStringLiteral(" ")) + line.trimmed();
             continue;
         }
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
@@ -84,34 +96,18 @@ List parse(const QString &text)
             return list;
         }
         const QString field = line.left(colon).trimmed();
-        const QString value = line.mid(colon + 1).trimmed();
-        if (!inBlock) {
-            inBlock = true;
-            blockStart = number;
-        }
-        static const QRegularExpression blanks(QStringLiteral("\\s+"));
-        lastField = nullptr;
-        if (field == QLatin1String("Component")) {
-            current.name = value;
-            lastField = &current.name;
-        } else if (field == QLatin1String("Programs")) {
-            current.programs = value.split(blanks, Qt::SkipEmptyParts);
-        } else if (field == QLatin1String("Libraries")) {
-            current.libraries = value.split(blanks, Qt::SkipEmptyParts);
-        } else if (field == QLatin1String("Version")) {
-            current.version = value;
-        } else if (field == QLatin1String("Licence")) {
-            current.licence = value;
-            lastField = &current.licence;
-        } else if (field == QLatin1String("Texts")) {
-            current.texts = value.split(blanks, Qt::SkipEmptyParts);
-        } else if (field == QLatin1String("About")) {
-            current.about = value;
-            lastField = &current.about;
-        } else {
+        if (!known.contains(field)) {
             list.error = QStringLiteral("line %1: unknown field \"%2\"").arg(number).arg(field);
             return list;
         }
+        if (block.contains(field)) {
+            list.error = QStringLiteral("line %1: \"%2\" twice in one component").arg(number).arg(field);
+            return list;
+        }
+        if (block.isEmpty())
+            blockStart = number;
+        block.insert(field, line.mid(colon + 1).trimmed());
+        last = field;
     }
     finish();
     return list;

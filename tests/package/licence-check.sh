@@ -50,8 +50,10 @@ list)
     awk '/^#/ { next }
          /^[^ \t]/ { field = $1 }
          /^$/ { flush() }
-         field == "Programs:" && /^Programs:/ { programs = substr($0, 11) }
-         field == "Libraries:" && /^Libraries:/ { libraries = substr($0, 12) }
+         /^Programs:/ { programs = substr($0, 11) }
+         /^Libraries:/ { libraries = substr($0, 12) }
+         /^[ \t]/ && field == "Programs:" { programs = programs " " $0 }
+         /^[ \t]/ && field == "Libraries:" { libraries = libraries " " $0 }
          function flush() {
              if (programs != "") print programs "|" libraries
              programs = ""; libraries = ""
