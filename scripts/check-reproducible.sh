@@ -11,6 +11,8 @@ source scripts/generator.sh
 work=${1:-$(mktemp -d)}
 mkdir -p "$work"
 jobs=${JOBS:-4}
+# As scripts/build.sh: the changelog's date for the resource compiler.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l desktop/debian/changelog -S Timestamp)}
 targets=(packview pagewright pagewright-windows corvane_licences debian_files pagewright_site)
 for copy in one two; do
     rm -rf "$work/$copy"
