@@ -14,10 +14,12 @@ jobs=${JOBS:-4}
 # As scripts/build.sh: the changelog's date for the resource compiler.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l desktop/debian/changelog -S Timestamp)}
 targets=(packview pagewright pagewright-windows corvane_licences debian_files pagewright_site)
+commit=$(git rev-parse HEAD)
 for copy in one two; do
     rm -rf "$work/$copy"
     mkdir -p "$work/$copy/source"
-    git archive HEAD | tar -x -C "$work/$copy/source"
+    # Extracted only now, after the first build: its files' times differ.
+    git archive "$commit" | tar -x -C "$work/$copy/source"
     # Folders of different depth: no path may reach the package.
     build=$work/$copy/build-$copy${copy/two/-elsewhere}
     # Configured as scripts/package.sh does (tests included: they decide which
