@@ -15,8 +15,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "eBook package browser and sales-page gene
 file(READ ${CMAKE_SOURCE_DIR}/desktop/debian/description CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${CORVANE_VENDOR_SITE}/)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-# Outside links and opening an eBook go through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+# Outside links and opening an eBook go through xdg-open; the update check
+# is https, which needs the system's trust store.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates")
 # The icons go into the hicolor theme, which that package sets up.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS hicolor-icon-theme)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -40,5 +41,18 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_CORVANE_STRIP ${CMAKE_STRIP})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageStrip.cmake)
+
+# Keeps /opt through the upgrade from a release that owned it.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/desktop/debian/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The finished .deb is made again by dpkg-deb: the true Installed-Size, one
+# file time (the changelog's date, as dpkg-buildpackage takes it, unless
+# SOURCE_DATE_EPOCH is set), xz data (cmake/PackageFinish.cmake).
+find_program(CORVANE_DPKG_PARSECHANGELOG dpkg-parsechangelog REQUIRED)
+execute_process(COMMAND ${CORVANE_DPKG_PARSECHANGELOG} -l ${CMAKE_SOURCE_DIR}/desktop/debian/changelog -S Timestamp
+  OUTPUT_VARIABLE CPACK_CORVANE_SOURCE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageFinish.cmake)
 
 include(CPack)

@@ -1,5 +1,9 @@
 #include "CommandLine.h"
 
+#include "ComponentVersions.h"
+#include "Licences.h"
+#include "ProgramFolder.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -11,8 +15,11 @@ namespace {
 
 struct Parser {
     QCommandLineParser parser;
-    QCommandLineOption help{QStringLiteral("help"), QStringLiteral("Displays this help.")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays this help.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Displays version information.")};
+    QCommandLineOption licences{QStringLiteral("licences"),
+                                QStringLiteral("Lists the third-party components packview uses, with their "
+                                               "versions, licences and where the licence texts are.")};
 
     Parser()
     {
@@ -22,6 +29,7 @@ struct Parser {
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOption(help);
         parser.addOption(version);
+        parser.addOption(licences);
     }
 };
 
@@ -40,6 +48,8 @@ Result parse(const QStringList &arguments)
         return {Outcome::Help, {}};
     if (p.parser.isSet(p.version))
         return {Outcome::Version, {}};
+    if (p.parser.isSet(p.licences))
+        return {Outcome::Licences, {}};
     return {};
 }
 
@@ -55,6 +65,18 @@ int report(const QStringList &arguments, const Result &result)
         std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
                     qPrintable(QCoreApplication::applicationVersion()));
         return 0;
+    case Outcome::Licences: {
+        const QString folder = corvane::programFolder();
+        const corvane::licences::List list = corvane::licences::load(folder);
+        if (!list.error.isEmpty()) {
+            std::fprintf(stderr, "packview: the list of components could not be read: %s\n", qPrintable(list.error));
+            return 1;
+        }
+        const auto components =
+            corvane::licences::forProgram(list.components, QStringLiteral("packview"), packviewComponentVersions());
+        std::fputs(qPrintable(corvane::licences::summary(components, folder)), stdout);
+        return 0;
+    }
     case Outcome::Refused:
         std::fprintf(stderr, "packview: %s\nTry 'packview --help'.\n", qPrintable(result.message));
         return 2;

@@ -1,10 +1,13 @@
 #include "frmAbout.h"
 
+#include "ComponentVersions.h"
+
 #include "InfoTexts.h"
 #include "LinkLook.h"
 #include "OpenLink.h"
 #include "ProductAddresses.h"
 #include "SharpPicture.h"
+#include "frmLicences.h"
 #include "frmSystemInfo.h"
 #include "frmUpdate.h"
 
@@ -30,6 +33,7 @@ frmAbout::frmAbout(QWidget *opener)
     connect(Command1, &QPushButton::clicked, this, &frmAbout::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmAbout::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &frmAbout::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &frmAbout::Command4_Click);
     connect(Label1, &ClickLabel::clicked, this, &frmAbout::Label1_Click);
     connect(Label8, &ClickLabel::clicked, this, &frmAbout::Label8_Click);
     connect(Label12, &ClickLabel::clicked, this, &frmAbout::Label12_Click);
@@ -54,6 +58,12 @@ void frmAbout::Command3_Click()
 {
     frmUpdate form(this);
     form.download = download;
+    form.exec();
+}
+
+void frmAbout::Command4_Click()
+{
+    frmLicences form(QStringLiteral("packview"), packviewComponentVersions(), this);
     form.exec();
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 // The about box: banner, the vendor's links, legal text, and the doors to
-// the system information and the update check.
+// the system information, the update check and the licences.
 class frmAbout : public corvane::FixedDialog, public Ui::frmAbout
 {
     Q_OBJECT
@@ -21,6 +21,7 @@ private slots:
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
+    void Command4_Click();
     void Label1_Click();
     void Label8_Click();
     void Label12_Click();

@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "Licences.h"
+#include "ProgramFolder.h"
 #include "ResaleTerms.h"
 #include "cli/Batch.h"
 #include "cli/Terminal.h"
@@ -59,8 +61,10 @@ int runCommandLine(const QStringList &arguments)
                                                   "e-mail address is not one address."));
     const QCommandLineOption batch(QStringLiteral("batch"),
                                    QStringLiteral("Write one page for each row of a CSV file whose header names the "
-                                                  "columns name, single-url or order-code-file, email (and "
-                                                  "optionally folder). One report line a row on standard output."),
+                                                  "columns name, single-url or order-code-file, email, and "
+                                                  "optionally folder and price (the row's price, as --price "
+                                                  "takes it; an empty cell takes --price or the list price). "
+                                                  "One report line a row on standard output."),
                                    QStringLiteral("FILE"));
     const QCommandLineOption price(
         QStringLiteral("price"),
@@ -70,7 +74,10 @@ int runCommandLine(const QStringList &arguments)
         QStringLiteral("AMOUNT"));
     const QCommandLineOption noClobber(QStringLiteral("no-clobber"),
                                        QStringLiteral("Keep an existing file of the page's name: write nothing."));
-    parser.addOptions({singleUrl, codeFile, email, folder, name, price, force, noClobber, batch});
+    const QCommandLineOption licences(QStringLiteral("licences"),
+                                      QStringLiteral("List the third-party components pagewright uses, with "
+                                                     "their versions, licences and where the licence texts are."));
+    parser.addOptions({singleUrl, codeFile, email, folder, name, price, force, noClobber, batch, licences});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -81,6 +88,18 @@ int runCommandLine(const QStringList &arguments)
     if (parser.isSet(version)) {
         std::printf("%s %s\n", qUtf8Printable(QCoreApplication::applicationName()),
                     qUtf8Printable(QCoreApplication::applicationVersion()));
+        return ExitOk;
+    }
+    if (parser.isSet(licences)) {
+        const QString programFolder = corvane::programFolder();
+        const corvane::licences::List list = corvane::licences::load(programFolder);
+        if (!list.error.isEmpty()) {
+            printError(QStringLiteral("pagewright: the list of components could not be read: %1").arg(list.error));
+            return ExitFailed;
+        }
+        const auto components = corvane::licences::forProgram(list.components, QStringLiteral("pagewright"),
+                                                               {{QStringLiteral("qt"), QString::fromLatin1(qVersion())}});
+        std::fputs(qUtf8Printable(corvane::licences::summary(components, programFolder)), stdout);
         return ExitOk;
     }
     if (!parser.positionalArguments().isEmpty())

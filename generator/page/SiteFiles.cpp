@@ -3,6 +3,8 @@
 #include "page/Logging.h"
 #include "page/SalesPage.h"
 
+#include "ProgramFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,12 +17,13 @@ namespace pagewright {
 
 namespace {
 
-const QString kResourceRoot = QStringLiteral(":/site/");
 const QString kContents = QStringLiteral("contents.html");
+// The largest site file the program copies: its pictures are tens of kB.
+constexpr qint64 kMaxSiteFile = 16 << 20;
 
 // The site's files relative to its folder, sorted: the build writes the list
-// from the files it puts into the resources, so that it need not be read
-// from them each run.
+// from the files it puts into sales-site/ of the program folder, so that the
+// folder need not be walked each run.
 const QStringList &siteFileNames()
 {
     static const QStringList names = {
@@ -29,12 +32,22 @@ const QStringList &siteFileNames()
     return names;
 }
 
-QByteArray resource(const QString &name)
+// A file of the site in the program folder (one copy serves the program and
+// its windows); empty with `reason` set when it cannot be read.
+QByteArray siteFile(const QString &name, QString *reason = nullptr)
 {
-    QFile file(kResourceRoot + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("pagewright: site file %s missing from the resources", qPrintable(name));
-    return file.readAll();
+    QFile file(corvane::programFile(QStringLiteral("sales-site/") + name));
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSiteFile
+        || (bytes = file.read(kMaxSiteFile)).size() != file.size() || bytes.isEmpty()) {
+        if (reason)
+            *reason = QStringLiteral("Its source, the file %1 of the program's sales site, could not be read (%2). "
+                                     "Installing pagewright again puts it back.")
+                          .arg(QDir::toNativeSeparators(file.fileName()),
+                               file.exists() ? file.errorString() : QStringLiteral("it is missing"));
+        return {};
+    }
+    return bytes;
 }
 
 // Writes a new file; never opens one that is there. A failed write removes
@@ -64,10 +77,10 @@ QString defaultFolder()
     return QDir::cleanPath(documents + QLatin1String("/Sales Page"));
 }
 
-QByteArray contentsPage(const QString &pageFile)
+QByteArray contentsPage(const QString &pageFile, QString *reason)
 {
     const QByteArray back = "href=\"" + escapeHtml(QString::fromLatin1(QUrl::toPercentEncoding(pageFile))).toUtf8() + '"';
-    return resource(kContents).replace("href=\"index.html\"", back);
+    return siteFile(kContents, reason).replace("href=\"index.html\"", back);
 }
 
 SiteCopy copySiteFiles(const QString &folder, const QString &pageFile)
@@ -87,8 +100,9 @@ SiteCopy copySiteFiles(const QString &folder, const QString &pageFile)
         QString reason;
         if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
             reason = QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(parent));
-        else
-            reason = writeNewFile(path, name == kContents ? contentsPage(pageFile) : resource(name));
+        else if (const QByteArray bytes = name == kContents ? contentsPage(pageFile, &reason) : siteFile(name, &reason);
+                 reason.isEmpty())
+            reason = writeNewFile(path, bytes);
         if (!reason.isEmpty()) {
             // Another program may have put it there meanwhile: then it stays.
             if (QFileInfo::exists(path))

@@ -4,6 +4,7 @@
 #include "OpenLink.h"
 #include "ProductAddresses.h"
 #include "Version.h"
+#include "frmLicences.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ frmPaypal::frmPaypal(QWidget *parent)
     Command1->setFocus();
 
     connect(Command1, &QPushButton::clicked, this, &frmPaypal::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmPaypal::Command2_Click);
     connect(Label10, &ClickLabel::clicked, this, &frmPaypal::Label10_Click);
     connect(Label12, &ClickLabel::clicked, this, &frmPaypal::Label12_Click);
 }
@@ -44,6 +46,12 @@ frmPaypal::frmPaypal(QWidget *parent)
 void frmPaypal::Command1_Click()
 {
     close();
+}
+
+void frmPaypal::Command2_Click()
+{
+    frmLicences form(QStringLiteral("pagewright"), {{QStringLiteral("qt"), QString::fromLatin1(qVersion())}}, this);
+    form.exec();
 }
 
 void frmPaypal::Label10_Click()

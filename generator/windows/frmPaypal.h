@@ -3,7 +3,8 @@
 #include "FixedDialog.h"
 #include "ui_frmPaypal.h"
 
-// "About...": the program's name, version and the vendor's links.
+// "About...": the program's name, version and the vendor's links, and the
+// door to the licences of the components it uses.
 class frmPaypal : public corvane::FixedDialog, public Ui_frmPaypal
 {
     Q_OBJECT
@@ -12,6 +13,7 @@ public:
 
 private slots:
     void Command1_Click();
+    void Command2_Click();
     void Label10_Click();
     void Label12_Click();
 };

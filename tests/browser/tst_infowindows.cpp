@@ -5,9 +5,14 @@
 #include "frmAbout.h"
 #include "frmMain.h"
 #include "frmReadme.h"
+#include "ComponentVersions.h"
+#include "frmLicences.h"
 #include "frmSystemInfo.h"
 #include "frmTermsOfUse.h"
 #include "frmUpdate.h"
+
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
+#include <QTreeWidget>
 
 #include "../generator/ModalHelper.h"
 
@@ -186,6 +191,7 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::newRow("System Info") << "Command2" << "frmSystemInfo";
         QTest::newRow("Check for Update") << "Command3" << "frmUpdate";
+        QTest::newRow("Licences") << "Command4" << "frmLicences";
     }
     void aboutOpensOverItselfAndRegainsControl()
     {
@@ -219,6 +225,32 @@ private slots:
         QCOMPARE(modalAfter ? modalAfter->objectName() : QString(), QStringLiteral("frmAbout"));
         QVERIFY(aboutShown);
         QVERIFY(aboutTookClick);
+    }
+
+    // The Licences window lists packview's components from the list beside
+    // the program, with the versions it runs with, and shows the licence
+    // texts of the one chosen, from the system or from licences/.
+    void licencesListComponentsAndTheirTexts()
+    {
+        frmLicences form(QStringLiteral("packview"), packviewComponentVersions());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QHash<QString, QTreeWidgetItem *> rows;
+        for (int i = 0; i < form.lstComponents->topLevelItemCount(); ++i)
+            rows.insert(form.lstComponents->topLevelItem(i)->text(0), form.lstComponents->topLevelItem(i));
+        for (const char *name : {"Qt WebEngine", "Chromium", "SQLite", "Qt PDF", "DejaVu Serif and DejaVu Sans Mono fonts"})
+            QVERIFY2(rows.contains(QLatin1String(name)), name);
+        QCOMPARE(rows.value(QStringLiteral("Qt WebEngine"))->text(1), QString::fromLatin1(qWebEngineVersion()));
+        QCOMPARE(rows.value(QStringLiteral("Chromium"))->text(1), QString::fromLatin1(qWebEngineChromiumVersion()));
+        QCOMPARE(rows.value(QStringLiteral("SQLite"))->text(2), QStringLiteral("public domain"));
+
+        form.lstComponents->setCurrentItem(rows.value(QStringLiteral("SQLite")));
+        QVERIFY2(form.txtLicence->toPlainText().contains(QLatin1String("dedicated its code to the public domain")),
+                 qPrintable(form.txtLicence->toPlainText().left(400)));
+        form.lstComponents->setCurrentItem(rows.value(QStringLiteral("Qt WebEngine")));
+        const QString qtText = form.txtLicence->toPlainText();
+        QVERIFY2(qtText.contains(QLatin1String("GNU LESSER GENERAL PUBLIC LICENSE")), qPrintable(qtText.left(400)));
+        QVERIFY2(qtText.contains(QLatin1String("GNU GENERAL PUBLIC LICENSE")), qPrintable(qtText.left(400)));
     }
 
     void aboutEnterCloses()

@@ -57,6 +57,9 @@ private slots:
         QTest::addColumn<QString>("stdoutHas");
         QTest::addColumn<QString>("stderrHas");
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--version" << "";
+        QTest::newRow("help, short") << QStringList{"-h"} << 0 << "--licences" << "";
+        // The components read from the list beside the program, versions filled in.
+        QTest::newRow("licences") << QStringList{"--licences"} << 0 << "Qt WebEngine " + QString::fromLatin1(qVersion()) << "";
         QTest::newRow("version") << QStringList{"--version"} << 0 << "packview " PACKVIEW_VERSION << "";
         QTest::newRow("Qt's platform switch") << QStringList{"-platform", "offscreen"} << 2 << "" << "platform";
         QTest::newRow("Qt's help of its own switches") << QStringList{"--help-all"} << 2 << "" << "help-all";

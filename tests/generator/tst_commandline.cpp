@@ -117,6 +117,7 @@ private slots:
     void fileSizeLimit();
     void defaultFolder();
     void siteFilesKept();
+    void siteFileMissingFromTheProgramFolder();
     void contentsLinksBack();
     void forced_data();
     void forced();
@@ -128,6 +129,8 @@ private slots:
     void batchRefused();
     void usage_data();
     void usage();
+    void windowsWithoutDisplaySaySo();
+    void helpNamesEveryBatchColumn();
     void licenceClaimsFound_data();
     void licenceClaimsFound();
     void shippedTextsAgreeWithLicence();
@@ -393,7 +396,8 @@ void TestCommandLine::defaultFolder()
     for (const QString &target : std::as_const(targets))
         QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + target), qPrintable(target));
     // The pictures are the site's own, not packview's.
-    QCOMPARE(readAll(folder + QLatin1String("/images/order2.jpg")), readAll(QStringLiteral(":/site/images/order2.jpg")));
+    QCOMPARE(readAll(folder + QLatin1String("/images/order2.jpg")),
+             readAll(QFileInfo(QStringLiteral(PAGEWRIGHT_BINARY)).path() + QLatin1String("/sales-site/images/order2.jpg")));
 }
 
 // Files already beside the page are never replaced, and the message says
@@ -633,6 +637,9 @@ void TestCommandLine::usage_data()
 
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "--order-code-file <FILE>" << "";
     QTest::newRow("-h") << QStringList{"-h"} << 0 << "--single-url <URL>" << "";
+    // The components read from the list beside the program, the Qt version filled in.
+    QTest::newRow("--licences") << QStringList{"--licences"} << 0
+                                << "Qt Core, Qt GUI and Qt Widgets " + QString::fromLatin1(qVersion()) << "";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "Pagewright " PAGEWRIGHT_VERSION "\n" << "";
     QTest::newRow("--help-all") << QStringList{"--help-all"} << 2 << "" << "Unknown option 'help-all'";
     QTest::newRow("unknown option") << QStringList{"--colour", "red"} << 2 << "" << "Unknown option 'colour'";
@@ -661,6 +668,65 @@ void TestCommandLine::usage()
     QVERIFY2(err.isEmpty() ? result.err.isEmpty() : result.err.contains(err), qPrintable(result.err));
 }
 
+// Started without arguments and without a display, the windows cannot open:
+// it says that it needs a graphical session and that the command line does
+// not, and exits with 1 instead of aborting with Qt's advice to reinstall.
+void TestCommandLine::windowsWithoutDisplaySaySo()
+{
+    const Run result = run({});
+    QCOMPARE(result.status, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QLatin1String("need a graphical session")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QLatin1String("The command line works without one")), qPrintable(result.err));
+    QVERIFY2(!result.err.contains(QLatin1String("Reinstalling")), qPrintable(result.err));
+}
+
+// --help names each column a batch file may have, price among them (the help
+// wraps its lines: compared with blanks and line breaks folded).
+void TestCommandLine::helpNamesEveryBatchColumn()
+{
+    const Run result = run({QStringLiteral("--help")});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.simplified().contains(
+                 QLatin1String("columns name, single-url or order-code-file, email, and optionally folder and price")),
+             qPrintable(result.out));
+}
+
+// The site's files come from sales-site/ of the program's folder. A program
+// whose folder lacks one says which, keeps the page it wrote, leaves no part
+// of the missing file and exits with 1.
+void TestCommandLine::siteFileMissingFromTheProgramFolder()
+{
+    QTemporaryDir program;
+    const QString built = QFileInfo(QStringLiteral(PAGEWRIGHT_BINARY)).path();
+    QVERIFY(QFile::copy(QStringLiteral(PAGEWRIGHT_BINARY), program.filePath(QStringLiteral("pagewright"))));
+    for (QDirIterator it(built + QLatin1String("/sales-site"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString from = it.next();
+        const QString name = from.mid(built.size() + 1);
+        if (name == QLatin1String("sales-site/images/order2.jpg"))
+            continue;
+        QVERIFY(QDir().mkpath(QFileInfo(program.filePath(name)).path()));
+        QVERIFY(QFile::copy(from, program.filePath(name)));
+    }
+    QTemporaryDir out;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    process.setProcessEnvironment(env);
+    process.start(program.filePath(QStringLiteral("pagewright")),
+                  {QStringLiteral("--single-url"), QStringLiteral("https://pay.example/buy"), QStringLiteral("--email"),
+                   QStringLiteral("me@example.org"), QStringLiteral("--folder"), out.path()});
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(err.contains(QDir::toNativeSeparators(out.filePath(QStringLiteral("images/order2.jpg")))), qPrintable(err));
+    QVERIFY2(err.contains(QDir::toNativeSeparators(program.filePath(QStringLiteral("sales-site/images/order2.jpg")))),
+             qPrintable(err));
+    QVERIFY2(err.contains(QLatin1String("could not be read (it is missing)")), qPrintable(err));
+    QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("index.html"))));
+    QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("images/order2.jpg"))));
+}
 
 // The checker of licence claims finds the claims that cost resellers their
 // licence, and passes what the licence allows.

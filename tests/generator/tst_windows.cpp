@@ -14,6 +14,8 @@
 #include "windows/frmSL.h"
 
 #include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
 #include <QDirIterator>
 #include <QDesktopServices>
 #include <QGroupBox>
@@ -125,6 +127,7 @@ private slots:
     void sentenceEndsInLink();
     void chooserOpensWindows_data();
     void chooserOpensWindows();
+    void aboutOpensLicences();
     void chooserEnds_data();
     void chooserEnds();
     void links_data();
@@ -390,6 +393,38 @@ void TestWindows::chooserOpensWindows()
     QCOMPARE(openedTitle, title);
     QVERIFY(modal);
     QVERIFY(chooser.isVisible());
+}
+
+// About's Licences button opens, over it, the list of pagewright's
+// components with the Qt it runs with, and the licence texts of the chosen.
+void TestWindows::aboutOpensLicences()
+{
+    frmPaypal about;
+    about.show();
+    QStringList names;
+    QString qtVersion, text;
+    bool overAbout = false;
+    ModalWatcher watcher([&](QWidget *opened) {
+        overAbout = opened->objectName() == QLatin1String("frmLicences") && opened->parentWidget() == &about;
+        if (auto *list = opened->findChild<QTreeWidget *>(QStringLiteral("lstComponents"))) {
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                names << list->topLevelItem(i)->text(0);
+            if (list->topLevelItemCount() > 0)
+                qtVersion = list->topLevelItem(0)->text(1);
+        }
+        if (auto *licence = opened->findChild<QPlainTextEdit *>(QStringLiteral("txtLicence")))
+            text = licence->toPlainText();
+        opened->close();
+    });
+    QTest::mouseClick(about.findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
+    QVERIFY(overAbout);
+    QCOMPARE(names.value(0), QStringLiteral("Qt Core, Qt GUI and Qt Widgets"));
+    QCOMPARE(qtVersion, QString::fromLatin1(qVersion()));
+    QVERIFY2(names.contains(QStringLiteral("DejaVu Serif and DejaVu Sans Mono fonts")), qPrintable(names.join(", ")));
+    // packview's web engine is not pagewright's.
+    QVERIFY2(!names.contains(QStringLiteral("Qt WebEngine")), qPrintable(names.join(", ")));
+    QVERIFY2(text.contains(QLatin1String("GNU LESSER GENERAL PUBLIC LICENSE")), qPrintable(text.left(300)));
+    QVERIFY(about.isVisible());
 }
 
 void TestWindows::chooserEnds_data()

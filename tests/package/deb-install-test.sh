@@ -30,6 +30,7 @@ chmod 700 "$work/home/runtime"
 
 step "building the package"
 start=$(date +%s.%N)
+built_at=$(date +%s)
 cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 \
     || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
 deb=$(ls "$work"/out/${package}_*.deb)
@@ -45,6 +46,10 @@ for lib in libqt6webenginewidgets6 libqt6widgets6 libc6; do
 done
 # Outside links and opening an eBook go through xdg-open.
 grep -qw xdg-utils <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks xdg-utils"
+# The update check is https: without a trust store it cannot succeed.
+grep -qw ca-certificates <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks ca-certificates"
+members=$(ar t "$deb" | tr '\n' ' ')
+[[ " $members" == *" data.tar.xz "* ]] || fail "the data is not compressed with xz: $members"
 # The icons go into the hicolor theme.
 grep -qw hicolor-icon-theme <<<"$depends" || fail "Depends lacks hicolor-icon-theme"
 homepage=$(dpkg-deb -f "$deb" Homepage)
@@ -67,6 +72,23 @@ for id in "${ids[@]}"; do
     expected+=("/usr/share/icons/hicolor/scalable/apps/$id.svg")
 done
 for path in "${expected[@]}"; do grep -qxF "$path" "$work/contents" || fail "package lacks $path"; done
+# The licence list and the texts the system lacks, beside the programs.
+for name in components.txt Bitstream-Vera.txt sqlite.txt; do
+    grep -qxF "$prefix/licences/$name" "$work/contents" || fail "package lacks $prefix/licences/$name"
+done
+
+# Installed-Size as dpkg counts it: each file in whole KiB, rounded up, and
+# one KiB for each folder and link.
+installed=$(dpkg-deb -c "$deb" | awk '$6 == "./" { next }
+                                     $1 ~ /^-/ { kib += int(($3 + 1023) / 1024); next }
+                                     { kib++ } END { print kib }')
+[ "$(dpkg-deb -f "$deb" Installed-Size)" = "$installed" ] \
+    || fail "Installed-Size is $(dpkg-deb -f "$deb" Installed-Size) KiB, what is installed $installed KiB"
+echo "Installed-Size: $installed KiB"
+# One time on every file: SOURCE_DATE_EPOCH, or the changelog's top entry.
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$source/desktop/debian/changelog" -S Timestamp)}
+times=$(dpkg-deb --fsys-tarfile "$deb" | tar -t --full-time -v | awk '{print $4 " " $5}' | sort -u)
+[ "$times" = "$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')" ] || fail "the files' times are not the source date $epoch alone: $times"
 # Nothing outside the program folder and the desktop's own folders.
 stray=$(grep -vE "^/(|usr/|usr/bin/.*|usr/share/|usr/share/(applications|metainfo|man|doc)/.*|usr/share/icons/|usr/share/icons/hicolor/.*|usr/lib/|${prefix#/}/.*)$" "$work/contents" || true)
 [ -z "$stray" ] || fail "files outside the expected folders: $stray"
@@ -95,14 +117,40 @@ sed -e "s|{site}|${homepage%/}|g" -e "s|{email}|$email|g" -e 's/\r$//' "$source/
     | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' >"$work/agreement"
 diff -u "$work/agreement" "$work/licence" || fail "the copyright file's licence text is not the agreement"
 
-# The eBooks embed fonts that are not the vendor's: the copyright file names them.
+# Every Files: pattern matches a file the package ships ("*" matches any
+# characters, "/" among them, as in the copyright format).
+awk '/^Files:/ { sub(/^Files:[ \t]*/, ""); print; more = 1; next }
+     more && /^[ \t]/ { print; next }
+     { more = 0 }' "$work/copyright" | tr ' \t' '\n\n' | grep -v '^$' >"$work/patterns"
+[ -s "$work/patterns" ] || fail "the copyright file has no Files: paragraph"
+grep -v '/$' "$work/contents" | sed 's/ -> .*//; s|^/||' >"$work/shipped"
+while read -r pattern; do
+    matched=
+    while read -r path; do
+        # shellcheck disable=SC2053 # the pattern is a glob
+        if [[ $path == $pattern ]]; then matched=1; break; fi
+    done <"$work/shipped"
+    [ -n "$matched" ] || fail "Files: $pattern matches no file of the package"
+done <"$work/patterns"
+echo "Files: patterns, each matching shipped files: $(tr '\n' ' ' <"$work/patterns")"
+
+# The fonts the eBooks embed are those the copyright file names for the
+# eBooks ("(<font>, <font>: subsets embedded)"), no more and no fewer.
+books=$(awk '/^Files:/ { books = ($0 ~ /ebooks\/\*\.pdf/) } books' "$work/copyright")
+named=$(sed -n 's/.*(\([^()]*\): subsets embedded).*/\1/p' <<<"$books" | tr ',' '\n' | tr -d ' ' | grep -v '^$' | sort -u)
 fonts=$(for book in "$build"/bin/ebooks/*.pdf; do pdffonts "$book"; done \
         | awk 'NR > 2 && $1 != "name" && $1 !~ /^-/ {print $1}' | sed 's/^[A-Z]\{6\}+//; s/-.*//' | sort -u)
 [ -n "$fonts" ] || fail "pdffonts lists no font in the eBooks"
-for font in $fonts; do
-    tr -d ' \n' <"$work/copyright" | grep -q "$font" || fail "the copyright file does not name the embedded font $font"
-done
-echo "embedded fonts named in the copyright file: $(echo $fonts)"
+[ "$named" = "$fonts" ] || fail "the copyright file names the fonts $(echo $named) for the eBooks; they embed $(echo $fonts)"
+echo "embedded fonts, as the copyright file names them: $(echo $fonts)"
+
+step "reproducible: the same build tree gives the same .deb again"
+# Later than the first: a file time taken from the clock would differ.
+until [ "$(date +%s)" -gt "$built_at" ]; do sleep 0.1; done
+cpack -G DEB -B "$work/again" --config "$build/CPackConfig.cmake" >"$work/cpack-again.log" 2>&1 \
+    || { cat "$work/cpack-again.log" >&2; fail "cpack (again) failed"; }
+cmp "$deb" "$work"/again/${package}_*.deb || fail "the package built again differs"
+echo "built twice: byte for byte the same ($(sha256sum <"$deb" | cut -c1-16))"
 
 step "dependencies resolve (apt-get install --simulate)"
 apt-get install --simulate -o Debug::NoLocking=1 -q "$deb" >"$work/simulate.log" 2>&1 \
@@ -187,8 +235,11 @@ root)
     mkdir -p "$root/opt" "$root/srv" "$root/usr/local/bin"
     (cd "$root" && find . -mindepth 1 -not -path './var/lib/dpkg*' | sort) >"$work/root-before"
     # The root has no other packages but the stand-in: dependencies were checked above.
-    dpkg --root="$root" --force-depends --force-not-root "${path_options[@]}" -i "$deb" >>"$work/dpkg.log" 2>&1 \
-        || { cat "$work/dpkg.log" >&2; fail "dpkg -i"; }
+    # The root has no shell of its own: the maintainer scripts run outside
+    # it, told where it is by DPKG_ROOT.
+    dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless "${path_options[@]}" -i "$deb" \
+        >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i"; }
+    (cd "$root" && find . -mindepth 1 -not -path './var/lib/dpkg*' | sort) >"$work/root-installed"
     ;;
 system)
     step "installing on this machine (apt-get install)"
@@ -209,6 +260,24 @@ for name in packview pagewright; do
         fail "$name names its own library search path"
     fi
 done
+
+step "the demo site is shipped once: as files, not also inside the programs"
+site=$root$prefix/sales-site
+[ -f "$site/contents.html" ] || fail "no sales-site/contents.html in the program folder"
+perl -e '
+    sub slurp { local $/; open(my $f, "<:raw", $_[0]) or die "$_[0]: $!"; my $b = <$f>; $b }
+    my ($site, @elves) = @ARGV;
+    my @files = grep { -f && -s _ >= 512 } glob("$site/*.html $site/images/*");
+    die "the site has no files\n" unless @files;
+    for my $elf (@elves) {
+        my $body = slurp($elf);
+        for my $file (@files) {
+            die "$elf holds a copy of $file\n" if index($body, slurp($file)) >= 0;
+        }
+    }
+    print scalar(@files), " site files, none inside ", scalar(@elves), " programs and modules\n";
+' "$site" "$root$prefix/packview" "$root$prefix/pagewright" "$root$prefix"/modules/*.so \
+    || fail "the demo site is in the programs as well"
 
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 export XDG_CONFIG_HOME=$work/home/config XDG_CACHE_HOME=$work/home/cache XDG_DATA_HOME=$work/home/data
@@ -289,13 +358,60 @@ cmd=$(menu_command example.corvane_ebooks.pagewright)
 echo "command: $cmd"
 QT_LOGGING_RULES="pagewright.start.debug=true" run_until pagewright 'chooser shown' "$cmd"
 
+step "the windows' class is their menu entry's StartupWMClass (docks match them by it)"
+for id in example.corvane_ebooks.packview example.corvane_ebooks.pagewright; do
+    class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/$id.desktop")
+    [ -n "$class" ] || fail "$id.desktop has no StartupWMClass"
+    cmd=$(menu_command "$id")
+    # On an X screen of its own: the window's WM_CLASS (instance, class), as
+    # xwininfo shows it, once it is mapped.
+    QT_QPA_PLATFORM=xcb timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+        "$1" >"$3" 2>&1 &
+        pid=$!
+        until xwininfo -root -tree | grep -qF "\" \"$2\")"; do
+            kill -0 $pid 2>/dev/null || exit 3
+            sleep 0.2
+        done
+        kill $pid' sh "$cmd" "$class" "$work/wmclass-$id.log" \
+        || { cat "$work/wmclass-$id.log" >&2; fail "no window of class $class from $cmd"; }
+    echo "$id: a window of class $class"
+done
+
 case $mode in
 root)
     step "removing (dpkg --purge)"
-    dpkg --root="$root" --force-not-root --purge "$package" >>"$work/dpkg.log" 2>&1 \
+    dpkg --root="$root" --force-not-root --force-script-chrootless --purge "$package" >>"$work/dpkg.log" 2>&1 \
         || { cat "$work/dpkg.log" >&2; fail "dpkg --purge"; }
     (cd "$root" && find . -mindepth 1 -not -path './var/lib/dpkg*' | sort) >"$work/root-after"
     diff -u "$work/root-before" "$work/root-after" || fail "the root after removal is not as it was before the install"
+
+    step "upgrading from 3.2.1-1, whose program folder was in /opt"
+    # That release's layout: the program folder in /opt, so the package
+    # listed ./opt/ and became its owner; absolute links in /usr/bin.
+    previous=$work/previous
+    mkdir -p "$previous/DEBIAN" "$previous/opt/$package" "$previous/usr/bin"
+    for name in packview pagewright; do
+        printf '#!/bin/sh\nexit 0\n' >"$previous/opt/$package/$name"
+        chmod 0755 "$previous/opt/$package/$name"
+        ln -s "/opt/$package/$name" "$previous/usr/bin/$name"
+    done
+    printf 'Package: %s\nVersion: 3.2.1-1\nArchitecture: %s\nMaintainer: tests <tests@localhost>\nDescription: the release before\n' \
+        "$package" "$(dpkg --print-architecture)" >"$previous/DEBIAN/control"
+    dpkg-deb --root-owner-group -b "$previous" "$work/previous.deb" >/dev/null
+    dpkg --root="$root" --force-not-root -i "$work/previous.deb" >>"$work/dpkg.log" 2>&1 \
+        || { cat "$work/dpkg.log" >&2; fail "dpkg -i (3.2.1-1)"; }
+    dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless "${path_options[@]}" -i "$deb" \
+        >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i (the upgrade)"; }
+    [ -d "$root/opt" ] || fail "the upgrade took /opt away"
+    [ "$(stat -c '%a %U %G' "$root/opt")" = "755 $(id -un) $(id -gn)" ] \
+        || fail "/opt after the upgrade: $(stat -c '%a %U %G' "$root/opt")"
+    (cd "$root" && find . -mindepth 1 -not -path './var/lib/dpkg*' | sort) >"$work/root-upgraded"
+    diff -u "$work/root-installed" "$work/root-upgraded" || fail "the root after the upgrade is not as after an install"
+    dpkg --root="$root" --force-not-root --force-script-chrootless --purge "$package" >>"$work/dpkg.log" 2>&1 \
+        || { cat "$work/dpkg.log" >&2; fail "dpkg --purge (after the upgrade)"; }
+    (cd "$root" && find . -mindepth 1 -not -path './var/lib/dpkg*' | sort) >"$work/root-after-upgrade"
+    diff -u "$work/root-before" "$work/root-after-upgrade" || fail "the root after the upgrade and removal is not as before"
+    echo "upgraded from 3.2.1-1: /opt kept, the root as after an install, and as before once removed"
     ;;
 system)
     step "removing (apt-get purge)"

@@ -8,6 +8,8 @@
 #include "PdfUpdate.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -24,6 +26,26 @@
 #include <cstdio>
 
 namespace {
+
+// Qt's writer dates the PDF with the clock. With SOURCE_DATE_EPOCH set (the
+// build sets it from the changelog) the date is that one, so that the same
+// source gives the same book; the date keeps its length, so no offset in the
+// file moves.
+QByteArray withSourceDate(QByteArray pdf)
+{
+    bool ok = false;
+    const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&ok);
+    if (!ok)
+        return pdf;
+    static const QRegularExpression date(QStringLiteral("/CreationDate \\(D:\\d{14}Z\\)"));
+    const QByteArray wanted = "/CreationDate (D:"
+        + QDateTime::fromSecsSinceEpoch(epoch, Qt::UTC).toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1()
+        + "Z)";
+    const QRegularExpressionMatch match = date.match(QString::fromLatin1(pdf));
+    if (match.hasMatch() && match.capturedLength() == wanted.size())
+        pdf.replace(match.capturedStart(), wanted.size(), wanted);
+    return pdf;
+}
 
 constexpr qreal pageMarginMm = 2; // the PDF page's own margin
 
@@ -100,7 +122,9 @@ int makeBook(const QString &sourcePath, const QString &outputPath)
         pages.draw(pdf);
     }
     QString error;
-    const QByteArray pdf = withExtras(written.data(), extras, &error);
+    QByteArray pdf = withExtras(written.data(), extras, &error);
+    if (!pdf.isEmpty())
+        pdf = withSourceDate(pdf);
     if (pdf.isEmpty()) {
         std::fprintf(stderr, "makebook: %s: %s\n", qPrintable(sourcePath), qPrintable(error));
         return 1;
