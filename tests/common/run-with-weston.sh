@@ -24,10 +24,19 @@ XDG_RUNTIME_DIR=$dir
 export XDG_RUNTIME_DIR
 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${size}x24" 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
 xvfb=$!
+# Ends a server; one that has not ended a few seconds after being asked is killed.
+end() {
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
 cleanup() {
-    [ -n "${weston:-}" ] && kill "$weston" 2>/dev/null && wait "$weston" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
+    [ -n "${weston:-}" ] && end "$weston"
+    end "$xvfb"
     rm -rf "$dir"
 }
 trap cleanup EXIT
