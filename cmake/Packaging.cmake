@@ -16,10 +16,12 @@ file(READ ${CMAKE_SOURCE_DIR}/desktop/debian/description CPACK_DEBIAN_PACKAGE_DE
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${CORVANE_VENDOR_SITE}/)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # Outside links and opening an eBook go through xdg-open; the update check
-# is https, which needs the system's trust store.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates")
-# The icons go into the hicolor theme, which that package sets up.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS hicolor-icon-theme)
+# is https, which needs the system's trust store; on a Wayland desktop the
+# windows need Qt's Wayland platform (without it they open through XWayland).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates, qt6-wayland")
+# The icons go into the hicolor theme, which that package sets up; the
+# package search reads the eBooks' text with pdftotext, a program of its own.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme, poppler-utils")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
 # Files with absolute destinations (/usr/...) land under the staging root only

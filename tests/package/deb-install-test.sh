@@ -48,6 +48,10 @@ done
 grep -qw xdg-utils <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks xdg-utils"
 # The update check is https: without a trust store it cannot succeed.
 grep -qw ca-certificates <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks ca-certificates"
+# A Wayland desktop: Qt's Wayland platform.
+grep -qw qt6-wayland <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks qt6-wayland"
+# The package search runs pdftotext.
+grep -qw poppler-utils <<<"$depends" || fail "Depends lacks poppler-utils"
 members=$(ar t "$deb" | tr '\n' ' ')
 [[ " $members" == *" data.tar.xz "* ]] || fail "the data is not compressed with xz: $members"
 # The icons go into the hicolor theme.
