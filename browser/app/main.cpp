@@ -2,6 +2,7 @@
 #include "DownloadHandler.h"
 #include "FormLook.h"
 #include "InterfaceLocale.h"
+#include "NoDisplay.h"
 #include "EngineWarmUp.h"
 #include "PackageScheme.h"
 #include "ProgramFolder.h"
@@ -37,26 +38,6 @@ static void ensureHome()
 #endif
 }
 
-// Qt ends the program with abort() and an advice to reinstall it when no
-// window system can be reached. Until the application object stands, a
-// fatal message means just that: say what is needed and exit with 1.
-static QtMessageHandler qtHandler = nullptr;
-static bool applicationMade = false;
-
-static void startUpMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtFatalMsg && !applicationMade) {
-        std::fputs("packview: packview needs a graphical session (an X11 or Wayland display), "
-                   "and none could be reached. Start it from a desktop session, or set DISPLAY.\n",
-                   stderr);
-        std::_Exit(1);
-    }
-    if (qtHandler)
-        qtHandler(type, context, message);
-    else
-        std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')), stderr);
-}
-
 int main(int argc, char *argv[])
 {
     StartupMarks::begin();
@@ -84,9 +65,10 @@ int main(int argc, char *argv[])
     }
 
     PackageScheme::registerScheme(); // before the application object exists
-    qtHandler = qInstallMessageHandler(startUpMessages);
+    corvane::explainMissingDisplay("packview: packview needs a graphical session (an X11 or Wayland display), "
+                                   "and none could be reached. Start it from a desktop session, or set DISPLAY.\n");
     QApplication app(qtArgc, qtArgv);
-    applicationMade = true;
+    corvane::displayReached();
     StartupMarks::mark("application made");
     // No application display name: on X11 Qt would append it to every title.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.corvane_ebooks.packview"));

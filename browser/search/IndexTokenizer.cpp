@@ -1,5 +1,7 @@
 #include "IndexTokenizer.h"
 
+#include "Fts5Api.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -152,15 +154,7 @@ int tokenize(Fts5Tokenizer *made, void *context, int flags, const char *text, in
 
 bool install(sqlite3 *db)
 {
-    fts5_api *api = nullptr;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return false;
-    }
-    sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
-    sqlite3_step(statement);
-    sqlite3_finalize(statement);
+    fts5_api *api = fts5Api(db);
     fts5_tokenizer tokenizer{&create, &destroy, &tokenize};
     return api && api->xCreateTokenizer(api, name, api, &tokenizer, nullptr) == SQLITE_OK;
 }

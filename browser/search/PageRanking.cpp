@@ -1,5 +1,7 @@
 #include "PageRanking.h"
 
+#include "Fts5Api.h"
+
 #include "PageSnippet.h"
 
 #include <cmath>
@@ -109,15 +111,7 @@ qint64 varint(const unsigned char *bytes, int size)
 bool PageRanking::install(sqlite3 *db)
 {
     m_version = -1;
-    fts5_api *api = nullptr;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return false;
-    }
-    sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
-    sqlite3_step(statement);
-    sqlite3_finalize(statement);
+    fts5_api *api = fts5Api(db);
     return api && api->iVersion >= 2 && api->xCreateFunction(api, function, this, &pageRank, nullptr) == SQLITE_OK
            && api->xCreateFunction(api, PageSnippet::function, nullptr, &PageSnippet::snippet, nullptr) == SQLITE_OK;
 }

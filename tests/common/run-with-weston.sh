@@ -8,6 +8,7 @@
 # output's size, not the room a panel leaves. Screenshots are allowed
 # (weston-screenshooter; pixman draws the output so that there is one to
 # take). The program starts once the compositor's socket is there.
+. "$(dirname "$0")/xvfb-servers.sh"
 size=$1
 scale=$2
 shift 2
@@ -22,31 +23,16 @@ background-color=0xff304050
 INI
 XDG_RUNTIME_DIR=$dir
 export XDG_RUNTIME_DIR
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${size}x24" 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-xvfb=$!
-# Ends a server; one that has not ended a few seconds after being asked is killed.
-end() {
-    kill "$1" 2>/dev/null || return 0
-    for _ in $(seq 100); do
-        kill -0 "$1" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -KILL "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
-}
 cleanup() {
-    [ -n "${weston:-}" ] && end "$weston"
-    end "$xvfb"
+    [ -n "${weston:-}" ] && end_server "$weston"
+    [ -n "${xvfb:-}" ] && end_server "$xvfb"
     rm -rf "$dir"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-until grep -q '^[0-9]' "$dir/display" 2>/dev/null; do
-    kill -0 "$xvfb" 2>/dev/null || { echo "run-with-weston.sh: Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
-    sleep 0.05
-done
+start_xvfb "$size"
 # The output's mode is given in logical pixels: SIZE is the device's.
-DISPLAY=:$(head -n1 "$dir/display") weston --backend=x11-backend.so --width=$((${size%x*} / scale)) \
+DISPLAY=$xvfb_display weston --backend=x11-backend.so --width=$((${size%x*} / scale)) \
     --height=$((${size#*x} / scale)) --scale="$scale" --use-pixman --socket=wayland-test \
     --config="$dir/weston.ini" --debug >"$dir/weston.log" 2>&1 &
 weston=$!
