@@ -21,15 +21,16 @@ frmML::frmML(QWidget *parent)
 
 bool frmML::eventFilter(QObject *watched, QEvent *event)
 {
-    // Enter in the order code presses the default button; Ctrl+Enter types a
-    // line break.
+    // Enter in the order code makes a new line, as in any box of several
+    // lines (a half-typed tag is not made into a page); Ctrl+Enter presses
+    // "Generate Page".
     if (watched == Text8 && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (key->modifiers() & Qt::ControlModifier)
-                Text8->insertPlainText(QStringLiteral("\n"));
-            else
                 Command1->click();
+            else
+                Text8->insertPlainText(QStringLiteral("\n"));
             return true;
         }
     }

@@ -212,7 +212,8 @@ void TestCommandLine::sameAsTheWindows()
     const QString file = name + QLatin1String(".html");
     QCOMPARE(result.err, QStringLiteral("Done! Sales Page Created Successfully!\n\nThe page is the file\n%1\n\nCopied beside "
                                         "it from the sales site, where they were missing: contents.html and %2 "
-                                        "pictures in images/.\n")
+                                        "pictures in images/.\n\nNo download page was written: give the package's "
+                                        "download link, so that buyers who paid are led to the package.\n")
                              .arg(QDir::toNativeSeparators(fromCommandLine.filePath(file)))
                              .arg(filesBelow(fromCommandLine.path()).size() - 2));
     QStringList entries{QStringLiteral("contents.html"), file, QStringLiteral("images")};
@@ -331,7 +332,7 @@ void TestCommandLine::fileSizeLimit()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("index.html"));
-    const QByteArray earlier = "<html>the earlier page</html>\r\n";
+    const QByteArray earlier = "<!-- Page created with Corvane eBook Package Pagewright -->\r\n<html>the earlier page</html>\r\n";
     QFile old(path);
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write(earlier);
@@ -384,7 +385,7 @@ void TestCommandLine::defaultFolder()
     QVERIFY(result.err.contains(QStringLiteral("contents.html and ")));
 
     const QString html = QString::fromUtf8(readAll(page));
-    const QRegularExpression local(QStringLiteral("(?:src|href)=\"((?:images/)?[\\w@.-]+\\.(?:gif|jpg|png|html))\""));
+    const QRegularExpression local(QStringLiteral("(?:src|href)=\"((?:images/)?[\\w@.-]+\\.(?:gif|jpg|png|html))[\"?]"));
     QStringList targets;
     for (auto it = local.globalMatch(html); it.hasNext();)
         targets << it.next().captured(1);
@@ -420,18 +421,23 @@ void TestCommandLine::siteFilesKept()
     QCOMPARE(filesBelow(dir.path()), files);
 }
 
-// The product list copied beside a page leads back to that page.
+// The product list is linked with the name of the page that links to it, so
+// that its way back reaches that page (the browser test follows it).
 void TestCommandLine::contentsLinksBack()
 {
     QTemporaryDir dir;
-    const Run result = run({QStringLiteral("--single-url"), QStringLiteral("https://pay.example/buy"),
-                            QStringLiteral("--email"), QStringLiteral("sales@shop.example"),
-                            QStringLiteral("--folder"), dir.path(), QStringLiteral("--name"), QStringLiteral("offer")});
-    QCOMPARE(result.exitCode, 0);
+    for (const QString name : {QStringLiteral("offer"), QStringLiteral("second")}) {
+        const Run result = run({QStringLiteral("--single-url"), QStringLiteral("https://pay.example/buy"),
+                                QStringLiteral("--email"), QStringLiteral("sales@shop.example"),
+                                QStringLiteral("--folder"), dir.path(), QStringLiteral("--name"), name});
+        QCOMPARE(result.exitCode, 0);
+        const QByteArray page = readAll(dir.filePath(name + QLatin1String(".html")));
+        QCOMPARE(page.count("href=\"contents.html?from=" + name.toUtf8() + ".html\""), 3);
+    }
+    // One product list for both, naming neither.
     const QByteArray contents = readAll(dir.filePath(QStringLiteral("contents.html")));
-    QVERIFY(contents.contains("<a href=\"offer.html\">"));
+    QVERIFY(!contents.contains("offer.html"));
     QVERIFY(!contents.contains("index.html"));
-    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("offer.html"))));
 }
 
 // With --force a doubtful value is written as given, after a warning.
@@ -477,9 +483,9 @@ void TestCommandLine::controlCharactersEscaped_data()
                             << "gone\\x1B]0;title\\x07/index.html" << 1;
     QTest::newRow("order link") << QStringList{"--single-url", "\x1b[2Jbuy", "--email", "a@b.example", "--folder", "FOLDER"}
                                 << "\"\\x1B[2Jbuy\"" << 1;
-    // A name that may be written, in the message that names the file.
+    // A name that would read as another file's is refused, shown escaped.
     QTest::newRow("reordering text") << (valid + QStringList{"--folder", "FOLDER", "--name", "x\u202Elmth.exe"})
-                                     << "x\\u202Elmth.exe.html" << 0;
+                                     << "\"x\\u202Elmth.exe\"" << 1;
 }
 
 void TestCommandLine::controlCharactersEscaped()
@@ -530,8 +536,9 @@ void TestCommandLine::batch()
         "line 6 (badmail): Error! The e-mail address \"a@b.example\\x0ABcc: x\" is not one address",
         "line 8 (../up): Error! The page name \"../up\" cannot be used",
         "line 9 (both): Error! The row gives both an order link and an order code file",
-        "line 10 (nocode): Error! The order code could not be read from the file",
-        "line 11 (short): Error! The row has 2 fields; the header names 5 columns.",
+        "line 10 (nocode): Error! The order code file \"missing.html\" cannot be read: No such file or directory.",
+        // The columns it leaves out are empty, and the address is needed.
+        "line 11 (short): Error! Please complete all fields!",
         "line 12 (last): Done! ",
     };
     QCOMPARE(lines.size(), expected.size());
@@ -548,7 +555,7 @@ void TestCommandLine::batch()
                                           "with, comma.html"}));
     QVERIFY(QFileInfo::exists(out + QLatin1String("/shop2/coded.html")));
     QVERIFY(QFileInfo::exists(out + QLatin1String("/shop2/images/order2.jpg")));
-    QVERIFY(readAll(out + QLatin1String("/contents.html")).contains("href=\"first.html\""));
+    QVERIFY(readAll(out + QLatin1String("/first.html")).contains("href=\"contents.html?from=first.html\""));
 
     // The same bytes as a single run.
     QTemporaryDir single;
@@ -600,8 +607,8 @@ void TestCommandLine::batchRefused_data()
     QTest::newRow("empty") << QByteArray("") << QStringList() << 1 << "is empty";
     QTest::newRow("unclosed quote") << QByteArray("name,single-url,email\n\"a,b\n") << QStringList() << 1
                                     << "line 2: a field in quotes is not closed";
-    QTest::newRow("not UTF-8") << QByteArray("name,single-url,email\ncaf\xe9,https://a.example/,a@b.example\n")
-                               << QStringList() << 1 << "is not UTF-8 text";
+    QTest::newRow("UTF-16 without its mark") << QByteArray("n\0a\0m\0e\0,\0", 10) << QStringList() << 1
+                                             << "is not UTF-8 text";
     QTest::newRow("with --single-url") << QByteArray("name,single-url,email\n")
                                        << QStringList{"--single-url", "https://a.example/"} << 2
                                        << "--single-url is a column of the batch file";
@@ -759,8 +766,8 @@ void TestCommandLine::shippedTextsAgreeWithLicence()
     QVERIFY(rights.contains(QStringLiteral("sell-complete")));
     QVERIFY(limits.contains(QStringLiteral("separate-titles")));
     // The conditions of the right to sell.
-    QVERIFY(page.contains(QStringLiteral("Sell the complete package, unchanged, at a price you choose from the minimum "
-                                         "price")));
+    QVERIFY(page.contains(QStringLiteral("Sell the complete package, unchanged, at a price you choose, from the minimum "
+                                         "price that the package's licence sets (US$17) upward")));
     QVERIFY(contents.contains(QStringLiteral("from the minimum price upward")));
 }
 
@@ -804,9 +811,19 @@ void TestCommandLine::price()
         }
         QCOMPARE(written.result.exitCode, 0);
         const QByteArray price = shown.toUtf8();
-        // The price paragraph and the order box's statement; no other price.
-        QCOMPARE(written.page.count(price), 2);
-        QCOMPARE(written.page.count("US$"), 2);
+        // Every amount the page names is its price, three times it (the
+        // sample payout) or the licence's minimum: none the reseller did not set.
+        const int cents = qRound(shown.mid(3).toDouble() * 100);
+        const auto text = [](int c) {
+            return "US$" + QByteArray::number(c / 100) + (c % 100 ? "." + QByteArray::number(c % 100).rightJustified(2, '0') : "");
+        };
+        static const QRegularExpression amount(QStringLiteral("US\\$[0-9]+(?:\\.[0-9]+)?"));
+        for (const QRegularExpressionMatch &m : amount.globalMatch(QString::fromUtf8(written.page))) {
+            const QByteArray found = m.captured(0).toUtf8();
+            QVERIFY2(found == price || found == text(3 * cents) || found == "US$17", found.constData());
+        }
+        QVERIFY(written.page.count(price) >= 3);
+        QVERIFY(written.page.contains("Three sales at this page's price of " + price + " bring " + text(3 * cents)));
         QVERIFY(written.page.contains("<span class=\"price\">" + price + ", paid once.</span>"));
         QVERIFY(written.page.contains("with master resell rights, for " + price + "."));
         QVERIFY(!written.page.contains("@PRICE@"));
@@ -855,7 +872,7 @@ void TestCommandLine::pageMarkup()
         ++links;
         const QString to = target.captured(1);
         QVERIFY2(to == QLatin1String("https://pay.example/buy?id=7") || to == QLatin1String("mailto:sales@shop.example")
-                     || to == QLatin1String("contents.html") || to.startsWith(QLatin1String("images/"))
+                     || to == QLatin1String("contents.html?from=index.html") || to.startsWith(QLatin1String("images/"))
                      || to == corvane::addresses::vendorSite,
                  qPrintable(to));
         QString name = m.captured(2);
@@ -916,7 +933,7 @@ void TestCommandLine::siteFileName()
     if (listThere)
         QCOMPARE(readAll(dir.filePath(QStringLiteral("contents.html"))), QByteArray("my own list"));
     else
-        QVERIFY(readAll(dir.filePath(QStringLiteral("contents.html"))).contains("href=\"shop.html\""));
+        QVERIFY(readAll(dir.filePath(QStringLiteral("shop.html"))).contains("href=\"contents.html?from=shop.html\""));
 }
 
 // Two rows of one page name (in one folder, as a case-blind file system sees
@@ -966,12 +983,34 @@ void TestCommandLine::batchAsSaved_data()
         << "Warning! The batch file's columns \"product\", \"notes\" are not known and ignored.\n2 of 2 pages written."
         << QStringList{"a:US$27", "b:US$27"};
     QTest::newRow("empty rows") << QByteArray("name,single-url,email\n   \n,,\na,https://pay.example/a,a@b.example\n ; \n")
-                                << 1 << "line 4 (a): Done!|line 5 ( ; ): Error! The row has 1 field; the header names 3 columns."
+                                << 1 << "line 4 (a): Done!|line 5 ( ; ): Error! Please complete all fields!"
                                 << "1 of 2 pages written." << QStringList{"a:US$27"};
     QTest::newRow("price column, below the minimum")
         << QByteArray("name,single-url,email,price\na,https://pay.example/a,a@b.example,5\nb,https://pay.example/b,a@b.example,\n")
         << 1 << "line 2 (a): Error! The price US$5 is below the licence's minimum price of US$17.|line 3 (b): Done!"
         << "1 of 2 pages written." << QStringList{"b:US$27"};
+    // As spreadsheets save: Windows-1252 (said once) with a decimal comma in
+    // a semicolon file; UTF-16 with its mark; rows without their empty
+    // optional columns at the end.
+    QTest::newRow("Windows-1252, decimal comma")
+        << QByteArray("name;single-url;email;price\r\ncaf\xe9;https://pay.example/a;a@b.example;19,50\r\n"
+                      "d\xe9j\xe0;https://pay.example/b;a@b.example;21,5\r\n")
+        << 0 << QStringLiteral("line 2 (caf\u00e9): Done!|line 3 (d\u00e9j\u00e0): Done!")
+        << "is not UTF-8 text; it is read as Windows-1252 (Western European), as spreadsheets save it.\n2 of 2 pages written."
+        << QStringList{QStringLiteral("caf\u00e9:US$19.50"), QStringLiteral("d\u00e9j\u00e0:US$21.50")};
+    const auto utf16 = [](const QString &text) {
+        QByteArray bytes("\xFF\xFE");
+        for (const QChar c : text)
+            bytes += char(c.unicode() & 0xFF), bytes += char(c.unicode() >> 8);
+        return bytes;
+    };
+    QTest::newRow("UTF-16 with its mark")
+        << utf16(QStringLiteral("name,single-url,email\r\n\u00fcber,https://pay.example/a,a@b.example\r\n"))
+        << 0 << QStringLiteral("line 2 (\u00fcber): Done!") << "1 of 1 pages written."
+        << QStringList{QStringLiteral("\u00fcber:US$27")};
+    QTest::newRow("optional columns left out")
+        << QByteArray("name,single-url,email,price,folder\na,https://pay.example/a,a@b.example\nb,https://pay.example/b,a@b.example,19\n")
+        << 0 << "line 2 (a): Done!|line 3 (b): Done!" << "2 of 2 pages written." << QStringList{"a:US$27", "b:US$19"};
     QTest::newRow("missing columns named") << QByteArray("page,link,mail\n") << 1 << QString()
                                            << "lacks the column \"name\" and \"single-url\" or \"order-code-file\" and \"email\""
                                            << QStringList();
@@ -997,7 +1036,10 @@ void TestCommandLine::batchAsSaved()
     QVERIFY2(result.err.contains(err), qPrintable(result.err));
     for (const QString &page : written) {
         const QByteArray text = readAll(dir.filePath(page.section(u':', 0, 0) + QLatin1String(".html")));
-        QCOMPARE(text.count(page.section(u':', 1).toUtf8()), 2);
+        // The price in the page's own words, and no other amount than the
+        // price, the sample payout's three sales and the licence's minimum.
+        QVERIFY(text.contains("<span class=\"price\">" + page.section(u':', 1).toUtf8() + ", paid once.</span>"));
+        QVERIFY(!text.contains("US$27") || page.section(u':', 1) == QLatin1String("US$27"));
     }
 }
 
@@ -1025,9 +1067,21 @@ void TestCommandLine::noClobber()
     QCOMPARE(readAll(dir.filePath(QStringLiteral("index.html"))), QByteArray("mine"));
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("new.html"))));
 
+    // "mine" was not written by pagewright: kept without --force.
+    const Run foreign = run(page);
+    QCOMPARE(foreign.exitCode, 1);
+    QVERIFY2(foreign.err.contains(QStringLiteral("is already there and was not written by pagewright, so it is kept.\n\n"
+                                                 "Give --force to replace it.")),
+             qPrintable(foreign.err));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("index.html"))), QByteArray("mine"));
+    const Run forced = run(page + QStringList{QStringLiteral("--force")});
+    QCOMPARE(forced.exitCode, 0);
+    QVERIFY(readAll(dir.filePath(QStringLiteral("index.html"))).startsWith("<!-- Page created with"));
+    // A page it wrote is replaced as scripts expect.
+    writeFile(dir.filePath(QStringLiteral("index.html")), "<!-- Page created with Corvane eBook Package Pagewright -->\nold");
     const Run replaced = run(page);
     QCOMPARE(replaced.exitCode, 0);
-    QVERIFY(readAll(dir.filePath(QStringLiteral("index.html"))).startsWith("<!-- Page created with"));
+    QVERIFY(readAll(dir.filePath(QStringLiteral("index.html"))).size() > 1000);
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -586,7 +586,7 @@ void TestSalesPage::writeLeavesOnlyThePage()
 void TestSalesPage::siteFilesCopiedWhereMissing()
 {
     QTemporaryDir dir;
-    const SiteCopy copy = copySiteFiles(dir.path(), QStringLiteral("index.html"));
+    const SiteCopy copy = copySiteFiles(dir.path());
     QVERIFY2(copy.failedFile.isEmpty(), qPrintable(copy.reason));
     QCOMPARE(copy.copied, filesBelow(dir.path()));
     QVERIFY(copy.copied.contains(QStringLiteral("contents.html")));
@@ -604,7 +604,7 @@ void TestSalesPage::siteFilesCopiedWhereMissing()
              QStringLiteral("contents.html and %1 pictures in images/").arg(copy.copied.size() - 1));
 
     // Once there, nothing more is copied.
-    const SiteCopy again = copySiteFiles(dir.path(), QStringLiteral("index.html"));
+    const SiteCopy again = copySiteFiles(dir.path());
     QCOMPARE(again.copied, QStringList());
     QCOMPARE(describeCopied(again.copied), QString());
 }
@@ -626,7 +626,7 @@ void TestSalesPage::siteFilesNeverReplaced()
     const QString target = outside.filePath(QStringLiteral("bg.gif"));
     QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("images/bg.gif")))); // dangling
 
-    const SiteCopy copy = copySiteFiles(dir.path(), QStringLiteral("index.html"));
+    const SiteCopy copy = copySiteFiles(dir.path());
     QVERIFY2(copy.failedFile.isEmpty(), qPrintable(copy.reason));
     for (const char *kept : {"contents.html", "images/header-1.gif", "images/bg.gif"})
         QVERIFY2(!copy.copied.contains(QLatin1String(kept)), kept);
@@ -643,7 +643,7 @@ void TestSalesPage::siteFilesNotIntoMissingFolder()
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing"));
-    const SiteCopy copy = copySiteFiles(missing, QStringLiteral("index.html"));
+    const SiteCopy copy = copySiteFiles(missing);
     QCOMPARE(copy.copied, QStringList());
     QVERIFY(copy.failedFile.isEmpty());
     QVERIFY(!QFileInfo::exists(missing));
@@ -652,31 +652,37 @@ void TestSalesPage::siteFilesNotIntoMissingFolder()
     QFile blocker(dir.filePath(QStringLiteral("images")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const SiteCopy blocked = copySiteFiles(dir.path(), QStringLiteral("index.html"));
+    const SiteCopy blocked = copySiteFiles(dir.path());
     QVERIFY(blocked.failedFile.startsWith(dir.filePath(QStringLiteral("images/"))));
     QVERIFY(!blocked.reason.isEmpty());
 }
 
-// The product list leads back to the page it was copied for.
+// Each page's links to the product list name the page itself, so the list
+// leads back to it whichever page of the folder the buyer came from.
 void TestSalesPage::contentsLinksBack_data()
 {
     QTest::addColumn<QString>("pageFile");
     QTest::addColumn<QByteArray>("href");
-    QTest::newRow("index") << "index.html" << QByteArray("href=\"index.html\"");
-    QTest::newRow("offer") << "offer.html" << QByteArray("href=\"offer.html\"");
-    QTest::newRow("blank and non-ASCII") << QStringLiteral("caf\u00e9 2.html") << QByteArray("href=\"caf%C3%A9%202.html\"");
-    QTest::newRow("ampersand and hash") << "a&b#c.html" << QByteArray("href=\"a%26b%23c.html\"");
+    QTest::newRow("index") << "index.html" << QByteArray("href=\"contents.html?from=index.html\"");
+    QTest::newRow("offer") << "offer.html" << QByteArray("href=\"contents.html?from=offer.html\"");
+    QTest::newRow("blank and non-ASCII") << QStringLiteral("caf\u00e9 2.html")
+                                         << QByteArray("href=\"contents.html?from=caf%C3%A9%202.html\"");
+    QTest::newRow("ampersand and hash") << "a&b#c.html" << QByteArray("href=\"contents.html?from=a%26b%23c.html\"");
 }
 
 void TestSalesPage::contentsLinksBack()
 {
     QFETCH(QString, pageFile);
     QFETCH(QByteArray, href);
-    const QByteArray page = contentsPage(pageFile);
-    QCOMPARE(page.count(href), 1);
-    if (pageFile != QLatin1String("index.html"))
-        QVERIFY(!page.contains("index.html"));
-    QVERIFY(page.contains("<meta charset=\"utf-8\">"));
+    PageOptions options;
+    options.pageFile = pageFile;
+    for (const OrderKind kind : {OrderKind::SingleUrl, OrderKind::HtmlCode}) {
+        const QByteArray page = assemblePage(kind, QStringLiteral("<a href=\"https://p.example/\">Buy</a>"),
+                                             QStringLiteral("a@b.example"), options);
+        // Two in the page's body, one in the P.S.
+        QCOMPARE(page.count(href), 3);
+        QCOMPARE(page.count("href=\"contents.html"), 3);
+    }
 }
 
 void TestSalesPage::csv_data()
