@@ -34,6 +34,13 @@ bool PageGenerator::generate(const PageRequest &request)
     }
     // "offer.html" and " offer " both name offer.html.
     const QString pageName = normalisedPageName(typedName);
+    if (pageName.isEmpty() && !typedName.trimmed().isEmpty()) {
+        m_report({Message::Error, error,
+                  QStringLiteral("The page name \"%1\" cannot be used as a file name.\n\nA page name must hold more "
+                                 "than its ending.")
+                      .arg(shownName(typedName))});
+        return false;
+    }
     if (const QString problem = pageNameProblem(pageName.isEmpty() ? typedName : pageName); !problem.isEmpty()) {
         m_report({Message::Error, error, problem});
         return false;

@@ -22,6 +22,10 @@
 #include <csignal>
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -141,6 +145,16 @@ private slots:
     void batchAsSaved_data();
     void batchAsSaved();
     void noClobber();
+    void pageNames_data();
+    void pageNames();
+    void orderCodeChecked_data();
+    void orderCodeChecked();
+    void promisesOnlyWhatWasChosen();
+    void downloadPage();
+    void siteCopyFailureNamed();
+    void batchConfined_data();
+    void batchConfined();
+    void batchFolderPinned();
 };
 
 void TestCommandLine::sameAsTheWindows_data()
@@ -1082,6 +1096,323 @@ void TestCommandLine::noClobber()
     const Run replaced = run(page);
     QCOMPARE(replaced.exitCode, 0);
     QVERIFY(readAll(dir.filePath(QStringLiteral("index.html"))).size() > 1000);
+}
+
+// A typed ".html" or ".htm" is taken off and blanks trimmed; a name that
+// would read as another file's is refused.
+void TestCommandLine::pageNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file"); // empty: refused
+    QTest::newRow("typed ending") << "index.html" << "index.html";
+    QTest::newRow("blanks and ending") << " offer .html " << "offer.html";
+    QTest::newRow("short ending, upper case") << "Shop.HTM" << "Shop.html";
+    QTest::newRow("dot inside") << "v1.2" << "v1.2.html";
+    QTest::newRow("right-to-left override") << QStringLiteral("x\u202Elmth.exe") << QString();
+    QTest::newRow("isolate") << QStringLiteral("a\u2067b") << QString();
+    QTest::newRow("C1 control") << QStringLiteral("a\u009Bb") << QString();
+    QTest::newRow("ending only") << ".html" << QString();
+}
+
+void TestCommandLine::pageNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    const Run result = run({QStringLiteral("--single-url"), QStringLiteral("https://pay.example/"), QStringLiteral("--email"),
+                            QStringLiteral("a@b.example"), QStringLiteral("--folder"), dir.path(), QStringLiteral("--name"),
+                            name});
+    const QStringList pages = QDir(dir.path()).entryList({QStringLiteral("*.htm*")}, QDir::Files);
+    if (file.isEmpty()) {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.startsWith(QStringLiteral("Error! The page name")), qPrintable(result.err));
+        QVERIFY(pages.isEmpty());
+    } else {
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.err.contains(QDir::toNativeSeparators(dir.filePath(file)) + QLatin1Char('\n')), qPrintable(result.err));
+        QCOMPARE(pages.filter(QRegularExpression(QStringLiteral("^(?!download-|contents\\.html$)"))), QStringList{file});
+    }
+}
+
+// The order code as a browser reads it: a link or form to an https address,
+// no comment or tag left open to swallow the rest of the page, and a form
+// charging the page's price (otherwise refused unless --force).
+void TestCommandLine::orderCodeChecked_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const QByteArray form = "<form action=\"https://pay.example/cgi\" method=\"post\">\n"
+                            "<input type=\"hidden\" name=\"amount\" value=\"AMOUNT\">\n"
+                            "<input type=\"hidden\" name=\"currency_code\" value=\"CUR\">\n"
+                            "<input type=\"image\" src=\"https://pay.example/b.gif\" alt=\"Buy now\">\n</form>";
+    const auto with = [&](const char *amount, const char *currency) {
+        return QByteArray(form).replace("AMOUNT", amount).replace("CUR", currency);
+    };
+    const QStringList price{QStringLiteral("--price"), QStringLiteral("19.50")};
+    QTest::newRow("form at the page's price") << with("19.50", "USD") << price << 0 << "Done! ";
+    QTest::newRow("link") << QByteArray("<a href=\"https://pay.example/buy?id=1\"><b>Buy</b></a>") << QStringList() << 0
+                          << "Done! ";
+    QTest::newRow("bare address") << QByteArray("https://pay.example/buy?id=1") << QStringList() << 1
+                                  << "holds no link (<a href=\"https://...\">) and no form";
+    QTest::newRow("comment cut short") << QByteArray("<a href=\"https://pay.example/\">Buy</a>\n<!-- PayPal") << QStringList()
+                                       << 1 << "a comment opened with \"<!--\" is never closed with \"-->\" (line 2";
+    QTest::newRow("tag cut short") << QByteArray("<form action=\"https://pay.example/\">\n<input type=\"submit\"") << QStringList()
+                                   << 1 << "the tag <input is not closed";
+    QTest::newRow("form left open") << QByteArray("<form action=\"https://pay.example/\"><input type=\"submit\">")
+                                    << QStringList() << 1 << "<form> is never closed with </form>";
+    QTest::newRow("quote left open") << QByteArray("<a href=\"https://pay.example/>Buy</a>") << QStringList() << 1
+                                     << "opens a quote that is never closed";
+    QTest::newRow("plain http") << QByteArray("<form action=\"http://pay.example/\"><input type=\"submit\"></form>")
+                                << QStringList() << 1 << "which is not an https address";
+    QTest::newRow("amount above the price") << with("27.00", "USD") << price << 1
+                                            << "the form charges the amount \"27.00\" where the page's price is US$19.50";
+    QTest::newRow("other currency") << with("19.50", "EUR") << price << 1 << "the form charges in the currency \"EUR\"";
+    QTest::newRow("amount above the price, --force") << with("27.00", "USD") << (price + QStringList{"--force"}) << 0
+                                                     << "Warning! The order code does not charge what the page says";
+}
+
+void TestCommandLine::orderCodeChecked()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(QStringList, extra);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("code.txt")), code);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    const Run result = run(QStringList{QStringLiteral("--order-code-file"), dir.filePath(QStringLiteral("code.txt")),
+                                       QStringLiteral("--email"), QStringLiteral("a@b.example"), QStringLiteral("--folder"), out}
+                           + extra);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    if (exitCode != 0) {
+        QVERIFY(filesBelow(out).isEmpty());
+        return;
+    }
+    // The code stands as given at the top and at the end of the page, and
+    // the page's own end follows it.
+    const QByteArray page = readAll(out + QLatin1String("/index.html"));
+    QCOMPARE(page.count(QByteArray(code).replace("\n", "\r\n")), 2);
+    QVERIFY(page.endsWith("</html>\r\n\r\n"));
+}
+
+// Without a choice of the reseller's the page promises no guarantee and no
+// updates, and "our" names no site of the vendor's; --guarantee DAYS puts the
+// reseller's guarantee on the page, in the seller's name.
+void TestCommandLine::promisesOnlyWhatWasChosen()
+{
+    const WrittenPage plain = writePage({});
+    QCOMPARE(plain.result.exitCode, 0);
+    const QString page = QString::fromUtf8(plain.page).toLower();
+    for (const char *promise : {"guarantee", "refund", "update", "our web site", "guaranteed.jpg", "access is immediate"})
+        QVERIFY2(!page.contains(QLatin1String(promise)), promise);
+    QVERIFY(page.contains(QStringLiteral("after your payment the seller sends you the package")));
+
+    const WrittenPage guaranteed = writePage({QStringLiteral("--guarantee"), QStringLiteral("14")});
+    QCOMPARE(guaranteed.result.exitCode, 0);
+    QVERIFY(guaranteed.page.contains("A 14-day money-back guarantee from the seller"));
+    QVERIFY(guaranteed.page.contains("within 14 days of your purchase, and the seller refunds the price you paid."));
+    QVERIFY(guaranteed.page.contains("src=\"images/guaranteed.jpg\""));
+    QVERIFY(!guaranteed.page.contains("30-day"));
+    QVERIFY(!guaranteed.page.toLower().contains("we refund"));
+
+    for (const char *days : {"0", "366", "two weeks"}) {
+        const WrittenPage refused = writePage({QStringLiteral("--guarantee"), QLatin1String(days)});
+        QCOMPARE(refused.result.exitCode, 2);
+        QVERIFY2(refused.result.err.contains(QStringLiteral("--guarantee takes a number of days")), qPrintable(refused.result.err));
+    }
+    // No script error of the page or of the reseller's code is hidden.
+    QVERIFY(!plain.page.contains("onerror"));
+}
+
+// --download writes the buyer's download page under a long random name that
+// the sales page never names, with the download link and the seller's
+// address; "Done!" names it as the payment service's return address.
+void TestCommandLine::downloadPage()
+{
+    const WrittenPage first = writePage({QStringLiteral("--download"), QStringLiteral("files/package.zip")});
+    QCOMPARE(first.result.exitCode, 0);
+    const QStringList downloads = QDir(first.dir->path()).entryList({QStringLiteral("download-*.html")}, QDir::Files);
+    QCOMPARE(downloads.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^download-[0-9a-f]{32}\\.html$")).match(downloads[0]).hasMatch(),
+             qPrintable(downloads[0]));
+    QVERIFY(!first.page.contains(downloads[0].toUtf8()));
+    QVERIFY(first.page.contains("brings you back to this site's download page"));
+    QVERIFY2(first.result.err.contains(QStringLiteral("set the return address (where buyers go after paying) to that "
+                                                      "file's address on your site, such as https://your-site.example/%1")
+                                           .arg(downloads[0])),
+             qPrintable(first.result.err));
+    const QByteArray download = readAll(first.dir->filePath(downloads[0]));
+    QVERIFY(download.contains("<a href=\"files/package.zip\" download>"));
+    QVERIFY(download.contains("<a href=\"mailto:sales@shop.example\">sales@shop.example</a>"));
+    QVERIFY(download.contains("<meta name=\"robots\" content=\"noindex, nofollow\">"));
+
+    const WrittenPage second = writePage({QStringLiteral("--download"), QStringLiteral("https://files.example/p.zip")});
+    const QStringList other = QDir(second.dir->path()).entryList({QStringLiteral("download-*.html")}, QDir::Files);
+    QCOMPARE(other.size(), 1);
+    QVERIFY(other[0] != downloads[0]);
+
+    for (const char *link : {"../package.zip", "/etc/passwd", "http://files.example/p.zip", "javascript:alert(1)"}) {
+        const WrittenPage refused = writePage({QStringLiteral("--download"), QLatin1String(link)});
+        QCOMPARE(refused.result.exitCode, 1);
+        QVERIFY2(refused.result.err.contains(QStringLiteral("is neither a file on your site")), qPrintable(refused.result.err));
+        QVERIFY(!QFileInfo::exists(refused.path("index.html")));
+    }
+}
+
+// A picture that cannot be copied beside the page (here: past the file-size
+// limit, as on a full disk) is named with the system's reason.
+void TestCommandLine::siteCopyFailureNamed()
+{
+    QTemporaryDir dir;
+    const Run result = run({QStringLiteral("--single-url"), QStringLiteral("https://a.example/"), QStringLiteral("--email"),
+                            QStringLiteral("a@b.example"), QStringLiteral("--folder"), dir.path()},
+                           {QStringLiteral("prlimit"), QStringLiteral("--fsize=32768"), QStringLiteral("--")});
+    QCOMPARE(result.status, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("but the pictures and product list it needs could not be put beside it")),
+             qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("File too large")), qPrintable(result.err));
+    QVERIFY(!result.err.contains(QStringLiteral("Unknown error")));
+    // No partial picture is left behind.
+    for (const QString &name : filesBelow(dir.path()))
+        QVERIFY2(QFileInfo(dir.filePath(name)).size() < 32768, qPrintable(name));
+}
+
+// A batch file's rows reach only below the batch file's folder, through no
+// link, unless --allow-outside; an order code file must be HTML text; a file
+// that pagewright did not write is kept without --force.
+void TestCommandLine::batchConfined_data()
+{
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("message"); // empty: written
+    QTest::newRow("absolute folder") << QByteArray("p,https://pay.example/,,a@b.example,OUTSIDE") << QStringList()
+                                     << "cannot be used: it is outside the batch file's folder. Give --allow-outside";
+    QTest::newRow("folder up") << QByteArray("p,https://pay.example/,,a@b.example,../outside") << QStringList()
+                               << "it is outside the batch file's folder";
+    QTest::newRow("folder through a link") << QByteArray("p,https://pay.example/,,a@b.example,linked") << QStringList()
+                                           << "is a link or no folder, and links are not followed";
+    QTest::newRow("absolute folder allowed") << QByteArray("p,https://pay.example/,,a@b.example,OUTSIDE")
+                                             << QStringList{"--allow-outside"} << QString();
+    QTest::newRow("code file outside") << QByteArray("p,,OUTSIDE/code.html,a@b.example,") << QStringList()
+                                       << "/code.html\" cannot be read: it is outside the batch file's folder";
+    QTest::newRow("code file through a link") << QByteArray("p,,key.html,a@b.example,") << QStringList()
+                                              << "is a link or no folder, and links are not followed";
+    QTest::newRow("private key") << QByteArray("p,,id_rsa,a@b.example,") << QStringList()
+                                 << "The order code file \"id_rsa\" is refused: it holds no HTML tag";
+    QTest::newRow("binary file") << QByteArray("p,,binary.html,a@b.example,") << QStringList() << "it is not text";
+    QTest::newRow("code file inside") << QByteArray("p,,codes/code.html,a@b.example,") << QStringList() << QString();
+    QTest::newRow("someone's file") << QByteArray("thesis,https://pay.example/,,a@b.example,") << QStringList()
+                                    << "was not written by pagewright, so it is kept. Give --force to replace it.";
+    QTest::newRow("someone's file, --force") << QByteArray("thesis,https://pay.example/,,a@b.example,")
+                                             << QStringList{"--force"} << QString();
+}
+
+void TestCommandLine::batchConfined()
+{
+    QFETCH(QByteArray, row);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, message);
+    QTemporaryDir outside, dir;
+    const QByteArray key = "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n";
+    const QByteArray code = "<a href=\"https://pay.example/\">Buy</a>";
+    writeFile(outside.filePath(QStringLiteral("code.html")), code);
+    writeFile(outside.filePath(QStringLiteral("id_rsa")), key);
+    writeFile(dir.filePath(QStringLiteral("id_rsa")), key);
+    writeFile(dir.filePath(QStringLiteral("binary.html")), QByteArray("<a>\0\x01\x02", 6));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("codes"))));
+    writeFile(dir.filePath(QStringLiteral("codes/code.html")), code);
+    QVERIFY(QFile::link(outside.path(), dir.filePath(QStringLiteral("linked"))));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("id_rsa")), dir.filePath(QStringLiteral("key.html"))));
+    const QByteArray thesis = "<html><body>My thesis</body></html>";
+    writeFile(dir.filePath(QStringLiteral("thesis.html")), thesis);
+    row.replace("OUTSIDE", QFile::encodeName(outside.path()));
+    writeFile(dir.filePath(QStringLiteral("pages.csv")), "name,single-url,order-code-file,email,folder\n" + row + "\n");
+    const QStringList outsideBefore = filesBelow(outside.path());
+
+    const Run result = run(QStringList{QStringLiteral("--batch"), dir.filePath(QStringLiteral("pages.csv")),
+                                       QStringLiteral("--folder"), dir.path()}
+                           + extra);
+    if (!message.isEmpty()) {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.out.contains(QStringLiteral(": Error! ") ) && result.out.contains(message), qPrintable(result.out));
+        QCOMPARE(filesBelow(outside.path()), outsideBefore);
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("thesis.html"))), thesis);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("p.html"))));
+        for (const QString &name : filesBelow(dir.path()))
+            QVERIFY2(!readAll(dir.filePath(name)).contains("PRIVATE KEY") || name == QLatin1String("id_rsa")
+                         || QFileInfo(dir.filePath(name)).isSymLink(),
+                     qPrintable(name));
+        return;
+    }
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.contains(QStringLiteral(": Done! ")), qPrintable(result.out));
+}
+
+// The folder a batch writes into is held open from its first page: replaced
+// by a link while the batch runs, the rest of the pages still go into the
+// folder (now under its new name), none to where the link points. The
+// program is held still by a full output pipe while the folder is swapped.
+void TestCommandLine::batchFolderPinned()
+{
+#ifdef Q_OS_LINUX
+    QTemporaryDir dir, target;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    constexpr int rows = 10000;
+    QByteArray csv = "name,single-url,email,folder\n";
+    for (int i = 0; i < rows; ++i)
+        csv += "page" + QByteArray::number(i) + ",https://pay.example/,a@b.example,out\n";
+    writeFile(dir.filePath(QStringLiteral("pages.csv")), csv);
+
+    int pipeFds[2];
+    QVERIFY(::pipe2(pipeFds, O_CLOEXEC) == 0);
+    const QByteArray program = PAGEWRIGHT_BINARY, batchArg = "--batch", file = QFile::encodeName(dir.filePath(QStringLiteral("pages.csv")));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>(batchArg.constData()),
+                    const_cast<char *>(file.constData()), nullptr};
+    pid_t pid = -1;
+    QCOMPARE(posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    // The pipe full: the program waits to write its next report line.
+    const int capacity = ::fcntl(pipeFds[0], F_GETPIPE_SZ);
+    QVERIFY(capacity > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 int queued = 0;
+                                 ::ioctl(pipeFds[0], FIONREAD, &queued);
+                                 return queued > capacity - 4096;
+                             }()),
+                             60000);
+    const QString moved = dir.filePath(QStringLiteral("out.moved"));
+    QVERIFY(QFile::rename(out, moved));
+    QVERIFY(QFile::link(target.path(), out));
+    QByteArray report;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            report.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(report.count("Done! "), rows);
+    QCOMPARE(filesBelow(target.path()), QStringList());
+    QCOMPARE(QDir(moved).entryList({QStringLiteral("page*.html")}, QDir::Files).size(), rows);
+#else
+    QSKIP("The folder is held open on Linux only.");
+#endif
 }
 
 QTEST_MAIN(TestCommandLine)
