@@ -47,8 +47,19 @@ void PageWindow::setUpPage(const Fields &fields, std::initializer_list<QLineEdit
 
 void PageWindow::generate(OrderKind kind, const QString &order)
 {
-    generatePage(this, {kind, order, m_fields.email->text(), m_fields.folder->text(),
-                                    m_fields.pageName->text(), m_fields.price->text()});
+    if (generatePage(this, {kind, order, m_fields.email->text(), m_fields.folder->text(), m_fields.pageName->text(),
+                            m_fields.price->text()}))
+        return;
+    // After "Please complete all fields!" the first empty field takes the focus.
+    QWidget *empty = nullptr;
+    if (withoutLineBreaks(order).isEmpty())
+        empty = findChild<QWidget *>(QStringLiteral("Text8"));
+    else if (withoutLineBreaks(m_fields.email->text()).isEmpty())
+        empty = m_fields.email;
+    else if (withoutLineBreaks(m_fields.pageName->text()).isEmpty())
+        empty = m_fields.pageName;
+    if (empty)
+        empty->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace pagewright

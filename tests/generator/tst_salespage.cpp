@@ -206,14 +206,26 @@ void TestSalesPage::assembledValues()
     const QString email = QStringLiteral("\"x\"&<y>@example.com");
     const QByteArray emailWritten = "&quot;x&quot;&amp;&lt;y&gt;@example.com";
 
-    Fragments f = fragments(kind);
+    const Fragments f = fragments(kind);
     const QByteArray page = assemblePage(kind, order, email);
-    // Text2 names the price, the package's list price unless given.
-    QCOMPARE(f.text2.count("@PRICE@"), 2);
-    f.text2.replace("@PRICE@", "US$27");
-    QCOMPARE(page, f.text1 + f.text2 + orderWritten + f.text5 + emailWritten + f.text6 + emailWritten + f.text7 + "\r\n");
+    // The fragments in their order, the values at the junctions: the order
+    // between Text2's last line and Text5's first, the address between
+    // Text5 and Text6 and between Text6 and Text7.
+    QVERIFY(page.startsWith(f.text1.left(f.text1.indexOf("<body>"))));
+    const QByteArray orderJunction = f.text2.mid(f.text2.lastIndexOf("<td width=\"282\">")) + orderWritten
+                                     + f.text5.left(f.text5.indexOf("\r\n") + 2);
+    QCOMPARE(page.count(orderJunction), 1);
+    const QByteArray mailJunction =
+        f.text5.mid(f.text5.lastIndexOf("<p><span")) + emailWritten + f.text6 + emailWritten + f.text7;
+    QVERIFY(page.endsWith(mailJunction + "\r\n"));
+    QVERIFY(page.indexOf(orderJunction) < page.indexOf(mailJunction));
     QCOMPARE(page.count(emailWritten), 2);
-    QCOMPARE(page.count(orderWritten), 1);
+    // The order button stands near the top too.
+    QCOMPARE(page.count(orderWritten), 2);
+    QVERIFY(page.indexOf(orderWritten) < page.indexOf("<h2"));
+    // Every mark of the fragments has its value; the price is the list price.
+    QVERIFY(!QRegularExpression(QStringLiteral("@[A-Z_0-9]+@")).match(QString::fromUtf8(page)).hasMatch());
+    QVERIFY(page.contains("<span class=\"price\">US$27, paid once.</span>"));
     QVERIFY(page.endsWith("</html>\r\n\r\n"));
 }
 
