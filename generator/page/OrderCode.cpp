@@ -58,12 +58,21 @@ QString decodeEntities(QString value)
     return out;
 }
 
+// An https address; or an http one on this computer's own loopback
+// address, where a reseller tries a payment service's test server.
 bool isHttps(const QString &address)
 {
     const QString trimmed = withoutLineBreaks(address).trimmed();
     const QUrl url(trimmed, QUrl::StrictMode);
-    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-        && !url.host().isEmpty() && trimmed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        return trimmed.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    const QString host = url.host();
+    const bool loopback = host == QLatin1String("localhost") || host == QLatin1String("::1")
+        || QRegularExpression(QStringLiteral("^127\\.[0-9]+\\.[0-9]+\\.[0-9]+$")).match(host).hasMatch();
+    return loopback && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+        && trimmed.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
 }
 
 struct Open {

@@ -168,7 +168,8 @@ void TestBrowser::pageInTheEngine()
              QStringLiteral("Corvane eBook Package - Quality eBooks and Software with Master Resell Rights"));
     QCOMPARE(dom.value("charset").toString(), QStringLiteral("UTF-8"));
     QCOMPARE(dom.value("styles").toInt(), 10);
-    QCOMPARE(dom.value("images").toInt(), kind == OrderKind::SingleUrl ? 22 : 21); // a code page has no order picture
+    // The order picture stands twice in a link page, not in a code page.
+    QCOMPARE(dom.value("images").toInt(), kind == OrderKind::SingleUrl ? 22 : 20);
     QCOMPARE(dom.value("broken").toString(), QString());
 
     // Every local link leads to a page or picture of the demo site.
@@ -196,8 +197,9 @@ static const char *kContents = R"JS(
 })()
 )JS";
 
-// The list of products the sales page links to is part of the demo site, and
-// leads back to the page.
+// The list of products the sales page links to is part of the demo site.
+// Opened without the page's name, its way back is the site's folder (the
+// way back to a named page is followed in Chromium's test).
 void TestBrowser::contentsPage()
 {
     QTemporaryDir site;
@@ -213,7 +215,7 @@ void TestBrowser::contentsPage()
     QVERIFY(!dom.isEmpty());
     QCOMPARE(dom.value("broken").toString(), QString());
     QVERIFY(dom.value("rows").toInt() >= 6);
-    QVERIFY(dom.value("links").toArray().contains(QStringLiteral("index.html")));
+    QVERIFY(dom.value("links").toArray().contains(QStringLiteral("./")));
     QCOMPARE(deadLinks(site.path(), dom.value("links").toArray()), QStringList());
 }
 
