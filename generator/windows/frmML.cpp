@@ -11,7 +11,7 @@ frmML::frmML(QWidget *parent)
     : pagewright::PageWindow(parent, QStringLiteral("frmDir2"))
 {
     setupUi(this);
-    setUpPage({Text9, Text10, Text11, Text12, Command2, Command3}, {});
+    setUpPage({Text9, Text10, Text11, Text12, Command2, Command3, Text13, Text14}, {});
     corvane::ColourLinkLabel(Label11);
     Text8->installEventFilter(this);
 
@@ -45,4 +45,9 @@ void frmML::Command1_Click()
 void frmML::Label11_Click()
 {
     corvane::OpenLink(this, corvane::addresses::paypalOrderCodeHelp());
+}
+
+QString frmML::orderText() const
+{
+    return pagewright::fromRawText(Text8->document()->toRawText());
 }

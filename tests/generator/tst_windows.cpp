@@ -22,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTest>
 
 
@@ -160,6 +162,10 @@ private slots:
     void enterKey();
     void orderCodeAsked_data();
     void orderCodeAsked();
+    void typedFolders();
+    void rememberedValues();
+    void escapeAsksBeforeDropping();
+    void guaranteeAndDownload();
     void chooserStartsAtPageFolder();
     void chooserSaveToFollowsHighlight();
     void chooserDrives_data();
@@ -188,6 +194,8 @@ void TestWindows::cleanupTestCase()
 
 void TestWindows::init()
 {
+    // Each case starts as a first run: no remembered values.
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvane"), QStringLiteral("Pagewright")).clear();
     m_opened.clear();
     QDir::setCurrent(m_startFolder);
 }
@@ -229,7 +237,8 @@ void TestWindows::layout_data()
     for (const bool ml : {false, true}) {
         const char *f = ml ? "frmML" : "frmSL";
         const int d = ml ? 960 : 0;
-        row(f, "", {0, 0, 8535, ml ? 5565 : 4635},
+        // The guarantee and download row adds 480 twips above the buttons.
+        row(f, "", {0, 0, 8535, ml ? 6045 : 5115},
             ml ? QStringLiteral("Pagewright - Html Code Order Link") : QStringLiteral("Pagewright - Single URL Order Link"));
         row(f, "Label10", {240, 240, 8055, 495}, instruction);
         row(f, "Label1", {240, 960, -1, -1}, ml ? QStringLiteral("Order Code:\n\nEnter makes a new line; Ctrl+Enter generates.")
@@ -247,8 +256,11 @@ void TestWindows::layout_data()
         row(f, "Text11", {1680, 3240 + d, 1815, 285}, QStringLiteral("index"));
         row(f, "Label5", {3840, 3240 + d, -1, -1}, QStringLiteral("Price:"));
         row(f, "Text12", {4680, 3240 + d, 1815, 285}, QStringLiteral("27"));
-        row(f, "Command1", {2520, 3840 + d, 1575, 495}, QStringLiteral("Generate Page"));
-        row(f, "Command3", {4320, ml ? 4815 : 3850, 1575, 495}, QStringLiteral("Close"));
+        row(f, "Label13", {240, 3720 + d, -1, -1}, QStringLiteral("Guarantee:"));
+        row(f, "Label14", {3840, 3720 + d, -1, -1}, QStringLiteral("Download:"));
+        row(f, "Text14", {4680, 3720 + d, 3615, 285}, QString(""));
+        row(f, "Command1", {2520, 4320 + d, 1575, 495}, QStringLiteral("Generate Page"));
+        row(f, "Command3", {4320, ml ? 5295 : 4335, 1575, 495}, QStringLiteral("Close"));
     }
 
     for (const char *f : {"frmDir", "frmDir2"}) {
@@ -464,7 +476,8 @@ void TestWindows::pageWindowsStart()
         QVERIFY(pagewright::defaultFolder().startsWith(QDir::homePath() + QLatin1Char('/')));
         QVERIFY(pagewright::defaultFolder().endsWith(QLatin1String("/Sales Page")));
         QVERIFY(QFileInfo(pagewright::defaultFolder()).isDir());
-        QVERIFY(page.folder->isReadOnly());
+        // A folder may be typed or pasted too.
+        QVERIFY(!page.folder->isReadOnly());
         QCOMPARE(page.name->text(), QStringLiteral("index"));
         QVERIFY(page.generate->isDefault());
         QTest::keyClick(page.window.get(), Qt::Key_Escape); // "Close" is the cancel button
@@ -1075,6 +1088,126 @@ void TestWindows::orderCodeAsked()
     QCOMPARE(page.orderText(), code);
 }
 
+// "Save page in" and "Save to" take a typed or pasted folder; the chooser
+// refuses one that is not there and stays open.
+void TestWindows::typedFolders()
+{
+    QTemporaryDir dir;
+    const QString typed = dir.filePath(QStringLiteral("typed"));
+    QVERIFY(QDir().mkpath(typed));
+    PageWindow page(false);
+    page.fill(QStringLiteral("https://pay.example/"), kEmail, QString(), QStringLiteral("index"));
+    page.folder->clear();
+    QTest::keyClicks(page.folder, QDir::toNativeSeparators(typed));
+    {
+        MessageCatcher catcher;
+        QTest::mouseClick(page.generate, Qt::LeftButton);
+        QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+    }
+    QVERIFY(QFileInfo::exists(typed + QLatin1String("/index.html")));
+
+    const QString other = dir.filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(other));
+    auto *sl = static_cast<frmSL *>(page.window.get());
+    std::unique_ptr<FolderChooser> chooser = sl->folderChooser();
+    QString refused;
+    bool stayedOpen = false;
+    ModalWatcher watcher([&](QWidget *modal) {
+        auto *c = qobject_cast<FolderChooser *>(modal);
+        QVERIFY(c);
+        c->Text1->setText(dir.filePath(QStringLiteral("missing")));
+        {
+            MessageCatcher catcher;
+            QTest::mouseClick(c->Command1, Qt::LeftButton);
+            refused = catcher.message.text;
+        }
+        stayedOpen = c->isVisible();
+        c->Text1->setText(other + QLatin1Char('/'));
+        QTest::mouseClick(c->Command1, Qt::LeftButton);
+    });
+    chooser->exec();
+    QVERIFY2(refused.contains(QStringLiteral("does not exist")), qPrintable(refused));
+    QVERIFY(stayedOpen);
+    QCOMPARE(page.folder->text(), QDir::toNativeSeparators(other));
+}
+
+// The e-mail address, folder, price and download link of the last page
+// written are what the next window starts with.
+void TestWindows::rememberedValues()
+{
+    QTemporaryDir dir;
+    for (const bool htmlCode : {false, true}) {
+        PageWindow first(htmlCode);
+        first.fill(htmlCode ? QStringLiteral("<a href=\"https://pay.example/\">Buy</a>") : QStringLiteral("https://pay.example/"),
+                   QStringLiteral("me@shop.example"), dir.path(), htmlCode ? QStringLiteral("q") : QStringLiteral("p"));
+        first.price->setText(QStringLiteral("21.50"));
+        first.window->findChild<QLineEdit *>(QStringLiteral("Text14"))->setText(QStringLiteral("package.zip"));
+        MessageCatcher catcher;
+        QTest::mouseClick(first.generate, Qt::LeftButton);
+        QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+        first.window->close();
+
+        for (const bool nextCode : {false, true}) {
+            PageWindow next(nextCode);
+            QCOMPARE(next.email->text(), QStringLiteral("me@shop.example"));
+            QCOMPARE(next.folder->text(), QDir::toNativeSeparators(dir.path()));
+            QCOMPARE(next.price->text(), QStringLiteral("21.50"));
+            QCOMPARE(next.window->findChild<QLineEdit *>(QStringLiteral("Text14"))->text(), QStringLiteral("package.zip"));
+            QCOMPARE(next.orderText(), QString()); // the order is the page's own
+        }
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvane"), QStringLiteral("Pagewright")).clear();
+    }
+}
+
+// Escape in a page window with typed values asks first: No keeps the window
+// and its values; Yes, or a window with nothing typed, closes it.
+void TestWindows::escapeAsksBeforeDropping()
+{
+    for (const bool htmlCode : {false, true}) {
+        {
+            PageWindow untouched(htmlCode);
+            MessageCatcher catcher;
+            QTest::keyClick(untouched.window.get(), Qt::Key_Escape);
+            QVERIFY(!catcher.message.shown);
+            QVERIFY(!untouched.window->isVisible());
+        }
+        for (const bool yes : {false, true}) {
+            PageWindow page(htmlCode);
+            page.email->setFocus();
+            QTest::keyClicks(page.email, QStringLiteral("me@shop.example"));
+            MessageCatcher catcher({}, yes ? QMessageBox::Yes : QMessageBox::No);
+            QTest::keyClick(page.email, Qt::Key_Escape);
+            QVERIFY(catcher.message.shown);
+            QCOMPARE(catcher.message.title, QStringLiteral("Close the window?"));
+            QCOMPARE(page.window->isVisible(), !yes);
+            QCOMPARE(page.email->text(), QStringLiteral("me@shop.example"));
+        }
+    }
+}
+
+// The guarantee and the download link typed in the window reach the page.
+void TestWindows::guaranteeAndDownload()
+{
+    QTemporaryDir dir;
+    PageWindow page(false);
+    page.fill(QStringLiteral("https://pay.example/"), kEmail, dir.path(), QStringLiteral("index"));
+    auto *days = page.window->findChild<QSpinBox *>(QStringLiteral("Text13"));
+    QVERIFY(days);
+    QCOMPARE(days->value(), 0);
+    QCOMPARE(days->text(), QStringLiteral("None"));
+    days->setValue(30);
+    page.window->findChild<QLineEdit *>(QStringLiteral("Text14"))->setText(QStringLiteral("package.zip"));
+    MessageCatcher catcher;
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+    QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+    QVERIFY2(catcher.message.text.contains(QStringLiteral("set the return address")), qPrintable(catcher.message.text));
+    const QByteArray written = readAll(dir.filePath(QStringLiteral("index.html")));
+    QVERIFY(written.contains("A 30-day money-back guarantee from the seller"));
+    const QStringList downloads = QDir(dir.path()).entryList({QStringLiteral("download-*.html")}, QDir::Files);
+    QCOMPARE(downloads.size(), 1);
+    QVERIFY(readAll(dir.filePath(downloads[0])).contains("href=\"package.zip\""));
+}
+
 void TestWindows::enterKey_data()
 {
     QTest::addColumn<bool>("htmlCode");
@@ -1145,7 +1278,7 @@ void TestWindows::chooserStartsAtPageFolder()
         QCOMPARE(chooser->Dir1->path(), pagewright::defaultFolder());
         QCOMPARE(chooser->Dir1->currentItem()->text(), QStringLiteral("Sales Page"));
         QCOMPARE(chooser->Text1->text(), folder);
-        QVERIFY(chooser->Text1->isReadOnly());
+        QVERIFY(!chooser->Text1->isReadOnly()); // a folder may be typed or pasted
         QCOMPARE(chooser->Drive1->itemData(0).toString(), QStringLiteral("/"));
         QTest::mouseClick(chooser->Command1, Qt::LeftButton);
     }));
