@@ -93,14 +93,16 @@ void TestSalesPage::fragmentsOfBothWindows()
     QList<QByteArray> sl2 = lines(sl.text2), ml2 = lines(ml.text2);
     QCOMPARE(sl2.size() + 1, ml2.size());
     QCOMPARE(sl2.mid(0, sl2.size() - 1), ml2.mid(0, ml2.size() - 2));
-    QCOMPARE(sl2.last(), QByteArray("<td width=\"282\"><div align=\"center\" class=\"style66\"><a href=\""));
-    QCOMPARE(ml2[ml2.size() - 2], QByteArray("<td width=\"282\"><div align=\"center\" class=\"style66\"><br>\r"));
+    // The order cell, 282 wide and centred by its classes; the value follows
+    // the link's opening quote or the line break.
+    QCOMPARE(sl2.last(), QByteArray("<td class=\"w282\"><div class=\"style66 center\"><a href=\""));
+    QCOMPARE(ml2[ml2.size() - 2], QByteArray("<td class=\"w282\"><div class=\"style66 center\"><br>\r"));
     QVERIFY(ml2.last().isEmpty());
 
     QList<QByteArray> sl5 = lines(sl.text5), ml5 = lines(ml.text5);
     QCOMPARE(sl5.mid(1), ml5.mid(1));
     QCOMPARE(sl5.first(),
-             QByteArray("\"><img src=\"images/order2.jpg\" width=\"248\" height=\"55\" border=\"0\" alt=\"Order now\"></a></div></td>\r"));
+             QByteArray("\"><img src=\"images/order2.jpg\" width=\"248\" height=\"55\" alt=\"Order now\"></a></div></td>\r"));
     QCOMPARE(ml5.first(), QByteArray("</div></td>\r"));
     QVERIFY(sl.text5.endsWith(
         "<p><span class=\"style58\">If you have any questions, you can contact us at <a href=\"mailto:"));
@@ -212,7 +214,7 @@ void TestSalesPage::assembledValues()
     // between Text2's last line and Text5's first, the address between
     // Text5 and Text6 and between Text6 and Text7.
     QVERIFY(page.startsWith(f.text1.left(f.text1.indexOf("<body>"))));
-    const QByteArray orderJunction = f.text2.mid(f.text2.lastIndexOf("<td width=\"282\">")) + orderWritten
+    const QByteArray orderJunction = f.text2.mid(f.text2.lastIndexOf("<td class=\"w282\">")) + orderWritten
                                      + f.text5.left(f.text5.indexOf("\r\n") + 2);
     QCOMPARE(page.count(orderJunction), 1);
     const QByteArray mailJunction =

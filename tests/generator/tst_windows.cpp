@@ -640,9 +640,9 @@ void TestWindows::generatedPage()
     // At the order button near the top and at the junction.
     QCOMPARE(atMessage.count(orderWritten), 2);
     if (htmlCode)
-        QVERIFY(atMessage.contains("class=\"style66\"><br>\r\n" + orderWritten + "</div></td>\r\n"));
+        QVERIFY(atMessage.contains("class=\"style66 center\"><br>\r\n" + orderWritten + "</div></td>\r\n"));
     else
-        QVERIFY(atMessage.contains("class=\"style66\"><a href=\"" + orderWritten + "\"><img src=\"images/order2.jpg\""));
+        QVERIFY(atMessage.contains("class=\"style66 center\"><a href=\"" + orderWritten + "\"><img src=\"images/order2.jpg\""));
 
     // The window keeps its values for the next page.
     QCOMPARE(page.orderText(), order);
