@@ -258,7 +258,7 @@ void TestWindows::layout_data()
         row(f, "Text12", {4680, 3240 + d, 1815, 285}, QStringLiteral("27"));
         row(f, "Label13", {240, 3720 + d, -1, -1}, QStringLiteral("Guarantee:"));
         row(f, "Label14", {3840, 3720 + d, -1, -1}, QStringLiteral("Download:"));
-        row(f, "Text14", {4680, 3720 + d, 3615, 285}, QString(""));
+        row(f, "Text14", {5040, 3720 + d, 3255, 285}, QString(""));
         row(f, "Command1", {2520, 4320 + d, 1575, 495}, QStringLiteral("Generate Page"));
         row(f, "Command3", {4320, ml ? 5295 : 4335, 1575, 495}, QStringLiteral("Close"));
     }
