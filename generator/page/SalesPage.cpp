@@ -161,7 +161,7 @@ QByteArray html(const QString &text)
 
 QByteArray checkRow(const QString &text)
 {
-    return "<li><img src=\"images/checkmark2.gif\" srcset=\"images/checkmark2@2x.png 2x\" width=\"18\" height=\"20\" "
+    return "<li><img loading=\"lazy\" src=\"images/checkmark2.gif\" srcset=\"images/checkmark2@2x.png 2x\" width=\"18\" height=\"20\" "
            "alt=\"\"> "
         + html(text) + "</li>";
 }
@@ -216,7 +216,7 @@ QByteArray assemblePage(OrderKind kind, const QString &order, const QString &ema
         values.insert("GUARANTEE_ROW", checkRow(QStringLiteral("A %1 money-back guarantee from the seller").arg(period)));
         values.insert("GUARANTEE_NOTE", html(QStringLiteral(" The seller's %1 money-back guarantee below applies.").arg(period)));
         values.insert("GUARANTEE",
-                      "<p class=\"center\"><img src=\"images/guaranteed.jpg\" srcset=\"images/guaranteed@2x.jpg 2x\" "
+                      "<p class=\"center\"><img loading=\"lazy\" src=\"images/guaranteed.jpg\" srcset=\"images/guaranteed@2x.jpg 2x\" "
                       "width=\"133\" height=\"121\" alt=\""
                           + html(QStringLiteral("%1 money-back guarantee").arg(period))
                           + "\"></p>\r\n<p class=\"style10\"><b>The seller's guarantee:</b> "

@@ -74,6 +74,15 @@ def wait_for_request(method, path_start, timeout=30):
     return None
 
 
+# Pictures below the first screen load when they come near it: all of them
+# loaded at once, then the page back at its top.
+LOAD_ALL = r"""(async () => {
+  for (const i of document.images) i.loading = 'eager';
+  await Promise.all([...document.images].map(i => i.complete ? null : new Promise(r => { i.onload = i.onerror = r; })));
+  window.scrollTo(0, 0);
+  return document.images.length;
+})()"""
+
 PAGE_FACTS = r"""(() => {
   const broken = [...document.images].filter(i => !(i.complete && i.naturalWidth > 0)).map(i => i.getAttribute('src'));
   const sizes = [];
@@ -145,6 +154,7 @@ def main():
         # A desktop screen: the page keeps its fixed width.
         browser.viewport(1280, 800)
         browser.navigate(page)
+        browser.evaluate(LOAD_ALL)
         facts = browser.evaluate(PAGE_FACTS)
         check(facts["charset"] == "UTF-8", f"the page is read as UTF-8 ({facts['charset']})")
         check(facts["images"] >= 20 and facts["broken"] == [], f"all pictures show ({facts['images']}, broken: {facts['broken']})")
@@ -172,6 +182,7 @@ def main():
         # A phone: fluid, readable and sharp.
         browser.viewport(390, 844, scale=2, mobile=True)
         browser.navigate(page)
+        browser.evaluate(LOAD_ALL)
         facts = browser.evaluate(PAGE_FACTS)
         check(facts["scrollWidth"] <= facts["innerWidth"] == 390,
               f"at 390 px nothing scrolls sideways (content {facts['scrollWidth']} px)")

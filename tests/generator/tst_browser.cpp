@@ -46,6 +46,19 @@ static QJsonObject loadAndRead(QWebEngineView &view, const QString &path, const 
     view.load(QUrl::fromLocalFile(path));
     if (!loaded.wait(60000) || !loaded.first().first().toBool())
         return {};
+    // Pictures below the first screen load lazily: all of them at once.
+    view.page()->runJavaScript(QStringLiteral("for (const i of document.images) i.loading = 'eager';"));
+    const bool loadedAll = QTest::qWaitFor(
+        [&] {
+            bool complete = false, answered = false;
+            view.page()->runJavaScript(QStringLiteral("[...document.images].every(i => i.complete)"),
+                                       [&](const QVariant &value) { complete = value.toBool(), answered = true; });
+            QTest::qWaitFor([&] { return answered; }, 5000);
+            return complete;
+        },
+        60000);
+    if (!loadedAll)
+        return {};
     QJsonObject result;
     bool done = false;
     view.page()->runJavaScript(QString::fromLatin1(script), [&](const QVariant &value) {
