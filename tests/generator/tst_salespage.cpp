@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "cli/Csv.h"
 #include "ProductAddresses.h"
+#include "page/OrderCode.h"
 #include "page/SalesPage.h"
 #include "page/SiteFiles.h"
 
@@ -56,6 +57,8 @@ private slots:
     void siteFilesNotIntoMissingFolder();
     void contentsLinksBack_data();
     void contentsLinksBack();
+    void orderCodeRead_data();
+    void orderCodeRead();
     void csv_data();
     void csv();
 };
@@ -697,6 +700,54 @@ void TestSalesPage::contentsLinksBack()
         QCOMPARE(page.count(href), 3);
         QCOMPARE(page.count("href=\"contents.html"), 3);
     }
+}
+
+// The order code as a browser reads it: what refuses it (with the reason's
+// words) and what only asks about the price.
+void TestSalesPage::orderCodeRead_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("refusal");  // words of the reason; empty: accepted
+    QTest::addColumn<bool>("priceAsked");
+    const auto form = [](const QString &inside) {
+        return QStringLiteral("<form action=\"https://pay.example/\" method=\"post\">%1<input type=\"submit\"></form>").arg(inside);
+    };
+    QTest::newRow("link") << "<a href=\"https://pay.example/b\">Buy</a>" << QString() << false;
+    QTest::newRow("link, quotes left out") << "<a href=https://pay.example/b>Buy</a>" << QString() << false;
+    QTest::newRow("link to mail only") << "<a href=\"mailto:a@b.example\">Buy</a>" << "not an https address" << false;
+    QTest::newRow("form at the price") << form("<input type=hidden name=amount value=19.50>") << QString() << false;
+    QTest::newRow("form, amount in whole dollars") << form("<input name=\"amount\" value=\"19.5\">") << QString() << false;
+    QTest::newRow("form above the price") << form("<input name=\"AMOUNT\" value=\"27.00\">") << QString() << true;
+    QTest::newRow("form, no amount given") << form(QString()) << QString() << false;
+    QTest::newRow("form in euros") << form("<input name=currency_code value=EUR>") << QString() << true;
+    QTest::newRow("form in dollars") << form("<input name=currency_code value=usd>") << QString() << false;
+    QTest::newRow("short comments") << "<!--><!---><a href=\"https://p.example/\">Buy</a>" << QString() << false;
+    QTest::newRow("comment with tags") << "<!-- <form> --><a href=\"https://p.example/\">Buy</a>" << QString() << false;
+    QTest::newRow("comment left open") << "<a href=\"https://p.example/\">Buy</a><!-- x" << "never closed with \"-->\"" << false;
+    QTest::newRow("script holding a tag") << "<script>var s = '<form>';</script><a href=\"https://p.example/\">B</a>"
+                                          << QString() << false;
+    QTest::newRow("script left open") << "<a href=\"https://p.example/\">B</a><script>x()" << "<script> is never closed" << false;
+    QTest::newRow("tags crossed") << "<a href=\"https://p.example/\"><b>Buy</a></b>" << "</a> comes where <b>" << false;
+    QTest::newRow("end tag alone") << "<a href=\"https://p.example/\">Buy</a></div>" << "</div> closes no open <div>" << false;
+    QTest::newRow("void and optional end tags") << "<a href=\"https://p.example/\"><img src=x.gif><br><p>Buy</a>"
+                                                << QString() << false;
+    QTest::newRow("text only") << "Buy now at https://p.example/" << "holds no link" << false;
+    QTest::newRow("empty") << "" << "holds no link" << false;
+    QTest::newRow("loopback test server") << "<form action=\"http://127.0.0.1:8080/pay\"></form>" << QString() << false;
+    QTest::newRow("http elsewhere") << "<form action=\"http://pay.example/\"></form>" << "not an https address" << false;
+}
+
+void TestSalesPage::orderCodeRead()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, refusal);
+    QFETCH(bool, priceAsked);
+    const OrderCodeCheck check = checkOrderCode(code, 1950);
+    if (refusal.isEmpty())
+        QVERIFY2(check.refusal.isEmpty(), qPrintable(check.refusal));
+    else
+        QVERIFY2(check.refusal.contains(refusal), qPrintable(check.refusal));
+    QCOMPARE(!check.priceMismatch.isEmpty(), priceAsked);
 }
 
 void TestSalesPage::csv_data()
