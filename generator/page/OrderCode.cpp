@@ -187,7 +187,9 @@ bool Reader::startTag()
         else
             m_plainLink = attribute("href");
     } else if (name == QLatin1String("form")) {
-        m_forms.append({attribute("action")});
+        Form form;
+        form.action = attribute("action");
+        m_forms.append(form);
         m_formDepth = int(m_forms.size()) - 1;
         if (isHttps(m_forms.last().action))
             m_httpsLink = true;
