@@ -155,6 +155,8 @@ private slots:
     void batchConfined_data();
     void batchConfined();
     void batchFolderPinned();
+    void libreOfficeFiles_data();
+    void libreOfficeFiles();
 };
 
 void TestCommandLine::sameAsTheWindows_data()
@@ -1413,6 +1415,36 @@ void TestCommandLine::batchFolderPinned()
 #else
     QSKIP("The folder is held open on Linux only.");
 #endif
+}
+
+// Batch files as LibreOffice Calc saves them (made by
+// data/libreoffice/make-fixtures.sh): en-US with commas in Latin-1, de-DE
+// with semicolons and a decimal comma in Windows-1252, and UTF-16; a row
+// without a price and notes ends early.
+void TestCommandLine::libreOfficeFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("noted"); // read as Windows-1252, and said so
+    QTest::newRow("en-US, Latin-1") << "en-US.csv" << true;
+    QTest::newRow("de-DE, semicolons, Windows-1252") << "de-DE.csv" << true;
+    QTest::newRow("UTF-16") << "utf16.csv" << false;
+}
+
+void TestCommandLine::libreOfficeFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, noted);
+    QTemporaryDir dir;
+    const QString batch = dir.filePath(file);
+    QVERIFY(QFile::copy(QStringLiteral(PAGEWRIGHT_TEST_DATA "/libreoffice/") + file, batch));
+    const Run result = run({QStringLiteral("--batch"), batch, QStringLiteral("--folder"), dir.path()});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.startsWith(QStringLiteral("line 2 (caf\u00e9): Done! ")), qPrintable(result.out));
+    QVERIFY2(result.out.contains(QStringLiteral("\nline 3 (plain): Done! ")), qPrintable(result.out));
+    QCOMPARE(result.err.count(QStringLiteral("it is read as Windows-1252")), noted ? 1 : 0);
+    QVERIFY2(result.err.contains(QStringLiteral("\"notes\" is not known and ignored")), qPrintable(result.err));
+    QVERIFY(readAll(dir.filePath(QStringLiteral("caf\u00e9.html"))).contains("<span class=\"price\">US$19.50, paid once.</span>"));
+    QVERIFY(readAll(dir.filePath(QStringLiteral("plain.html"))).contains("<span class=\"price\">US$27, paid once.</span>"));
 }
 
 QTEST_MAIN(TestCommandLine)
