@@ -17,6 +17,7 @@
 #include <map>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pagewright {
@@ -157,9 +158,15 @@ int runBatch(const QString &fileName, const BatchOptions &options)
     // The order code file a row names: text that reads as HTML.
     const auto readCode = [&](const QString &named, QString &code) {
         QString why;
-        const int fd = options.allowOutside
+        int fd = options.allowOutside
             ? ::open(QFile::encodeName(base.filePath(named)).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
             : openBeneath(baseFolder.fd(), QDir::fromNativeSeparators(named), false, why);
+        // A device or pipe would never end or never answer.
+        if (struct stat info; fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(fd);
+            fd = -1;
+            why = QStringLiteral("it is no regular file");
+        }
         if (fd < 0) {
             if (why.isEmpty())
                 why = QString::fromLocal8Bit(std::strerror(errno));
