@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
@@ -1307,6 +1308,10 @@ void TestCommandLine::batchConfined_data()
     QTest::newRow("private key") << QByteArray("p,,id_rsa,a@b.example,") << QStringList()
                                  << "The order code file \"id_rsa\" is refused: it holds no HTML tag";
     QTest::newRow("binary file") << QByteArray("p,,binary.html,a@b.example,") << QStringList() << "it is not text";
+    // A pipe would never end; it is refused at once, with or without --allow-outside.
+    QTest::newRow("pipe") << QByteArray("p,,pipe.html,a@b.example,") << QStringList() << "it is no regular file";
+    QTest::newRow("pipe, outside allowed") << QByteArray("p,,pipe.html,a@b.example,") << QStringList{"--allow-outside"}
+                                           << "it is no regular file";
     QTest::newRow("code file inside") << QByteArray("p,,codes/code.html,a@b.example,") << QStringList() << QString();
     QTest::newRow("someone's file") << QByteArray("thesis,https://pay.example/,,a@b.example,") << QStringList()
                                     << "was not written by pagewright, so it is kept. Give --force to replace it.";
@@ -1326,6 +1331,7 @@ void TestCommandLine::batchConfined()
     writeFile(outside.filePath(QStringLiteral("id_rsa")), key);
     writeFile(dir.filePath(QStringLiteral("id_rsa")), key);
     writeFile(dir.filePath(QStringLiteral("binary.html")), QByteArray("<a>\0\x01\x02", 6));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.html"))).constData(), 0600), 0);
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("codes"))));
     writeFile(dir.filePath(QStringLiteral("codes/code.html")), code);
     QVERIFY(QFile::link(outside.path(), dir.filePath(QStringLiteral("linked"))));
@@ -1346,8 +1352,8 @@ void TestCommandLine::batchConfined()
         QCOMPARE(readAll(dir.filePath(QStringLiteral("thesis.html"))), thesis);
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("p.html"))));
         for (const QString &name : filesBelow(dir.path()))
-            QVERIFY2(!readAll(dir.filePath(name)).contains("PRIVATE KEY") || name == QLatin1String("id_rsa")
-                         || QFileInfo(dir.filePath(name)).isSymLink(),
+            QVERIFY2(name == QLatin1String("id_rsa") || name == QLatin1String("pipe.html")
+                         || QFileInfo(dir.filePath(name)).isSymLink() || !readAll(dir.filePath(name)).contains("PRIVATE KEY"),
                      qPrintable(name));
         return;
     }
