@@ -55,8 +55,10 @@ int runCommandLine(const QStringList &arguments)
                                   QStringLiteral("The page name; \".html\" is added (default: index)."),
                                   QStringLiteral("NAME"), QStringLiteral("index"));
     const QCommandLineOption force(QStringLiteral("force"),
-                                   QStringLiteral("Write the page even if the order link is no web address or the "
-                                                  "e-mail address is not one address."));
+                                   QStringLiteral("Write the page even if the order link is no web address, the "
+                                                  "e-mail address is not one address or the order code charges "
+                                                  "another price; and replace a file of the page's name that "
+                                                  "pagewright did not write."));
     const QCommandLineOption batch(QStringLiteral("batch"),
                                    QStringLiteral("Write one page for each row of a CSV file whose header names the "
                                                   "columns name, single-url or order-code-file, email (and "
