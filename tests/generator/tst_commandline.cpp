@@ -443,7 +443,7 @@ void TestCommandLine::siteFilesKept()
 void TestCommandLine::contentsLinksBack()
 {
     QTemporaryDir dir;
-    for (const QString name : {QStringLiteral("offer"), QStringLiteral("second")}) {
+    for (const QString &name : {QStringLiteral("offer"), QStringLiteral("second")}) {
         const Run result = run({QStringLiteral("--single-url"), QStringLiteral("https://pay.example/buy"),
                                 QStringLiteral("--email"), QStringLiteral("sales@shop.example"),
                                 QStringLiteral("--folder"), dir.path(), QStringLiteral("--name"), name});
