@@ -8,6 +8,7 @@
 // with a host; a batch file written back from what was read reads the same.
 #include "cli/Csv.h"
 #include "ResaleTerms.h"
+#include "page/OrderCode.h"
 #include "page/SalesPage.h"
 
 #include <libxml/HTMLparser.h>
@@ -83,19 +84,24 @@ bool hasOrderPicture(xmlNode *anchor)
     return found;
 }
 
-// The fragments as a page made with the default price holds them.
-Fragments pricedFragments(OrderKind kind)
+// The page's head as every page starts: Text1 up to its body, where the
+// first of its marks for the page's values stands.
+QByteArray pageHead(const Fragments &f)
 {
-    Fragments f = fragments(kind);
-    f.text2.replace("@PRICE@", priceText(corvane::resale::listPriceCents).toHtmlEscaped().toUtf8());
-    return f;
+    return f.text1.left(f.text1.indexOf("<body>"));
+}
+
+// The order junction: Text2's last line, the order value, Text5's first line.
+QByteArray orderJunction(const Fragments &f, const QByteArray &order)
+{
+    return f.text2.mid(f.text2.lastIndexOf("<td class=\"w282\">")) + order + f.text5.left(f.text5.indexOf("\r\n") + 2);
 }
 
 void singleUrlPage(const QString &order, const QString &email)
 {
     const QByteArray page = assemblePage(OrderKind::SingleUrl, order, email);
-    const Fragments f = pricedFragments(OrderKind::SingleUrl);
-    check(page.startsWith(f.text1 + f.text2), "the page does not start with its head");
+    const Fragments f = fragments(OrderKind::SingleUrl);
+    check(page.startsWith(pageHead(f)), "the page does not start with its head");
     check(page.endsWith(f.text7 + "\r\n"), "the page does not end with its footer");
 
     htmlDocPtr doc = htmlReadMemory(page.constData(), int(page.size()), nullptr, "utf-8",
@@ -120,8 +126,10 @@ void singleUrlPage(const QString &order, const QString &email)
     // ... and the blanks around it.
     const QString typedOrder = withoutLineBreaks(order).trimmed();
     const QString typedEmail = withoutLineBreaks(email);
-    check(orderLinks.size() == 1, "not one order button", QStringLiteral("1"), QString::number(orderLinks.size()));
-    check(orderLinks.first().trimmed() == typedOrder, "the order link changed", typedOrder, orderLinks.first());
+    // One order button near the top, one in the order box.
+    check(orderLinks.size() == 2, "not two order buttons", QStringLiteral("2"), QString::number(orderLinks.size()));
+    for (const QString &link : std::as_const(orderLinks))
+        check(link.trimmed() == typedOrder, "the order link changed", typedOrder, link);
     check(mailTargets.size() == 1 && mailTexts.size() == 1, "not one mail link", QStringLiteral("1"),
           QString::number(mailTargets.size()));
     check(mailTargets.first() == typedEmail, "the mail target changed", typedEmail, mailTargets.first());
@@ -132,12 +140,14 @@ void singleUrlPage(const QString &order, const QString &email)
 void orderCodeAsTyped(const QString &code, const QString &email)
 {
     const QByteArray page = assemblePage(OrderKind::HtmlCode, code, email);
-    const Fragments f = pricedFragments(OrderKind::HtmlCode);
+    const Fragments f = fragments(OrderKind::HtmlCode);
     QString lines = code;
     lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     lines.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    check(page.startsWith(f.text1 + f.text2 + lines.toUtf8() + f.text5), "the order code changed", lines,
-          QString::fromUtf8(page.mid(f.text1.size() + f.text2.size(), lines.toUtf8().size())));
+    check(page.startsWith(pageHead(f)), "the order-code page does not start with its head");
+    check(page.contains(orderJunction(f, lines.toUtf8())), "the order code changed at its junction", lines);
+    check(page.contains("<div class=\"order-top\">") && page.count(lines.toUtf8()) >= 2,
+          "the order code is not also near the top", lines);
     check(page.endsWith(f.text7 + "\r\n"), "the order-code page lost its footer");
 }
 
@@ -202,6 +212,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     orderCodeAsTyped(first, typeable(second));
     checks(first);
     checks(second);
+    // The order code's reader: linear, and an accepted code holds an https
+    // (or loopback) link or form.
+    const OrderCodeCheck code = checkOrderCode(first, 1950);
+    if (code.refusal.isEmpty())
+        check(first.contains(QLatin1String("http"), Qt::CaseInsensitive), "code without an address accepted", first);
     batchFile(QString::fromUtf8(input));
     return 0;
 }

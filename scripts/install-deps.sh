@@ -55,6 +55,7 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all packages present"
+  bash "$(dirname "$0")/install-web-tools.sh"
   exit 0
 fi
 
@@ -65,3 +66,5 @@ apt_opts=(-y -q -o DPkg::Lock::Timeout=600 --no-install-recommends)
 echo "install-deps: installing ${missing[*]}"
 $SUDO apt-get -o DPkg::Lock::Timeout=600 update -q
 $SUDO apt-get install "${apt_opts[@]}" "${missing[@]}" </dev/null
+
+bash "$(dirname "$0")/install-web-tools.sh"

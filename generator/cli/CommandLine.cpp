@@ -57,13 +57,16 @@ int runCommandLine(const QStringList &arguments)
                                   QStringLiteral("The page name; \".html\" is added (default: index)."),
                                   QStringLiteral("NAME"), QStringLiteral("index"));
     const QCommandLineOption force(QStringLiteral("force"),
-                                   QStringLiteral("Write the page even if the order link is no web address or the "
-                                                  "e-mail address is not one address."));
+                                   QStringLiteral("Write the page even if the order link is no web address, the "
+                                                  "e-mail address is not one address or the order code charges "
+                                                  "another price; and replace a file of the page's name that "
+                                                  "pagewright did not write."));
     const QCommandLineOption batch(QStringLiteral("batch"),
                                    QStringLiteral("Write one page for each row of a CSV file whose header names the "
                                                   "columns name, single-url or order-code-file, email, and "
-                                                  "optionally folder and price (the row's price, as --price "
-                                                  "takes it; an empty cell takes --price or the list price). "
+                                                  "optionally folder, price (the row's price, as --price "
+                                                  "takes it; an empty cell takes --price or the list price), "
+                                                  "guarantee and download (as --guarantee and --download). "
                                                   "One report line a row on standard output."),
                                    QStringLiteral("FILE"));
     const QCommandLineOption price(
@@ -77,7 +80,23 @@ int runCommandLine(const QStringList &arguments)
     const QCommandLineOption licences(QStringLiteral("licences"),
                                       QStringLiteral("List the third-party components pagewright uses, with "
                                                      "their versions, licences and where the licence texts are."));
-    parser.addOptions({singleUrl, codeFile, email, folder, name, price, force, noClobber, batch, licences});
+    const QCommandLineOption guarantee(
+        QStringLiteral("guarantee"),
+        QStringLiteral("Offer buyers a money-back guarantee of DAYS days (1 to 365); without it the page "
+                       "promises none."),
+        QStringLiteral("DAYS"));
+    const QCommandLineOption download(
+        QStringLiteral("download"),
+        QStringLiteral("The package's download link: a file on your site (such as package.zip) or an https "
+                       "address. A download page under a random name is written beside the page; set it as the "
+                       "payment service's return address."),
+        QStringLiteral("LINK"));
+    const QCommandLineOption allowOutside(
+        QStringLiteral("allow-outside"),
+        QStringLiteral("Let a batch file's rows name folders and order code files outside the batch file's "
+                       "folder, and links on the way there."));
+    parser.addOptions({singleUrl, codeFile, email, folder, name, price, guarantee, download, force, noClobber, batch,
+                       allowOutside, licences});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -105,6 +124,15 @@ int runCommandLine(const QStringList &arguments)
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     const QString folderValue = parser.isSet(folder) ? parser.value(folder) : QDir::toNativeSeparators(defaultFolder());
+    int guaranteeDays = 0;
+    if (parser.isSet(guarantee)) {
+        bool ok = false;
+        guaranteeDays = parser.value(guarantee).trimmed().toInt(&ok);
+        if (!ok || guaranteeDays < 1 || guaranteeDays > 365)
+            return usageError(QStringLiteral("--guarantee takes a number of days from 1 to 365"));
+    }
+    if (parser.isSet(allowOutside) && !parser.isSet(batch))
+        return usageError(QStringLiteral("--allow-outside goes with --batch"));
     if (parser.isSet(batch)) {
         for (const QCommandLineOption *single : {&singleUrl, &codeFile, &email, &name}) {
             if (parser.isSet(*single))
@@ -113,8 +141,15 @@ int runCommandLine(const QStringList &arguments)
         }
         // Absolute once, not again for each page.
         const QString batchFolder = folderValue.isEmpty() ? folderValue : QFileInfo(folderValue).absoluteFilePath();
-        return runBatch(parser.value(batch), QDir::toNativeSeparators(batchFolder), parser.value(price),
-                        parser.isSet(force), parser.isSet(noClobber));
+        BatchOptions options;
+        options.folder = QDir::toNativeSeparators(batchFolder);
+        options.price = parser.value(price);
+        options.guaranteeDays = guaranteeDays;
+        options.download = parser.value(download);
+        options.force = parser.isSet(force);
+        options.noClobber = parser.isSet(noClobber);
+        options.allowOutside = parser.isSet(allowOutside);
+        return runBatch(parser.value(batch), options);
     }
     if (parser.isSet(singleUrl) == parser.isSet(codeFile))
         return usageError(QStringLiteral("give either --single-url or --order-code-file"));
@@ -138,8 +173,10 @@ int runCommandLine(const QStringList &arguments)
     else if (!readTextFile(parser.value(codeFile), request.order, printMessage))
         return ExitFailed;
 
+    request.guaranteeDays = guaranteeDays;
+    request.download = parser.value(download);
     PageGenerator generator(printMessage, forceOrRefuse(parser.isSet(force), printMessage), Durability::Flushed,
-                            keepOrReplace(parser.isSet(noClobber), printMessage));
+                            keepOrReplace(parser.isSet(noClobber), parser.isSet(force), printMessage));
     return generator.generate(request) ? ExitOk : ExitFailed;
 }
 

@@ -15,6 +15,9 @@ struct PageRequest {
     QString folder;
     QString pageName;
     QString price; // as typed; empty for the package's list price
+    int guaranteeDays = 0; // the reseller's money-back guarantee; 0: none offered
+    QString download = {}; // the package's download link (file name or address); empty: no download page
+    int folderFd = -1;     // the folder held open by the caller (a batch); -1: opened here from `folder`
 };
 
 // What "Generate Page" tells the user: a message box in the windows, a line
@@ -33,9 +36,10 @@ using Reporter = std::function<void(const Message &)>;
 // gets the problem, returns true to write the page anyway.
 using Confirmer = std::function<bool(const QString &problem)>;
 
-// Asked before a page replaces an existing file of its name: gets the path,
-// returns true to replace it. Without one, the page replaces it.
-using Replacer = std::function<bool(const QString &path)>;
+// Asked before a page replaces an existing file of its name: gets the path
+// and whether pagewright wrote that file (its marker), returns true to
+// replace it. Without one, only a page pagewright wrote is replaced.
+using Replacer = std::function<bool(const QString &path, bool writtenByPagewright)>;
 
 // "Generate Page" of both page windows and of the command line: checks the
 // fields, puts the site's files that the folder lacks beside the page, writes

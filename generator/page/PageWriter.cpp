@@ -24,6 +24,7 @@ namespace pagewright {
 
 namespace {
 
+#ifndef Q_OS_UNIX
 // Writes bytes to an open file unbuffered: a write that fails must fail here,
 // not in a later flush. A short write sets no error; writing the rest again
 // brings out the reason (disk full, file-size limit).
@@ -59,12 +60,16 @@ QString writeFlushed(const QString &path, const QByteArray &bytes)
     return {};
 }
 
+#endif
+
 #ifdef Q_OS_UNIX
-// The unflushed writer, in as few system calls as cp makes for a file. A new
-// page is written into a nameless file of its folder (O_TMPFILE) and linked
-// in under its name, which fails if anything has the name: only then is the
-// name looked at. A page it replaces is replaced by a rename, as is every
-// page where the file system makes no nameless files.
+// The writers on a folder descriptor: every name is looked up in that
+// folder, so a folder replaced by a link meanwhile is never written through.
+// The unflushed writer makes as few system calls as cp makes for a file: a
+// new page is written into a nameless file of its folder (O_TMPFILE) and
+// linked in under its name, which fails if anything has the name: only then
+// is the name looked at. A page it replaces is replaced by a rename, as is
+// every page where the file system makes no nameless files.
 
 QString errorText(int error)
 {
@@ -92,15 +97,14 @@ int writeFully(int fd, const QByteArray &bytes)
     return 0;
 }
 
-// Calls make on free names for a temporary file in the page's folder
+// Calls make on free names for a temporary file in the folder
 // (".pagewright-<process>-<n>", short whatever the page's name) until it
 // succeeds or fails other than with EEXIST; returns make's result.
 template <typename Make>
-int atFreeName(const QByteArray &target, QByteArray &name, Make make)
+int atFreeName(QByteArray &name, Make make)
 {
     static std::atomic<unsigned> serial = 0;
-    static const QByteArray process = QByteArray::number(qint64(::getpid()));
-    const QByteArray prefix = target.left(target.lastIndexOf('/') + 1) + ".pagewright-" + process + '-';
+    static const QByteArray prefix = ".pagewright-" + QByteArray::number(qint64(::getpid())) + '-';
     int result = -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = prefix + QByteArray::number(serial++);
@@ -111,13 +115,13 @@ int atFreeName(const QByteArray &target, QByteArray &name, Make make)
     return result;
 }
 
-// Gives the nameless file fd the name `name`, through its /proc/self/fd
-// entry: linkat's AT_EMPTY_PATH needs a privilege a user lacks.
-int linkIn(int fd, const char *name)
+// Gives the nameless file fd the name `name` in the folder, through its
+// /proc/self/fd entry: linkat's AT_EMPTY_PATH needs a privilege a user lacks.
+int linkIn(int fd, int folder, const char *name)
 {
     char self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    return ::linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW);
+    return ::linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW);
 }
 
 // Gives the new file fd the permissions of the regular file `found` it
@@ -132,12 +136,12 @@ int keepPermissions(int fd, const struct stat *found)
 
 // Renames the written temporary over the page, unless error is set already;
 // on any error the temporary goes.
-QString renameOver(const QByteArray &temporary, const QByteArray &target, int error)
+QString renameOver(int folder, const QByteArray &temporary, const QByteArray &target, int error)
 {
-    if (!error && ::rename(temporary.constData(), target.constData()) != 0)
+    if (!error && ::renameat(folder, temporary.constData(), folder, target.constData()) != 0)
         error = errno;
     if (error) {
-        ::unlink(temporary.constData());
+        ::unlinkat(folder, temporary.constData(), 0);
         return errorText(error);
     }
     return {};
@@ -145,40 +149,45 @@ QString renameOver(const QByteArray &temporary, const QByteArray &target, int er
 
 // The page file written under a temporary name, then renamed over the page;
 // a page it replaces passes on its permissions. `found` is what lstat found
-// at the page's name, if anything.
-QString writeNamed(const QByteArray &target, const QByteArray &bytes, const struct stat *found)
+// at the page's name, if anything. Flushed: on the disk before the rename,
+// and the rename too before returning.
+QString writeNamed(int folder, const QByteArray &target, const QByteArray &bytes, const struct stat *found,
+                   bool flush)
 {
     QByteArray temporary;
-    const int fd = atFreeName(target, temporary, [](const char *name) {
-        return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = atFreeName(temporary, [folder](const char *name) {
+        return ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     });
     if (fd < 0)
         return errorText(errno);
     int error = keepPermissions(fd, found);
     if (!error)
         error = writeFully(fd, bytes);
+    if (!error && flush && ::fsync(fd) != 0)
+        error = errno;
     if (::close(fd) != 0 && !error)
         error = errno;
-    return renameOver(temporary, target, error);
+    const QString reason = renameOver(folder, temporary, target, error);
+    if (reason.isEmpty() && flush)
+        ::fsync(folder);
+    return reason;
 }
 
 // Sets linkFound, writing nothing, when a symbolic link has the page's name.
-QString writeUnflushed(const QByteArray &target, const QByteArray &bytes, bool &linkFound)
+QString writeAt(int folder, const QByteArray &target, const QByteArray &bytes, bool flush, bool &linkFound)
 {
     static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
     int fd = -1;
-    if (procFds) {
-        const qsizetype slash = target.lastIndexOf('/');
-        const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
-        fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (procFds && !flush) {
+        fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return errorText(errno);
     }
     struct stat found;
     if (fd < 0) {
-        const bool exists = ::lstat(target.constData(), &found) == 0;
+        const bool exists = ::fstatat(folder, target.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0;
         linkFound = exists && S_ISLNK(found.st_mode);
-        return linkFound ? QString() : writeNamed(target, bytes, exists ? &found : nullptr);
+        return linkFound ? QString() : writeNamed(folder, target, bytes, exists ? &found : nullptr, flush);
     }
     const auto fail = [fd](int error) {
         ::close(fd);
@@ -186,10 +195,10 @@ QString writeUnflushed(const QByteArray &target, const QByteArray &bytes, bool &
     };
     if (const int error = writeFully(fd, bytes))
         return fail(error);
-    if (linkIn(fd, target.constData()) == 0) {
+    if (linkIn(fd, folder, target.constData()) == 0) {
         if (::close(fd) != 0) {
             const int error = errno;
-            ::unlink(target.constData());
+            ::unlinkat(folder, target.constData(), 0);
             return errorText(error);
         }
         return {};
@@ -198,7 +207,7 @@ QString writeUnflushed(const QByteArray &target, const QByteArray &bytes, bool &
         return fail(errno);
 
     // Something has the page's name.
-    if (::lstat(target.constData(), &found) == 0) {
+    if (::fstatat(folder, target.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(found.st_mode)) {
             ::close(fd);
             linkFound = true;
@@ -208,50 +217,57 @@ QString writeUnflushed(const QByteArray &target, const QByteArray &bytes, bool &
             return fail(error);
     }
     QByteArray temporary;
-    if (atFreeName(target, temporary, [fd](const char *name) { return linkIn(fd, name); }) != 0)
+    if (atFreeName(temporary, [fd, folder](const char *name) { return linkIn(fd, folder, name); }) != 0)
         return fail(errno);
-    return renameOver(temporary, target, ::close(fd) != 0 ? errno : 0);
+    return renameOver(folder, temporary, target, ::close(fd) != 0 ? errno : 0);
 }
 #endif
 
+QString linkRefused()
+{
+    return QStringLiteral("A link with this name is in the folder, and pages are not written through links. "
+                          "Remove the link or choose another page name.");
+}
+
 } // namespace
 
-QString writePage(const QString &path, const QByteArray &bytes, Durability durability)
+#ifdef Q_OS_UNIX
+QString writePageAt(int folder, const QString &name, const QByteArray &bytes, Durability durability)
 {
     QElapsedTimer timer;
     timer.start();
-    // A link with the page's name would have the page written to where it
-    // points, which may be outside the chosen folder.
     bool linkFound = false;
-    QString reason;
-#ifdef Q_OS_UNIX
-    const QByteArray target = QFile::encodeName(path);
-    if (durability == Durability::Unflushed) {
-        reason = writeUnflushed(target, bytes, linkFound);
-    } else {
-        struct stat found;
-        linkFound = ::lstat(target.constData(), &found) == 0 && S_ISLNK(found.st_mode);
-        if (!linkFound)
-            reason = writeFlushed(path, bytes);
-    }
-#else
-    Q_UNUSED(durability)
-    linkFound = QFileInfo(path).isSymLink();
-    if (!linkFound)
-        reason = writeFlushed(path, bytes);
-#endif
+    const QString reason = writeAt(folder, QFile::encodeName(name), bytes, durability == Durability::Flushed, linkFound);
     if (linkFound) {
-        qCDebug(lcWrite) << "refused link" << path;
-        return QStringLiteral("A link with this name is in the folder, and pages are not written through links. "
-                              "Remove the link or choose another page name.");
+        qCDebug(lcWrite) << "refused link" << name;
+        return linkRefused();
     }
     if (!reason.isEmpty()) {
-        qCDebug(lcWrite) << "write failed" << path << reason;
+        qCDebug(lcWrite) << "write failed" << name << reason;
         return reason;
     }
-    qCDebug(lcWrite) << "wrote" << bytes.size() << "bytes to" << path << "in" << timer.nsecsElapsed() / 1000 << "us"
+    qCDebug(lcWrite) << "wrote" << bytes.size() << "bytes to" << name << "in" << timer.nsecsElapsed() / 1000 << "us"
                      << (durability == Durability::Flushed ? "flushed" : "unflushed");
     return {};
+}
+#endif
+
+QString writePage(const QString &path, const QByteArray &bytes, Durability durability)
+{
+#ifdef Q_OS_UNIX
+    const QFileInfo info(path);
+    const int folder = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return errorText(errno);
+    const QString reason = writePageAt(folder, info.fileName(), bytes, durability);
+    ::close(folder);
+    return reason;
+#else
+    Q_UNUSED(durability)
+    if (QFileInfo(path).isSymLink())
+        return linkRefused();
+    return writeFlushed(path, bytes);
+#endif
 }
 
 } // namespace pagewright

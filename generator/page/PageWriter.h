@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 // The atomic writer of a page file.
 namespace pagewright {
@@ -19,5 +20,10 @@ enum class Durability { Flushed, Unflushed };
 // an earlier file is left untouched. A symbolic link with the page's name is
 // refused, never written through. Returns the reason on failure, else empty.
 QString writePage(const QString &path, const QByteArray &bytes, Durability durability = Durability::Flushed);
+
+#ifdef Q_OS_UNIX
+// The same in the folder open as `folder`: `name` is looked up there only.
+QString writePageAt(int folder, const QString &name, const QByteArray &bytes, Durability durability = Durability::Flushed);
+#endif
 
 } // namespace pagewright

@@ -8,7 +8,10 @@
 #include <QResource>
 #include <QUrl>
 
+#include <QHash>
+
 #include <algorithm>
+#include <array>
 
 namespace pagewright {
 
@@ -99,36 +102,85 @@ QString priceProblem(const QString &typed, int &cents)
     return {};
 }
 
+const QByteArray kPageMarker = "<!-- Page created with Corvane eBook Package Pagewright -->";
+
+bool writtenByPagewright(const QByteArray &start)
+{
+    return start.startsWith(kPageMarker);
+}
+
 namespace {
 
-// Text2 in pieces around the price marks it holds, found once a kind, as
-// the fragments are read once.
-const QList<QByteArray> &text2Pieces(OrderKind kind)
+// A fragment in pieces around its @NAME@ marks: text, mark, text, ... text.
+struct Pieces {
+    QList<QByteArray> texts; // one more than marks
+    QList<QByteArray> marks;
+};
+
+Pieces splitMarks(const QByteArray &fragment)
+{
+    static const QRegularExpression mark(QStringLiteral("@([A-Z_0-9]+)@"));
+    Pieces pieces;
+    const QString text = QString::fromLatin1(fragment);
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = mark.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        pieces.texts << fragment.mid(from, m.capturedStart() - from);
+        pieces.marks << m.captured(1).toLatin1();
+        from = m.capturedEnd();
+    }
+    pieces.texts << fragment.mid(from);
+    return pieces;
+}
+
+// The fragments of a kind in pieces, split once a kind as they are read once.
+const std::array<Pieces, 4> &fragmentPieces(OrderKind kind)
 {
     const auto split = [](OrderKind k) {
-        static const QByteArray mark = "@PRICE@";
-        const QByteArray text2 = fragments(k).text2;
-        QList<QByteArray> pieces;
-        qsizetype from = 0;
-        for (qsizetype at = text2.indexOf(mark); at >= 0; at = text2.indexOf(mark, from)) {
-            pieces << text2.mid(from, at - from);
-            from = at + mark.size();
-        }
-        pieces << text2.mid(from);
-        return pieces;
+        const Fragments f = fragments(k);
+        return std::array<Pieces, 4>{splitMarks(f.text1), splitMarks(f.text2), splitMarks(f.text5),
+                                     splitMarks(f.text7)};
     };
-    static const QList<QByteArray> single = split(OrderKind::SingleUrl), code = split(OrderKind::HtmlCode);
+    static const std::array<Pieces, 4> single = split(OrderKind::SingleUrl), code = split(OrderKind::HtmlCode);
     return kind == OrderKind::SingleUrl ? single : code;
+}
+
+void appendExpanded(QByteArray &page, const Pieces &pieces, const QHash<QByteArray, QByteArray> &values)
+{
+    for (qsizetype i = 0; i < pieces.texts.size(); ++i) {
+        if (i > 0)
+            page += values.value(pieces.marks[i - 1]);
+        page += pieces.texts[i];
+    }
+}
+
+QByteArray html(const QString &text)
+{
+    return escapeHtml(text).toUtf8();
+}
+
+QByteArray checkRow(const QString &text)
+{
+    return "<li><img loading=\"lazy\" src=\"images/checkmark2.gif\" srcset=\"images/checkmark2@2x.png 2x\" width=\"18\" height=\"20\" "
+           "alt=\"\"> "
+        + html(text) + "</li>";
 }
 
 } // namespace
 
 QByteArray assemblePage(OrderKind kind, const QString &order, const QString &email, const QString &price)
 {
+    PageOptions options;
+    options.price = price;
+    return assemblePage(kind, order, email, options);
+}
+
+QByteArray assemblePage(OrderKind kind, const QString &order, const QString &email, const PageOptions &options)
+{
     const Fragments f = fragments(kind);
-    const QList<QByteArray> &text2 = text2Pieces(kind);
-    const QByteArray shownPrice =
-        escapeHtml(price.isEmpty() ? priceText(corvane::resale::listPriceCents) : price).toUtf8();
+    const std::array<Pieces, 4> &pieces = fragmentPieces(kind);
+    const int cents = options.priceCents > 0 ? options.priceCents : corvane::resale::listPriceCents;
+    const QString price = options.price.isEmpty() ? priceText(cents) : options.price;
     QByteArray orderBytes;
     if (kind == OrderKind::SingleUrl) {
         orderBytes = escapeHtml(withoutLineBreaks(order)).toUtf8();
@@ -141,23 +193,73 @@ QByteArray assemblePage(OrderKind kind, const QString &order, const QString &ema
     }
     const QByteArray mail = escapeHtml(withoutLineBreaks(email)).toUtf8();
 
-    QByteArray page;
-    page.reserve(f.text1.size() + f.text2.size() + (text2.size() - 1) * shownPrice.size() + f.text5.size()
-                 + f.text6.size() + f.text7.size() + orderBytes.size() + 2 * mail.size() + 2);
-    page += f.text1;
-    for (qsizetype i = 0; i < text2.size(); ++i) {
-        if (i > 0)
-            page += shownPrice;
-        page += text2[i];
+    QHash<QByteArray, QByteArray> values;
+    values.insert("PRICE", html(price));
+    values.insert("MINIMUM", html(priceText(corvane::resale::minimumPriceCents)));
+    values.insert("SAMPLE_SALES", html(priceText(3 * cents)));
+    values.insert("CONTENTS",
+                  options.pageFile.isEmpty()
+                      ? QByteArray("contents.html")
+                      : "contents.html?from=" + html(QString::fromLatin1(QUrl::toPercentEncoding(options.pageFile))));
+    // The first order button: the reseller's own code, or the order picture
+    // linked to the reseller's order link.
+    values.insert("ORDER_TOP",
+                  kind == OrderKind::SingleUrl
+                      ? "<a class=\"order\" href=\"" + orderBytes
+                          + "\"><img src=\"images/order2.jpg\" srcset=\"images/order2@2x.jpg 2x\" width=\"248\" "
+                            "height=\"55\" alt=\"Order now for "
+                          + html(price) + "\"></a>"
+                      : orderBytes);
+    const int days = options.guaranteeDays;
+    if (days > 0) {
+        const QString period = QStringLiteral("%1-day").arg(days);
+        values.insert("GUARANTEE_ROW", checkRow(QStringLiteral("A %1 money-back guarantee from the seller").arg(period)));
+        values.insert("GUARANTEE_NOTE", html(QStringLiteral(" The seller's %1 money-back guarantee below applies.").arg(period)));
+        values.insert("GUARANTEE",
+                      "<p class=\"center\"><img loading=\"lazy\" src=\"images/guaranteed.jpg\" srcset=\"images/guaranteed@2x.jpg 2x\" "
+                      "width=\"133\" height=\"121\" alt=\""
+                          + html(QStringLiteral("%1 money-back guarantee").arg(period))
+                          + "\"></p>\r\n<p class=\"style10\"><b>The seller's guarantee:</b> "
+                          + html(QStringLiteral("if the package is not what you expected, write to the seller at the "
+                                                "address below within %1 days of your purchase, and the seller "
+                                                "refunds the price you paid.")
+                                     .arg(days))
+                          + "</p>\r\n");
+    } else {
+        values.insert("GUARANTEE_ROW", checkRow(QStringLiteral("PDF files that open on any computer, tablet or phone")));
     }
+    values.insert("ACCESS",
+                  options.downloadPage
+                      ? html(QStringLiteral("After your payment the payment service brings you back to this site's "
+                                            "download page, where you download the package at once."))
+                      : html(QStringLiteral("After your payment the seller sends you the package; if anything is "
+                                            "unclear, write to the seller at the address below.")));
+
+    QByteArray page;
+    page.reserve(f.text1.size() + f.text2.size() + f.text5.size() + f.text6.size() + f.text7.size()
+                 + 2 * orderBytes.size() + 2 * mail.size() + 4096);
+    appendExpanded(page, pieces[0], values);
+    appendExpanded(page, pieces[1], values);
     page += orderBytes;
-    page += f.text5;
+    appendExpanded(page, pieces[2], values);
     page += mail;
     page += f.text6;
     page += mail;
-    page += f.text7;
+    appendExpanded(page, pieces[3], values);
     page += "\r\n";
     return page;
+}
+
+QString normalisedPageName(const QString &typed)
+{
+    QString name = typed.trimmed();
+    for (const QLatin1String ending : {QLatin1String(".html"), QLatin1String(".htm")}) {
+        if (name.endsWith(ending, Qt::CaseInsensitive)) {
+            name.chop(ending.size());
+            break;
+        }
+    }
+    return name.trimmed();
 }
 
 QString pagePath(const QString &folder, const QString &pageName)
@@ -255,8 +357,17 @@ QString pageNameProblem(const QString &pageName)
             reason = QStringLiteral("A page name must not contain any of these characters: \\ / : * ? \" < > |");
             break;
         }
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) {
             reason = QStringLiteral("A page name must not contain control characters, such as a tab.");
+            break;
+        }
+        // Characters that reorder or hide what is shown around them would
+        // make the file's name read as another one.
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F
+            || u == 0x061C || c.category() == QChar::Other_Format) {
+            reason = QStringLiteral("A page name must not contain characters that change the direction of text or "
+                                    "are invisible, such as U+202E.");
             break;
         }
     }

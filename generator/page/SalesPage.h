@@ -61,15 +61,39 @@ QString priceText(int cents);
 // among them.
 QString priceProblem(const QString &typed, int &cents);
 
+// What a page says besides the reseller's order and address.
+struct PageOptions {
+    QString price;          // priceText of the price; empty for the list price
+    int priceCents = 0;     // the same in cents (0: the list price), for the sample figures
+    int guaranteeDays = 0;  // the reseller's money-back guarantee; 0: the page offers none
+    QString pageFile;       // the page's own file name: the product list leads back to it
+    bool downloadPage = false; // a download page for buyers is written with the page
+};
+
+// The marker every page carries in its first line: a file without it was
+// not written by pagewright.
+extern const QByteArray kPageMarker;
+
+// True when bytes (the start of a file) begin with the page marker.
+bool writtenByPagewright(const QByteArray &start);
+
 // The whole page: Text1, Text2, order, Text5, e-mail, Text6, e-mail, Text7, CR LF.
 // A single order link and the e-mail address lose any line breaks and are
 // escaped; order code is inserted as typed, its line breaks written as CR LF
 // like the rest of the file. The price (priceText) stands wherever the page
 // names one. UTF-8 throughout.
+// The order button stands again near the top of the page (the order value
+// is written twice), and the @NAME@ marks of the fragments take the
+// options' values.
 QByteArray assemblePage(OrderKind kind, const QString &order, const QString &email, const QString &price = QString());
+QByteArray assemblePage(OrderKind kind, const QString &order, const QString &email, const PageOptions &options);
 
 // folder + the platform's separator + page name + ".html"; nothing trimmed.
 QString pagePath(const QString &folder, const QString &pageName);
+
+// The page name as the page's file name takes it: blanks around it trimmed
+// and a typed ".html" or ".htm" ending taken off (the ending is added).
+QString normalisedPageName(const QString &typed);
 
 // Empty when the page name can be used as a file name; otherwise the message
 // that tells the user why not.

@@ -1,5 +1,6 @@
 #include "page/SiteFiles.h"
 
+#include "page/Folder.h"
 #include "page/Logging.h"
 #include "page/SalesPage.h"
 
@@ -11,13 +12,20 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <QHash>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pagewright {
 
 namespace {
 
-const QString kContents = QStringLiteral("contents.html");
 // The largest site file the program copies: its pictures are tens of kB.
 constexpr qint64 kMaxSiteFile = 16 << 20;
 
@@ -50,21 +58,33 @@ QByteArray siteFile(const QString &name, QString *reason = nullptr)
     return bytes;
 }
 
-// Writes a new file; never opens one that is there. A failed write removes
-// what it began.
-QString writeNewFile(const QString &path, const QByteArray &bytes)
+QString errorText(int error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.close();
-        file.remove();
-        return reason;
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Writes a new file `name` in the folder; never opens one that is there
+// (EEXIST). A failed write removes what it began. 0, or the error.
+int writeNewFileAt(int folder, const QByteArray &name, const QByteArray &bytes)
+{
+    const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    for (qsizetype written = 0; written < bytes.size() && !error;) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            written += n;
     }
-    file.close();
-    return {};
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (error)
+        ::unlinkat(folder, name.constData(), 0);
+    return error;
 }
 
 } // namespace
@@ -77,46 +97,82 @@ QString defaultFolder()
     return QDir::cleanPath(documents + QLatin1String("/Sales Page"));
 }
 
-QByteArray contentsPage(const QString &pageFile, QString *reason)
-{
-    const QByteArray back = "href=\"" + escapeHtml(QString::fromLatin1(QUrl::toPercentEncoding(pageFile))).toUtf8() + '"';
-    return siteFile(kContents, reason).replace("href=\"index.html\"", back);
-}
-
-SiteCopy copySiteFiles(const QString &folder, const QString &pageFile)
+SiteCopy copySiteFilesAt(int folder)
 {
     SiteCopy result;
-    // A folder that is not there gets nothing: writing the page then fails
-    // and says so.
-    if (!QFileInfo(folder).isDir())
-        return result;
-    const QDir dir(folder);
+    QHash<QString, int> subfolders; // "images" and its descriptor
+    const auto closeAll = [&] {
+        for (const int fd : std::as_const(subfolders))
+            ::close(fd);
+    };
     for (const QString &name : siteFileNames()) {
-        const QString path = dir.filePath(name);
-        const QFileInfo info(path);
-        if (info.exists() || info.isSymLink())
-            continue;
-        const QString parent = info.path();
-        QString reason;
-        if (!QFileInfo(parent).isDir() && !QDir().mkpath(parent))
-            reason = QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(parent));
-        else if (const QByteArray bytes = name == kContents ? contentsPage(pageFile, &reason) : siteFile(name, &reason);
-                 reason.isEmpty())
-            reason = writeNewFile(path, bytes);
-        if (!reason.isEmpty()) {
-            // Another program may have put it there meanwhile: then it stays.
-            if (QFileInfo::exists(path))
-                continue;
-            qCDebug(lcWrite) << "site file not copied" << path << reason;
-            result.failedFile = path;
-            result.reason = reason;
+        const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+        int at = folder;
+        int error = 0;
+        if (slash > 0) {
+            const QString sub = name.left(slash);
+            auto found = subfolders.constFind(sub);
+            if (found == subfolders.constEnd()) {
+                const QByteArray encoded = QFile::encodeName(sub);
+                if (::mkdirat(folder, encoded.constData(), 0777) != 0 && errno != EEXIST)
+                    error = errno;
+                int fd = -1;
+                if (!error) {
+                    fd = ::openat(folder, encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (fd < 0)
+                        error = errno;
+                }
+                found = subfolders.insert(sub, fd);
+            }
+            at = found.value();
+            if (at < 0) {
+                // A link or a file of the folder's name: its pictures stay as they are.
+                if (!error)
+                    continue;
+            }
+        }
+        QString unreadable;
+        const QByteArray bytes = error ? QByteArray() : siteFile(name, &unreadable);
+        if (!unreadable.isEmpty()) {
+            qCDebug(lcWrite) << "site file not read" << name << unreadable;
+            result.failedFile = name;
+            result.reason = unreadable;
+            closeAll();
+            return result;
+        }
+        if (!error)
+            error = writeNewFileAt(at, QFile::encodeName(name.mid(slash + 1)), bytes);
+        if (error == EEXIST)
+            continue; // never replaced: the reseller's own file stays
+        if (error) {
+            qCDebug(lcWrite) << "site file not copied" << name << errorText(error);
+            result.failedFile = name;
+            result.reason = error == ELOOP || error == ENOTDIR
+                ? QStringLiteral("A link or a file has the folder's name %1, and links are not followed.").arg(name.left(slash))
+                : errorText(error);
+            closeAll();
             return result;
         }
         result.copied << name;
     }
+    closeAll();
     if (!result.copied.isEmpty())
-        qCDebug(lcWrite) << "copied" << result.copied.size() << "site files into" << folder;
+        qCDebug(lcWrite) << "copied" << result.copied.size() << "site files";
     return result;
+}
+
+SiteCopy copySiteFiles(const QString &folder)
+{
+    // A folder that is not there gets nothing: writing the page then fails
+    // and says so.
+    QString reason;
+    const FolderHandle handle = openFolder(folder, reason);
+    if (!handle.isOpen())
+        return {};
+    SiteCopy copy = copySiteFilesAt(handle.fd());
+    if (!copy.failedFile.isEmpty())
+        copy.failedFile = QDir(folder).filePath(copy.failedFile);
+    return copy;
 }
 
 QString siteFileTaken(const QString &pageFile)

@@ -19,13 +19,15 @@ struct SiteCopy {
     QString reason;
 };
 
-// Puts every site file that folder lacks into it (nothing when the folder
-// does not exist). A file (or link) already
-// there is never replaced, so a reseller's own pictures and product list stay.
-// A contents.html put there links back to pageFile (a file name in folder).
-// Stops at the first file that cannot be written (or read from the program
-// folder) and removes that file's partial copy.
-SiteCopy copySiteFiles(const QString &folder, const QString &pageFile);
+// Puts every site file that the folder (open as `folder`) lacks into it.
+// A file (or link) already there is never replaced, so a reseller's own
+// pictures and product list stay; a link in place of images/ is not
+// followed. Stops at the first file that cannot be written (failedFile is
+// then its name relative to the folder) and removes that file's partial copy.
+SiteCopy copySiteFilesAt(int folder);
+// The same by the folder's path (failedFile then a path); nothing when the
+// folder does not exist.
+SiteCopy copySiteFiles(const QString &folder);
 
 // The site file (such as "contents.html") whose name a page file would take,
 // ignoring case as some file systems do; empty when none.
@@ -33,9 +35,5 @@ QString siteFileTaken(const QString &pageFile);
 
 // "contents.html and 30 pictures in images/" for a message; empty for none.
 QString describeCopied(const QStringList &copied);
-
-// contents.html of the site, linking back to pageFile; empty, with `reason`
-// set, when the program folder's copy cannot be read.
-QByteArray contentsPage(const QString &pageFile, QString *reason = nullptr);
 
 } // namespace pagewright

@@ -3,6 +3,8 @@
 #include "windows/PageMessages.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QInputDialog>
 #include <QStorageInfo>
 
@@ -85,7 +87,19 @@ void FolderChooser::Dir1_Change(const QString &highlighted)
 
 void FolderChooser::Command1_Click()
 {
-    m_folderField->setText(Text1->text());
+    // A typed or pasted folder must be there.
+    const QString typed = Text1->text().trimmed();
+    if (!QFileInfo(QDir::fromNativeSeparators(typed)).isDir()) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error!"),
+                        QStringLiteral("The folder\n%1\ndoes not exist. Type or choose a folder that is there.")
+                            .arg(pagewright::shownName(typed, 4096)),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        Text1->setFocus();
+        return;
+    }
+    m_folderField->setText(QDir::toNativeSeparators(QDir::cleanPath(QDir::fromNativeSeparators(typed))));
     close();
 }
 

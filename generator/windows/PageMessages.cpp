@@ -21,11 +21,14 @@ bool generatePage(QWidget *owner, const PageRequest &request)
                                 return box.exec() == QMessageBox::Yes;
                             },
                             Durability::Flushed,
-                            [owner](const QString &path) {
+                            [owner](const QString &path, bool ours) {
+                                const QString question = ours
+                                    ? QStringLiteral("The folder already holds the file\n%1\n\n"
+                                                     "Replace it with the new page?")
+                                    : QStringLiteral("The folder already holds the file\n%1\nwhich pagewright did "
+                                                     "not write.\n\nReplace it with the new page?");
                                 QMessageBox box(QMessageBox::Question, QStringLiteral("Replace the page?"),
-                                                wrapLongWords(QStringLiteral("The folder already holds the file\n%1\n\n"
-                                                                             "Replace it with the new page?")
-                                                                  .arg(shownName(QDir::toNativeSeparators(path), 4096))),
+                                                wrapLongWords(question.arg(shownName(QDir::toNativeSeparators(path), 4096))),
                                                 QMessageBox::Yes | QMessageBox::No, owner);
                                 box.setDefaultButton(QMessageBox::No);
                                 box.setTextFormat(Qt::PlainText);

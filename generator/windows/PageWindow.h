@@ -9,6 +9,8 @@
 class FolderChooser;
 class QLineEdit;
 class QPushButton;
+class QSettings;
+class QSpinBox;
 
 namespace pagewright {
 
@@ -31,6 +33,8 @@ protected:
         QLineEdit *price;
         QPushButton *chooseFolder;
         QPushButton *cancel;
+        QSpinBox *guarantee;
+        QLineEdit *download;
     };
 
     // chooserName: the object name of this window's folder chooser.
@@ -38,11 +42,21 @@ protected:
 
     // Call after setupUi, with the fields that take one line besides these.
     void setUpPage(const Fields &fields, std::initializer_list<QLineEdit *> oneLineFields);
-    // Writes the page of this order with the fields' values, reporting in message boxes.
+    // Writes the page of this order with the fields' values, reporting in
+    // message boxes; a page written, the e-mail address, folder, price and
+    // download link are remembered for the next window.
     void generate(pagewright::OrderKind kind, const QString &order);
+    // The order field's text, for the question before typed values are dropped.
+    virtual QString orderText() const = 0;
+    // Escape in a window with typed values asks before it drops them.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The values a new window starts with, as the user's settings hold them.
+    static std::unique_ptr<QSettings> settings();
+
     Fields m_fields = {};
+    QString m_startEmail, m_startPrice, m_startDownload, m_startFolder;
     QString m_chooserName;
 };
 

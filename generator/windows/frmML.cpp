@@ -11,7 +11,7 @@ frmML::frmML(QWidget *parent)
     : pagewright::PageWindow(parent, QStringLiteral("frmDir2"))
 {
     setupUi(this);
-    setUpPage({Text9, Text10, Text11, Text12, Command2, Command3}, {});
+    setUpPage({Text9, Text10, Text11, Text12, Command2, Command3, Text13, Text14}, {});
     corvane::ColourLinkLabel(Label11);
     Text8->installEventFilter(this);
 
@@ -21,15 +21,16 @@ frmML::frmML(QWidget *parent)
 
 bool frmML::eventFilter(QObject *watched, QEvent *event)
 {
-    // Enter in the order code presses the default button; Ctrl+Enter types a
-    // line break.
+    // Enter in the order code makes a new line, as in any box of several
+    // lines (a half-typed tag is not made into a page); Ctrl+Enter presses
+    // "Generate Page".
     if (watched == Text8 && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (key->modifiers() & Qt::ControlModifier)
-                Text8->insertPlainText(QStringLiteral("\n"));
-            else
                 Command1->click();
+            else
+                Text8->insertPlainText(QStringLiteral("\n"));
             return true;
         }
     }
@@ -44,4 +45,9 @@ void frmML::Command1_Click()
 void frmML::Label11_Click()
 {
     corvane::OpenLink(this, corvane::addresses::paypalOrderCodeHelp());
+}
+
+QString frmML::orderText() const
+{
+    return pagewright::fromRawText(Text8->document()->toRawText());
 }

@@ -14,6 +14,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+protected:
+    QString orderText() const override;
+
 private slots:
     void Command1_Click();
     void Label11_Click();

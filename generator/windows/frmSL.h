@@ -10,6 +10,9 @@ class frmSL : public pagewright::PageWindow, public Ui_frmSL
 public:
     explicit frmSL(QWidget *parent = nullptr);
 
+protected:
+    QString orderText() const override;
+
 private slots:
     void Command1_Click();
 };

@@ -88,6 +88,18 @@ class Chromium:
             time.sleep(0.05)
         raise TimeoutError(f"{url} did not load")
 
+    def wait_for(self, url, timeout=60):
+        """Returns once the page has moved to url (by a click, say) and loaded it."""
+        deadline = time.monotonic() + timeout
+        state = None
+        while time.monotonic() < deadline:
+            state = self.send("Runtime.evaluate", expression="[location.href, document.readyState]",
+                              returnByValue=True)["result"].get("value")
+            if state == [url, "complete"]:
+                return True
+            time.sleep(0.05)
+        return False
+
     def evaluate(self, expression):
         result = self.send("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
         if "exceptionDetails" in result:

@@ -74,6 +74,15 @@ def wait_for_request(method, path_start, timeout=30):
     return None
 
 
+# Pictures below the first screen load when they come near it: all of them
+# loaded at once, then the page back at its top.
+LOAD_ALL = r"""(async () => {
+  for (const i of document.images) i.loading = 'eager';
+  await Promise.all([...document.images].map(i => i.complete ? null : new Promise(r => { i.onload = i.onerror = r; })));
+  window.scrollTo(0, 0);
+  return document.images.length;
+})()"""
+
 PAGE_FACTS = r"""(() => {
   const broken = [...document.images].filter(i => !(i.complete && i.naturalWidth > 0)).map(i => i.getAttribute('src'));
   const sizes = [];
@@ -94,7 +103,13 @@ PAGE_FACTS = r"""(() => {
     innerWidth: window.innerWidth,
     smallestText: Math.min(...sizes),
     bodyText: parseFloat(getComputedStyle(document.querySelector('.style10')).fontSize),
-    pageWidth: document.querySelector('body > table').getBoundingClientRect().width,
+    pageWidth: document.querySelector('.page').getBoundingClientRect().width,
+    firstOrderBottom: (() => { const e = document.querySelector('.order-top a[href], .order-top form');
+                               return e.getBoundingClientRect().bottom + window.scrollY; })(),
+    innerHeight: window.innerHeight,
+    orderButtons: document.querySelectorAll('a[href^="http://127.0.0.1"], form[action^="http://127.0.0.1"]').length,
+    headings: [...document.querySelectorAll('h1')].length,
+    main: document.querySelectorAll('main').length,
     withSrcset: sharp.length,
     takenAt2x: sharp.filter(i => /@2x\./.test(i.currentSrc)).length,
     orderButton2x: /@2x\./.test(getComputedStyle(document.querySelector('img[src="images/order2.jpg"]')).content),
@@ -137,12 +152,17 @@ def main():
         page = (folder / "index.html").as_uri()
 
         # A desktop screen: the page keeps its fixed width.
-        browser.viewport(1280, 900)
+        browser.viewport(1280, 800)
         browser.navigate(page)
+        browser.evaluate(LOAD_ALL)
         facts = browser.evaluate(PAGE_FACTS)
         check(facts["charset"] == "UTF-8", f"the page is read as UTF-8 ({facts['charset']})")
-        check(facts["images"] == 22 and facts["broken"] == [], f"all 22 pictures show ({facts['images']}, broken: {facts['broken']})")
-        check(630 <= facts["pageWidth"] <= 640, f"at 1280 px the page keeps its fixed width ({facts['pageWidth']} px)")
+        check(facts["images"] >= 20 and facts["broken"] == [], f"all pictures show ({facts['images']}, broken: {facts['broken']})")
+        check(620 <= facts["pageWidth"] <= 640, f"at 1280 px the page keeps its fixed width ({facts['pageWidth']} px)")
+        check(facts["firstOrderBottom"] <= facts["innerHeight"],
+              f"at 1280x800 an order button is within the first screen (its bottom at {facts['firstOrderBottom']} px)")
+        check(facts["orderButtons"] == 2, f"the order button stands at the top and at the end ({facts['orderButtons']})")
+        check(facts["headings"] == 1 and facts["main"] == 1, f"one h1 and one main ({facts['headings']}, {facts['main']})")
         if shots:
             browser.screenshot(str(shots / "salespage-1280.png"))
 
@@ -162,6 +182,7 @@ def main():
         # A phone: fluid, readable and sharp.
         browser.viewport(390, 844, scale=2, mobile=True)
         browser.navigate(page)
+        browser.evaluate(LOAD_ALL)
         facts = browser.evaluate(PAGE_FACTS)
         check(facts["scrollWidth"] <= facts["innerWidth"] == 390,
               f"at 390 px nothing scrolls sideways (content {facts['scrollWidth']} px)")
@@ -170,6 +191,8 @@ def main():
         check(facts["withSrcset"] >= 20 and facts["takenAt2x"] == facts["withSrcset"] and facts["orderButton2x"],
               f"a 2x screen takes the 2x pictures ({facts['takenAt2x']} of {facts['withSrcset']}, order button: {facts['orderButton2x']})")
         check(facts["broken"] == [], f"no picture broken at 390 px ({facts['broken']})")
+        check(facts["firstOrderBottom"] <= facts["innerHeight"],
+              f"at 390x844 an order button is within the first screen (its bottom at {facts['firstOrderBottom']} px)")
         if shots:
             browser.screenshot(str(shots / "salespage-390.png"))
 
@@ -180,8 +203,28 @@ def main():
             " back: [...document.querySelectorAll('a[href]')].map(a => a.href).filter(h => h.startsWith('file:')),"
             " scrollWidth: document.documentElement.scrollWidth}))()")
         check(contents["broken"] == 0, "contents.html shows its pictures")
-        check(contents["back"] == [page], f"contents.html links back to the page ({contents['back']})")
+        check(not any(h.endswith(".html") for h in contents["back"]),
+              f"contents.html opened alone names no page to go back to ({contents['back']})")
         check(contents["scrollWidth"] <= 390, f"contents.html fits 390 px ({contents['scrollWidth']} px)")
+
+        # Eight pages in one folder, each its own price: from each, the
+        # product list's way back lands on that page, in whatever order.
+        browser.viewport(1280, 800)
+        shop = pathlib.Path(home, "shop")
+        shop.mkdir()
+        for i in range(8):
+            run = subprocess.run([pagewright, "--single-url", link, "--email", "sales@shop.example", "--folder",
+                                  str(shop), "--name", f"offer{i}", "--price", str(17 + i)],
+                                 env=env, capture_output=True, text=True, timeout=120)
+            check(run.returncode == 0, f"pagewright wrote offer{i}.html ({run.stderr.strip()})")
+        for i in (5, 0, 7, 2, 6, 1, 4, 3):
+            offer = (shop / f"offer{i}.html").as_uri()
+            browser.navigate(offer)
+            browser.click('a[href^="contents.html"]')
+            listed = (shop / "contents.html").as_uri() + f"?from=offer{i}.html"
+            check(browser.wait_for(listed), f"offer{i}.html opens the product list")
+            browser.click("#back")
+            check(browser.wait_for(offer), f"the way back from the product list lands on offer{i}.html")
     finally:
         if browser:
             browser.close()

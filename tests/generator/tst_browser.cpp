@@ -46,6 +46,19 @@ static QJsonObject loadAndRead(QWebEngineView &view, const QString &path, const 
     view.load(QUrl::fromLocalFile(path));
     if (!loaded.wait(60000) || !loaded.first().first().toBool())
         return {};
+    // Pictures below the first screen load lazily: all of them at once.
+    view.page()->runJavaScript(QStringLiteral("for (const i of document.images) i.loading = 'eager';"));
+    const bool loadedAll = QTest::qWaitFor(
+        [&] {
+            bool complete = false, answered = false;
+            view.page()->runJavaScript(QStringLiteral("[...document.images].every(i => i.complete)"),
+                                       [&](const QVariant &value) { complete = value.toBool(), answered = true; });
+            QTest::qWaitFor([&] { return answered; }, 5000);
+            return complete;
+        },
+        60000);
+    if (!loadedAll)
+        return {};
     QJsonObject result;
     bool done = false;
     view.page()->runJavaScript(QString::fromLatin1(script), [&](const QVariant &value) {
@@ -168,7 +181,8 @@ void TestBrowser::pageInTheEngine()
              QStringLiteral("Corvane eBook Package - Quality eBooks and Software with Master Resell Rights"));
     QCOMPARE(dom.value("charset").toString(), QStringLiteral("UTF-8"));
     QCOMPARE(dom.value("styles").toInt(), 10);
-    QCOMPARE(dom.value("images").toInt(), kind == OrderKind::SingleUrl ? 22 : 21); // a code page has no order picture
+    // The order picture stands twice in a link page, not in a code page.
+    QCOMPARE(dom.value("images").toInt(), kind == OrderKind::SingleUrl ? 22 : 20);
     QCOMPARE(dom.value("broken").toString(), QString());
 
     // Every local link leads to a page or picture of the demo site.
@@ -196,8 +210,9 @@ static const char *kContents = R"JS(
 })()
 )JS";
 
-// The list of products the sales page links to is part of the demo site, and
-// leads back to the page.
+// The list of products the sales page links to is part of the demo site.
+// Opened without the page's name, its way back is the site's folder (the
+// way back to a named page is followed in Chromium's test).
 void TestBrowser::contentsPage()
 {
     QTemporaryDir site;
@@ -213,7 +228,7 @@ void TestBrowser::contentsPage()
     QVERIFY(!dom.isEmpty());
     QCOMPARE(dom.value("broken").toString(), QString());
     QVERIFY(dom.value("rows").toInt() >= 6);
-    QVERIFY(dom.value("links").toArray().contains(QStringLiteral("index.html")));
+    QVERIFY(dom.value("links").toArray().contains(QStringLiteral("./")));
     QCOMPARE(deadLinks(site.path(), dom.value("links").toArray()), QStringList());
 }
 

@@ -22,6 +22,11 @@
 #include <csignal>
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -144,6 +149,18 @@ private slots:
     void batchAsSaved_data();
     void batchAsSaved();
     void noClobber();
+    void pageNames_data();
+    void pageNames();
+    void orderCodeChecked_data();
+    void orderCodeChecked();
+    void promisesOnlyWhatWasChosen();
+    void downloadPage();
+    void siteCopyFailureNamed();
+    void batchConfined_data();
+    void batchConfined();
+    void batchFolderPinned();
+    void libreOfficeFiles_data();
+    void libreOfficeFiles();
 };
 
 void TestCommandLine::sameAsTheWindows_data()
@@ -215,7 +232,8 @@ void TestCommandLine::sameAsTheWindows()
     const QString file = name + QLatin1String(".html");
     QCOMPARE(result.err, QStringLiteral("Done! Sales Page Created Successfully!\n\nThe page is the file\n%1\n\nCopied beside "
                                         "it from the sales site, where they were missing: contents.html and %2 "
-                                        "pictures in images/.\n")
+                                        "pictures in images/.\n\nNo download page was written: give the package's "
+                                        "download link, so that buyers who paid are led to the package.\n")
                              .arg(QDir::toNativeSeparators(fromCommandLine.filePath(file)))
                              .arg(filesBelow(fromCommandLine.path()).size() - 2));
     QStringList entries{QStringLiteral("contents.html"), file, QStringLiteral("images")};
@@ -334,7 +352,7 @@ void TestCommandLine::fileSizeLimit()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("index.html"));
-    const QByteArray earlier = "<html>the earlier page</html>\r\n";
+    const QByteArray earlier = "<!-- Page created with Corvane eBook Package Pagewright -->\r\n<html>the earlier page</html>\r\n";
     QFile old(path);
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write(earlier);
@@ -387,7 +405,7 @@ void TestCommandLine::defaultFolder()
     QVERIFY(result.err.contains(QStringLiteral("contents.html and ")));
 
     const QString html = QString::fromUtf8(readAll(page));
-    const QRegularExpression local(QStringLiteral("(?:src|href)=\"((?:images/)?[\\w@.-]+\\.(?:gif|jpg|png|html))\""));
+    const QRegularExpression local(QStringLiteral("(?:src|href)=\"((?:images/)?[\\w@.-]+\\.(?:gif|jpg|png|html))[\"?]"));
     QStringList targets;
     for (auto it = local.globalMatch(html); it.hasNext();)
         targets << it.next().captured(1);
@@ -424,18 +442,23 @@ void TestCommandLine::siteFilesKept()
     QCOMPARE(filesBelow(dir.path()), files);
 }
 
-// The product list copied beside a page leads back to that page.
+// The product list is linked with the name of the page that links to it, so
+// that its way back reaches that page (the browser test follows it).
 void TestCommandLine::contentsLinksBack()
 {
     QTemporaryDir dir;
-    const Run result = run({QStringLiteral("--single-url"), QStringLiteral("https://pay.example/buy"),
-                            QStringLiteral("--email"), QStringLiteral("sales@shop.example"),
-                            QStringLiteral("--folder"), dir.path(), QStringLiteral("--name"), QStringLiteral("offer")});
-    QCOMPARE(result.exitCode, 0);
+    for (const QString &name : {QStringLiteral("offer"), QStringLiteral("second")}) {
+        const Run result = run({QStringLiteral("--single-url"), QStringLiteral("https://pay.example/buy"),
+                                QStringLiteral("--email"), QStringLiteral("sales@shop.example"),
+                                QStringLiteral("--folder"), dir.path(), QStringLiteral("--name"), name});
+        QCOMPARE(result.exitCode, 0);
+        const QByteArray page = readAll(dir.filePath(name + QLatin1String(".html")));
+        QCOMPARE(page.count("href=\"contents.html?from=" + name.toUtf8() + ".html\""), 3);
+    }
+    // One product list for both, naming neither.
     const QByteArray contents = readAll(dir.filePath(QStringLiteral("contents.html")));
-    QVERIFY(contents.contains("<a href=\"offer.html\">"));
+    QVERIFY(!contents.contains("offer.html"));
     QVERIFY(!contents.contains("index.html"));
-    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("offer.html"))));
 }
 
 // With --force a doubtful value is written as given, after a warning.
@@ -481,9 +504,9 @@ void TestCommandLine::controlCharactersEscaped_data()
                             << "gone\\x1B]0;title\\x07/index.html" << 1;
     QTest::newRow("order link") << QStringList{"--single-url", "\x1b[2Jbuy", "--email", "a@b.example", "--folder", "FOLDER"}
                                 << "\"\\x1B[2Jbuy\"" << 1;
-    // A name that may be written, in the message that names the file.
+    // A name that would read as another file's is refused, shown escaped.
     QTest::newRow("reordering text") << (valid + QStringList{"--folder", "FOLDER", "--name", "x\u202Elmth.exe"})
-                                     << "x\\u202Elmth.exe.html" << 0;
+                                     << "\"x\\u202Elmth.exe\"" << 1;
 }
 
 void TestCommandLine::controlCharactersEscaped()
@@ -534,8 +557,9 @@ void TestCommandLine::batch()
         "line 6 (badmail): Error! The e-mail address \"a@b.example\\x0ABcc: x\" is not one address",
         "line 8 (../up): Error! The page name \"../up\" cannot be used",
         "line 9 (both): Error! The row gives both an order link and an order code file",
-        "line 10 (nocode): Error! The order code could not be read from the file",
-        "line 11 (short): Error! The row has 2 fields; the header names 5 columns.",
+        "line 10 (nocode): Error! The order code file \"missing.html\" cannot be read: No such file or directory.",
+        // The columns it leaves out are empty, and the address is needed.
+        "line 11 (short): Error! Please complete all fields!",
         "line 12 (last): Done! ",
     };
     QCOMPARE(lines.size(), expected.size());
@@ -552,7 +576,7 @@ void TestCommandLine::batch()
                                           "with, comma.html"}));
     QVERIFY(QFileInfo::exists(out + QLatin1String("/shop2/coded.html")));
     QVERIFY(QFileInfo::exists(out + QLatin1String("/shop2/images/order2.jpg")));
-    QVERIFY(readAll(out + QLatin1String("/contents.html")).contains("href=\"first.html\""));
+    QVERIFY(readAll(out + QLatin1String("/first.html")).contains("href=\"contents.html?from=first.html\""));
 
     // The same bytes as a single run.
     QTemporaryDir single;
@@ -604,8 +628,8 @@ void TestCommandLine::batchRefused_data()
     QTest::newRow("empty") << QByteArray("") << QStringList() << 1 << "is empty";
     QTest::newRow("unclosed quote") << QByteArray("name,single-url,email\n\"a,b\n") << QStringList() << 1
                                     << "line 2: a field in quotes is not closed";
-    QTest::newRow("not UTF-8") << QByteArray("name,single-url,email\ncaf\xe9,https://a.example/,a@b.example\n")
-                               << QStringList() << 1 << "is not UTF-8 text";
+    QTest::newRow("UTF-16 without its mark") << QByteArray("n\0a\0m\0e\0,\0", 10) << QStringList() << 1
+                                             << "is not UTF-8 text";
     QTest::newRow("with --single-url") << QByteArray("name,single-url,email\n")
                                        << QStringList{"--single-url", "https://a.example/"} << 2
                                        << "--single-url is a column of the batch file";
@@ -825,8 +849,8 @@ void TestCommandLine::shippedTextsAgreeWithLicence()
     QVERIFY(rights.contains(QStringLiteral("sell-complete")));
     QVERIFY(limits.contains(QStringLiteral("separate-titles")));
     // The conditions of the right to sell.
-    QVERIFY(page.contains(QStringLiteral("Sell the complete package, unchanged, at a price you choose from the minimum "
-                                         "price")));
+    QVERIFY(page.contains(QStringLiteral("Sell the complete package, unchanged, at a price you choose, from the minimum "
+                                         "price that the package's licence sets (US$17) upward")));
     QVERIFY(contents.contains(QStringLiteral("from the minimum price upward")));
 }
 
@@ -870,9 +894,19 @@ void TestCommandLine::price()
         }
         QCOMPARE(written.result.exitCode, 0);
         const QByteArray price = shown.toUtf8();
-        // The price paragraph and the order box's statement; no other price.
-        QCOMPARE(written.page.count(price), 2);
-        QCOMPARE(written.page.count("US$"), 2);
+        // Every amount the page names is its price, three times it (the
+        // sample payout) or the licence's minimum: none the reseller did not set.
+        const int cents = qRound(shown.mid(3).toDouble() * 100);
+        const auto text = [](int c) {
+            return "US$" + QByteArray::number(c / 100) + (c % 100 ? "." + QByteArray::number(c % 100).rightJustified(2, '0') : "");
+        };
+        static const QRegularExpression amount(QStringLiteral("US\\$[0-9]+(?:\\.[0-9]+)?"));
+        for (const QRegularExpressionMatch &m : amount.globalMatch(QString::fromUtf8(written.page))) {
+            const QByteArray found = m.captured(0).toUtf8();
+            QVERIFY2(found == price || found == text(3 * cents) || found == "US$17", found.constData());
+        }
+        QVERIFY(written.page.count(price) >= 3);
+        QVERIFY(written.page.contains("Three sales at this page's price of " + price + " bring " + text(3 * cents)));
         QVERIFY(written.page.contains("<span class=\"price\">" + price + ", paid once.</span>"));
         QVERIFY(written.page.contains("with master resell rights, for " + price + "."));
         QVERIFY(!written.page.contains("@PRICE@"));
@@ -921,7 +955,7 @@ void TestCommandLine::pageMarkup()
         ++links;
         const QString to = target.captured(1);
         QVERIFY2(to == QLatin1String("https://pay.example/buy?id=7") || to == QLatin1String("mailto:sales@shop.example")
-                     || to == QLatin1String("contents.html") || to.startsWith(QLatin1String("images/"))
+                     || to == QLatin1String("contents.html?from=index.html") || to.startsWith(QLatin1String("images/"))
                      || to == corvane::addresses::vendorSite,
                  qPrintable(to));
         QString name = m.captured(2);
@@ -982,7 +1016,7 @@ void TestCommandLine::siteFileName()
     if (listThere)
         QCOMPARE(readAll(dir.filePath(QStringLiteral("contents.html"))), QByteArray("my own list"));
     else
-        QVERIFY(readAll(dir.filePath(QStringLiteral("contents.html"))).contains("href=\"shop.html\""));
+        QVERIFY(readAll(dir.filePath(QStringLiteral("shop.html"))).contains("href=\"contents.html?from=shop.html\""));
 }
 
 // Two rows of one page name (in one folder, as a case-blind file system sees
@@ -1032,12 +1066,34 @@ void TestCommandLine::batchAsSaved_data()
         << "Warning! The batch file's columns \"product\", \"notes\" are not known and ignored.\n2 of 2 pages written."
         << QStringList{"a:US$27", "b:US$27"};
     QTest::newRow("empty rows") << QByteArray("name,single-url,email\n   \n,,\na,https://pay.example/a,a@b.example\n ; \n")
-                                << 1 << "line 4 (a): Done!|line 5 ( ; ): Error! The row has 1 field; the header names 3 columns."
+                                << 1 << "line 4 (a): Done!|line 5 ( ; ): Error! Please complete all fields!"
                                 << "1 of 2 pages written." << QStringList{"a:US$27"};
     QTest::newRow("price column, below the minimum")
         << QByteArray("name,single-url,email,price\na,https://pay.example/a,a@b.example,5\nb,https://pay.example/b,a@b.example,\n")
         << 1 << "line 2 (a): Error! The price US$5 is below the licence's minimum price of US$17.|line 3 (b): Done!"
         << "1 of 2 pages written." << QStringList{"b:US$27"};
+    // As spreadsheets save: Windows-1252 (said once) with a decimal comma in
+    // a semicolon file; UTF-16 with its mark; rows without their empty
+    // optional columns at the end.
+    QTest::newRow("Windows-1252, decimal comma")
+        << QByteArray("name;single-url;email;price\r\ncaf\xe9;https://pay.example/a;a@b.example;19,50\r\n"
+                      "d\xe9j\xe0;https://pay.example/b;a@b.example;21,5\r\n")
+        << 0 << QStringLiteral("line 2 (caf\u00e9): Done!|line 3 (d\u00e9j\u00e0): Done!")
+        << "is not UTF-8 text; it is read as Windows-1252 (Western European), as spreadsheets save it.\n2 of 2 pages written."
+        << QStringList{QStringLiteral("caf\u00e9:US$19.50"), QStringLiteral("d\u00e9j\u00e0:US$21.50")};
+    const auto utf16 = [](const QString &text) {
+        QByteArray bytes("\xFF\xFE");
+        for (const QChar c : text)
+            bytes += char(c.unicode() & 0xFF), bytes += char(c.unicode() >> 8);
+        return bytes;
+    };
+    QTest::newRow("UTF-16 with its mark")
+        << utf16(QStringLiteral("name,single-url,email\r\n\u00fcber,https://pay.example/a,a@b.example\r\n"))
+        << 0 << QStringLiteral("line 2 (\u00fcber): Done!") << "1 of 1 pages written."
+        << QStringList{QStringLiteral("\u00fcber:US$27")};
+    QTest::newRow("optional columns left out")
+        << QByteArray("name,single-url,email,price,folder\na,https://pay.example/a,a@b.example\nb,https://pay.example/b,a@b.example,19\n")
+        << 0 << "line 2 (a): Done!|line 3 (b): Done!" << "2 of 2 pages written." << QStringList{"a:US$27", "b:US$19"};
     QTest::newRow("missing columns named") << QByteArray("page,link,mail\n") << 1 << QString()
                                            << "lacks the column \"name\" and \"single-url\" or \"order-code-file\" and \"email\""
                                            << QStringList();
@@ -1063,7 +1119,10 @@ void TestCommandLine::batchAsSaved()
     QVERIFY2(result.err.contains(err), qPrintable(result.err));
     for (const QString &page : written) {
         const QByteArray text = readAll(dir.filePath(page.section(u':', 0, 0) + QLatin1String(".html")));
-        QCOMPARE(text.count(page.section(u':', 1).toUtf8()), 2);
+        // The price in the page's own words, and no other amount than the
+        // price, the sample payout's three sales and the licence's minimum.
+        QVERIFY(text.contains("<span class=\"price\">" + page.section(u':', 1).toUtf8() + ", paid once.</span>"));
+        QVERIFY(!text.contains("US$27") || page.section(u':', 1) == QLatin1String("US$27"));
     }
 }
 
@@ -1091,9 +1150,373 @@ void TestCommandLine::noClobber()
     QCOMPARE(readAll(dir.filePath(QStringLiteral("index.html"))), QByteArray("mine"));
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("new.html"))));
 
+    // "mine" was not written by pagewright: kept without --force.
+    const Run foreign = run(page);
+    QCOMPARE(foreign.exitCode, 1);
+    QVERIFY2(foreign.err.contains(QStringLiteral("is already there and was not written by pagewright, so it is kept.\n\n"
+                                                 "Give --force to replace it.")),
+             qPrintable(foreign.err));
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("index.html"))), QByteArray("mine"));
+    const Run forced = run(page + QStringList{QStringLiteral("--force")});
+    QCOMPARE(forced.exitCode, 0);
+    QVERIFY(readAll(dir.filePath(QStringLiteral("index.html"))).startsWith("<!-- Page created with"));
+    // A page it wrote is replaced as scripts expect.
+    writeFile(dir.filePath(QStringLiteral("index.html")), "<!-- Page created with Corvane eBook Package Pagewright -->\nold");
     const Run replaced = run(page);
     QCOMPARE(replaced.exitCode, 0);
-    QVERIFY(readAll(dir.filePath(QStringLiteral("index.html"))).startsWith("<!-- Page created with"));
+    QVERIFY(readAll(dir.filePath(QStringLiteral("index.html"))).size() > 1000);
+}
+
+// A typed ".html" or ".htm" is taken off and blanks trimmed; a name that
+// would read as another file's is refused.
+void TestCommandLine::pageNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file"); // empty: refused
+    QTest::newRow("typed ending") << "index.html" << "index.html";
+    QTest::newRow("blanks and ending") << " offer .html " << "offer.html";
+    QTest::newRow("short ending, upper case") << "Shop.HTM" << "Shop.html";
+    QTest::newRow("dot inside") << "v1.2" << "v1.2.html";
+    QTest::newRow("right-to-left override") << QStringLiteral("x\u202Elmth.exe") << QString();
+    QTest::newRow("isolate") << QStringLiteral("a\u2067b") << QString();
+    QTest::newRow("C1 control") << QStringLiteral("a\u009Bb") << QString();
+    QTest::newRow("ending only") << ".html" << QString();
+}
+
+void TestCommandLine::pageNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    const Run result = run({QStringLiteral("--single-url"), QStringLiteral("https://pay.example/"), QStringLiteral("--email"),
+                            QStringLiteral("a@b.example"), QStringLiteral("--folder"), dir.path(), QStringLiteral("--name"),
+                            name});
+    const QStringList pages = QDir(dir.path()).entryList({QStringLiteral("*.htm*")}, QDir::Files);
+    if (file.isEmpty()) {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.startsWith(QStringLiteral("Error! The page name")), qPrintable(result.err));
+        QVERIFY(pages.isEmpty());
+    } else {
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.err.contains(QDir::toNativeSeparators(dir.filePath(file)) + QLatin1Char('\n')), qPrintable(result.err));
+        QCOMPARE(pages.filter(QRegularExpression(QStringLiteral("^(?!download-|contents\\.html$)"))), QStringList{file});
+    }
+}
+
+// The order code as a browser reads it: a link or form to an https address,
+// no comment or tag left open to swallow the rest of the page, and a form
+// charging the page's price (otherwise refused unless --force).
+void TestCommandLine::orderCodeChecked_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const QByteArray form = "<form action=\"https://pay.example/cgi\" method=\"post\">\n"
+                            "<input type=\"hidden\" name=\"amount\" value=\"AMOUNT\">\n"
+                            "<input type=\"hidden\" name=\"currency_code\" value=\"CUR\">\n"
+                            "<input type=\"image\" src=\"https://pay.example/b.gif\" alt=\"Buy now\">\n</form>";
+    const auto with = [&](const char *amount, const char *currency) {
+        return QByteArray(form).replace("AMOUNT", amount).replace("CUR", currency);
+    };
+    const QStringList price{QStringLiteral("--price"), QStringLiteral("19.50")};
+    QTest::newRow("form at the page's price") << with("19.50", "USD") << price << 0 << "Done! ";
+    QTest::newRow("link") << QByteArray("<a href=\"https://pay.example/buy?id=1\"><b>Buy</b></a>") << QStringList() << 0
+                          << "Done! ";
+    QTest::newRow("bare address") << QByteArray("https://pay.example/buy?id=1") << QStringList() << 1
+                                  << "holds no link (<a href=\"https://...\">) and no form";
+    QTest::newRow("comment cut short") << QByteArray("<a href=\"https://pay.example/\">Buy</a>\n<!-- PayPal") << QStringList()
+                                       << 1 << "a comment opened with \"<!--\" is never closed with \"-->\" (line 2";
+    QTest::newRow("tag cut short") << QByteArray("<form action=\"https://pay.example/\">\n<input type=\"submit\"") << QStringList()
+                                   << 1 << "the tag <input is not closed";
+    QTest::newRow("form left open") << QByteArray("<form action=\"https://pay.example/\"><input type=\"submit\">")
+                                    << QStringList() << 1 << "<form> is never closed with </form>";
+    QTest::newRow("quote left open") << QByteArray("<a href=\"https://pay.example/>Buy</a>") << QStringList() << 1
+                                     << "opens a quote that is never closed";
+    QTest::newRow("plain http") << QByteArray("<form action=\"http://pay.example/\"><input type=\"submit\"></form>")
+                                << QStringList() << 1 << "which is not an https address";
+    QTest::newRow("amount above the price") << with("27.00", "USD") << price << 1
+                                            << "the form charges the amount \"27.00\" where the page's price is US$19.50";
+    QTest::newRow("other currency") << with("19.50", "EUR") << price << 1 << "the form charges in the currency \"EUR\"";
+    QTest::newRow("amount above the price, --force") << with("27.00", "USD") << (price + QStringList{"--force"}) << 0
+                                                     << "Warning! The order code does not charge what the page says";
+}
+
+void TestCommandLine::orderCodeChecked()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(QStringList, extra);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("code.txt")), code);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    const Run result = run(QStringList{QStringLiteral("--order-code-file"), dir.filePath(QStringLiteral("code.txt")),
+                                       QStringLiteral("--email"), QStringLiteral("a@b.example"), QStringLiteral("--folder"), out}
+                           + extra);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    if (exitCode != 0) {
+        QVERIFY(filesBelow(out).isEmpty());
+        return;
+    }
+    // The code stands as given at the top and at the end of the page, and
+    // the page's own end follows it.
+    const QByteArray page = readAll(out + QLatin1String("/index.html"));
+    QCOMPARE(page.count(QByteArray(code).replace("\n", "\r\n")), 2);
+    QVERIFY(page.endsWith("</html>\r\n\r\n"));
+}
+
+// Without a choice of the reseller's the page promises no guarantee and no
+// updates, and "our" names no site of the vendor's; --guarantee DAYS puts the
+// reseller's guarantee on the page, in the seller's name.
+void TestCommandLine::promisesOnlyWhatWasChosen()
+{
+    const WrittenPage plain = writePage({});
+    QCOMPARE(plain.result.exitCode, 0);
+    const QString page = QString::fromUtf8(plain.page).toLower();
+    for (const char *promise : {"guarantee", "refund", "update", "our web site", "guaranteed.jpg", "access is immediate"})
+        QVERIFY2(!page.contains(QLatin1String(promise)), promise);
+    QVERIFY(page.contains(QStringLiteral("after your payment the seller sends you the package")));
+
+    const WrittenPage guaranteed = writePage({QStringLiteral("--guarantee"), QStringLiteral("14")});
+    QCOMPARE(guaranteed.result.exitCode, 0);
+    QVERIFY(guaranteed.page.contains("A 14-day money-back guarantee from the seller"));
+    QVERIFY(guaranteed.page.contains("within 14 days of your purchase, and the seller refunds the price you paid."));
+    QVERIFY(guaranteed.page.contains("src=\"images/guaranteed.jpg\""));
+    QVERIFY(!guaranteed.page.contains("30-day"));
+    QVERIFY(!guaranteed.page.toLower().contains("we refund"));
+
+    for (const char *days : {"0", "366", "two weeks"}) {
+        const WrittenPage refused = writePage({QStringLiteral("--guarantee"), QLatin1String(days)});
+        QCOMPARE(refused.result.exitCode, 2);
+        QVERIFY2(refused.result.err.contains(QStringLiteral("--guarantee takes a number of days")), qPrintable(refused.result.err));
+    }
+    // No script error of the page or of the reseller's code is hidden.
+    QVERIFY(!plain.page.contains("onerror"));
+}
+
+// --download writes the buyer's download page under a long random name that
+// the sales page never names, with the download link and the seller's
+// address; "Done!" names it as the payment service's return address.
+void TestCommandLine::downloadPage()
+{
+    const WrittenPage first = writePage({QStringLiteral("--download"), QStringLiteral("files/package.zip")});
+    QCOMPARE(first.result.exitCode, 0);
+    const QStringList downloads = QDir(first.dir->path()).entryList({QStringLiteral("download-*.html")}, QDir::Files);
+    QCOMPARE(downloads.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^download-[0-9a-f]{32}\\.html$")).match(downloads[0]).hasMatch(),
+             qPrintable(downloads[0]));
+    QVERIFY(!first.page.contains(downloads[0].toUtf8()));
+    QVERIFY(first.page.contains("brings you back to this site's download page"));
+    QVERIFY2(first.result.err.contains(QStringLiteral("set the return address (where buyers go after paying) to that "
+                                                      "file's address on your site, such as https://your-site.example/%1")
+                                           .arg(downloads[0])),
+             qPrintable(first.result.err));
+    const QByteArray download = readAll(first.dir->filePath(downloads[0]));
+    QVERIFY(download.contains("<a href=\"files/package.zip\" download>"));
+    QVERIFY(download.contains("<a href=\"mailto:sales@shop.example\">sales@shop.example</a>"));
+    QVERIFY(download.contains("<meta name=\"robots\" content=\"noindex, nofollow\">"));
+
+    const WrittenPage second = writePage({QStringLiteral("--download"), QStringLiteral("https://files.example/p.zip")});
+    const QStringList other = QDir(second.dir->path()).entryList({QStringLiteral("download-*.html")}, QDir::Files);
+    QCOMPARE(other.size(), 1);
+    QVERIFY(other[0] != downloads[0]);
+
+    for (const char *link : {"../package.zip", "/etc/passwd", "http://files.example/p.zip", "javascript:alert(1)"}) {
+        const WrittenPage refused = writePage({QStringLiteral("--download"), QLatin1String(link)});
+        QCOMPARE(refused.result.exitCode, 1);
+        QVERIFY2(refused.result.err.contains(QStringLiteral("is neither a file on your site")), qPrintable(refused.result.err));
+        QVERIFY(!QFileInfo::exists(refused.path("index.html")));
+    }
+}
+
+// A picture that cannot be copied beside the page (here: past the file-size
+// limit, as on a full disk) is named with the system's reason.
+void TestCommandLine::siteCopyFailureNamed()
+{
+    QTemporaryDir dir;
+    const Run result = run({QStringLiteral("--single-url"), QStringLiteral("https://a.example/"), QStringLiteral("--email"),
+                            QStringLiteral("a@b.example"), QStringLiteral("--folder"), dir.path()},
+                           {QStringLiteral("prlimit"), QStringLiteral("--fsize=32768"), QStringLiteral("--")});
+    QCOMPARE(result.status, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("but the pictures and product list it needs could not be put beside it")),
+             qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("File too large")), qPrintable(result.err));
+    QVERIFY(!result.err.contains(QStringLiteral("Unknown error")));
+    // No partial picture is left behind.
+    for (const QString &name : filesBelow(dir.path()))
+        QVERIFY2(QFileInfo(dir.filePath(name)).size() < 32768, qPrintable(name));
+}
+
+// A batch file's rows reach only below the batch file's folder, through no
+// link, unless --allow-outside; an order code file must be HTML text; a file
+// that pagewright did not write is kept without --force.
+void TestCommandLine::batchConfined_data()
+{
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("message"); // empty: written
+    QTest::newRow("absolute folder") << QByteArray("p,https://pay.example/,,a@b.example,OUTSIDE") << QStringList()
+                                     << "cannot be used: it is outside the batch file's folder. Give --allow-outside";
+    QTest::newRow("folder up") << QByteArray("p,https://pay.example/,,a@b.example,../outside") << QStringList()
+                               << "it is outside the batch file's folder";
+    QTest::newRow("folder through a link") << QByteArray("p,https://pay.example/,,a@b.example,linked") << QStringList()
+                                           << "is a link or no folder, and links are not followed";
+    QTest::newRow("absolute folder allowed") << QByteArray("p,https://pay.example/,,a@b.example,OUTSIDE")
+                                             << QStringList{"--allow-outside"} << QString();
+    QTest::newRow("code file outside") << QByteArray("p,,OUTSIDE/code.html,a@b.example,") << QStringList()
+                                       << "/code.html\" cannot be read: it is outside the batch file's folder";
+    QTest::newRow("code file through a link") << QByteArray("p,,key.html,a@b.example,") << QStringList()
+                                              << "is a link or no folder, and links are not followed";
+    QTest::newRow("private key") << QByteArray("p,,id_rsa,a@b.example,") << QStringList()
+                                 << "The order code file \"id_rsa\" is refused: it holds no HTML tag";
+    QTest::newRow("binary file") << QByteArray("p,,binary.html,a@b.example,") << QStringList() << "it is not text";
+    // A pipe would never end; it is refused at once, with or without --allow-outside.
+    QTest::newRow("pipe") << QByteArray("p,,pipe.html,a@b.example,") << QStringList() << "it is no regular file";
+    QTest::newRow("pipe, outside allowed") << QByteArray("p,,pipe.html,a@b.example,") << QStringList{"--allow-outside"}
+                                           << "it is no regular file";
+    QTest::newRow("code file inside") << QByteArray("p,,codes/code.html,a@b.example,") << QStringList() << QString();
+    QTest::newRow("someone's file") << QByteArray("thesis,https://pay.example/,,a@b.example,") << QStringList()
+                                    << "was not written by pagewright, so it is kept. Give --force to replace it.";
+    QTest::newRow("someone's file, --force") << QByteArray("thesis,https://pay.example/,,a@b.example,")
+                                             << QStringList{"--force"} << QString();
+}
+
+void TestCommandLine::batchConfined()
+{
+    QFETCH(QByteArray, row);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, message);
+    QTemporaryDir outside, dir;
+    const QByteArray key = "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n";
+    const QByteArray code = "<a href=\"https://pay.example/\">Buy</a>";
+    writeFile(outside.filePath(QStringLiteral("code.html")), code);
+    writeFile(outside.filePath(QStringLiteral("id_rsa")), key);
+    writeFile(dir.filePath(QStringLiteral("id_rsa")), key);
+    writeFile(dir.filePath(QStringLiteral("binary.html")), QByteArray("<a>\0\x01\x02", 6));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.html"))).constData(), 0600), 0);
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("codes"))));
+    writeFile(dir.filePath(QStringLiteral("codes/code.html")), code);
+    QVERIFY(QFile::link(outside.path(), dir.filePath(QStringLiteral("linked"))));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("id_rsa")), dir.filePath(QStringLiteral("key.html"))));
+    const QByteArray thesis = "<html><body>My thesis</body></html>";
+    writeFile(dir.filePath(QStringLiteral("thesis.html")), thesis);
+    row.replace("OUTSIDE", QFile::encodeName(outside.path()));
+    writeFile(dir.filePath(QStringLiteral("pages.csv")), "name,single-url,order-code-file,email,folder\n" + row + "\n");
+    const QStringList outsideBefore = filesBelow(outside.path());
+
+    const Run result = run(QStringList{QStringLiteral("--batch"), dir.filePath(QStringLiteral("pages.csv")),
+                                       QStringLiteral("--folder"), dir.path()}
+                           + extra);
+    if (!message.isEmpty()) {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.out.contains(QStringLiteral(": Error! ") ) && result.out.contains(message), qPrintable(result.out));
+        QCOMPARE(filesBelow(outside.path()), outsideBefore);
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("thesis.html"))), thesis);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("p.html"))));
+        for (const QString &name : filesBelow(dir.path()))
+            QVERIFY2(name == QLatin1String("id_rsa") || name == QLatin1String("pipe.html")
+                         || QFileInfo(dir.filePath(name)).isSymLink() || !readAll(dir.filePath(name)).contains("PRIVATE KEY"),
+                     qPrintable(name));
+        return;
+    }
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.contains(QStringLiteral(": Done! ")), qPrintable(result.out));
+}
+
+// The folder a batch writes into is held open from its first page: replaced
+// by a link while the batch runs, the rest of the pages still go into the
+// folder (now under its new name), none to where the link points. The
+// program is held still by a full output pipe while the folder is swapped.
+void TestCommandLine::batchFolderPinned()
+{
+#ifdef Q_OS_LINUX
+    QTemporaryDir dir, target;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    constexpr int rows = 10000;
+    QByteArray csv = "name,single-url,email,folder\n";
+    for (int i = 0; i < rows; ++i)
+        csv += "page" + QByteArray::number(i) + ",https://pay.example/,a@b.example,out\n";
+    writeFile(dir.filePath(QStringLiteral("pages.csv")), csv);
+
+    int pipeFds[2];
+    QVERIFY(::pipe2(pipeFds, O_CLOEXEC) == 0);
+    const QByteArray program = PAGEWRIGHT_BINARY, batchArg = "--batch", file = QFile::encodeName(dir.filePath(QStringLiteral("pages.csv")));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>(batchArg.constData()),
+                    const_cast<char *>(file.constData()), nullptr};
+    pid_t pid = -1;
+    QCOMPARE(posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    // The pipe full: the program waits to write its next report line.
+    const int capacity = ::fcntl(pipeFds[0], F_GETPIPE_SZ);
+    QVERIFY(capacity > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 int queued = 0;
+                                 ::ioctl(pipeFds[0], FIONREAD, &queued);
+                                 return queued > capacity - 4096;
+                             }()),
+                             60000);
+    const QString moved = dir.filePath(QStringLiteral("out.moved"));
+    QVERIFY(QFile::rename(out, moved));
+    QVERIFY(QFile::link(target.path(), out));
+    QByteArray report;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            report.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(report.count("Done! "), rows);
+    QCOMPARE(filesBelow(target.path()), QStringList());
+    QCOMPARE(QDir(moved).entryList({QStringLiteral("page*.html")}, QDir::Files).size(), rows);
+#else
+    QSKIP("The folder is held open on Linux only.");
+#endif
+}
+
+// Batch files as LibreOffice Calc saves them (made by
+// data/libreoffice/make-fixtures.sh): en-US with commas in Latin-1, de-DE
+// with semicolons and a decimal comma in Windows-1252, and UTF-16; a row
+// without a price and notes ends early.
+void TestCommandLine::libreOfficeFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("noted"); // read as Windows-1252, and said so
+    QTest::newRow("en-US, Latin-1") << "en-US.csv" << true;
+    QTest::newRow("de-DE, semicolons, Windows-1252") << "de-DE.csv" << true;
+    QTest::newRow("UTF-16") << "utf16.csv" << false;
+}
+
+void TestCommandLine::libreOfficeFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, noted);
+    QTemporaryDir dir;
+    const QString batch = dir.filePath(file);
+    QVERIFY(QFile::copy(QStringLiteral(PAGEWRIGHT_TEST_DATA "/libreoffice/") + file, batch));
+    const Run result = run({QStringLiteral("--batch"), batch, QStringLiteral("--folder"), dir.path()});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.startsWith(QStringLiteral("line 2 (caf\u00e9): Done! ")), qPrintable(result.out));
+    QVERIFY2(result.out.contains(QStringLiteral("\nline 3 (plain): Done! ")), qPrintable(result.out));
+    QCOMPARE(result.err.count(QStringLiteral("it is read as Windows-1252")), noted ? 1 : 0);
+    QVERIFY2(result.err.contains(QStringLiteral("\"notes\" is not known and ignored")), qPrintable(result.err));
+    QVERIFY(readAll(dir.filePath(QStringLiteral("caf\u00e9.html"))).contains("<span class=\"price\">US$19.50, paid once.</span>"));
+    QVERIFY(readAll(dir.filePath(QStringLiteral("plain.html"))).contains("<span class=\"price\">US$27, paid once.</span>"));
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "cli/Csv.h"
 #include "ProductAddresses.h"
+#include "page/OrderCode.h"
 #include "page/SalesPage.h"
 #include "page/SiteFiles.h"
 
@@ -56,6 +57,8 @@ private slots:
     void siteFilesNotIntoMissingFolder();
     void contentsLinksBack_data();
     void contentsLinksBack();
+    void orderCodeRead_data();
+    void orderCodeRead();
     void csv_data();
     void csv();
 };
@@ -93,14 +96,16 @@ void TestSalesPage::fragmentsOfBothWindows()
     QList<QByteArray> sl2 = lines(sl.text2), ml2 = lines(ml.text2);
     QCOMPARE(sl2.size() + 1, ml2.size());
     QCOMPARE(sl2.mid(0, sl2.size() - 1), ml2.mid(0, ml2.size() - 2));
-    QCOMPARE(sl2.last(), QByteArray("<td width=\"282\"><div align=\"center\" class=\"style66\"><a href=\""));
-    QCOMPARE(ml2[ml2.size() - 2], QByteArray("<td width=\"282\"><div align=\"center\" class=\"style66\"><br>\r"));
+    // The order cell, 282 wide and centred by its classes; the value follows
+    // the link's opening quote or the line break.
+    QCOMPARE(sl2.last(), QByteArray("<td class=\"w282\"><div class=\"style66 center\"><a href=\""));
+    QCOMPARE(ml2[ml2.size() - 2], QByteArray("<td class=\"w282\"><div class=\"style66 center\"><br>\r"));
     QVERIFY(ml2.last().isEmpty());
 
     QList<QByteArray> sl5 = lines(sl.text5), ml5 = lines(ml.text5);
     QCOMPARE(sl5.mid(1), ml5.mid(1));
     QCOMPARE(sl5.first(),
-             QByteArray("\"><img src=\"images/order2.jpg\" width=\"248\" height=\"55\" border=\"0\" alt=\"Order now\"></a></div></td>\r"));
+             QByteArray("\"><img src=\"images/order2.jpg\" width=\"248\" height=\"55\" alt=\"Order now\"></a></div></td>\r"));
     QCOMPARE(ml5.first(), QByteArray("</div></td>\r"));
     QVERIFY(sl.text5.endsWith(
         "<p><span class=\"style58\">If you have any questions, you can contact us at <a href=\"mailto:"));
@@ -206,14 +211,26 @@ void TestSalesPage::assembledValues()
     const QString email = QStringLiteral("\"x\"&<y>@example.com");
     const QByteArray emailWritten = "&quot;x&quot;&amp;&lt;y&gt;@example.com";
 
-    Fragments f = fragments(kind);
+    const Fragments f = fragments(kind);
     const QByteArray page = assemblePage(kind, order, email);
-    // Text2 names the price, the package's list price unless given.
-    QCOMPARE(f.text2.count("@PRICE@"), 2);
-    f.text2.replace("@PRICE@", "US$27");
-    QCOMPARE(page, f.text1 + f.text2 + orderWritten + f.text5 + emailWritten + f.text6 + emailWritten + f.text7 + "\r\n");
+    // The fragments in their order, the values at the junctions: the order
+    // between Text2's last line and Text5's first, the address between
+    // Text5 and Text6 and between Text6 and Text7.
+    QVERIFY(page.startsWith(f.text1.left(f.text1.indexOf("<body>"))));
+    const QByteArray orderJunction = f.text2.mid(f.text2.lastIndexOf("<td class=\"w282\">")) + orderWritten
+                                     + f.text5.left(f.text5.indexOf("\r\n") + 2);
+    QCOMPARE(page.count(orderJunction), 1);
+    const QByteArray mailJunction =
+        f.text5.mid(f.text5.lastIndexOf("<p><span")) + emailWritten + f.text6 + emailWritten + f.text7;
+    QVERIFY(page.endsWith(mailJunction + "\r\n"));
+    QVERIFY(page.indexOf(orderJunction) < page.indexOf(mailJunction));
     QCOMPARE(page.count(emailWritten), 2);
-    QCOMPARE(page.count(orderWritten), 1);
+    // The order button stands near the top too.
+    QCOMPARE(page.count(orderWritten), 2);
+    QVERIFY(page.indexOf(orderWritten) < page.indexOf("<h2"));
+    // Every mark of the fragments has its value; the price is the list price.
+    QVERIFY(!QRegularExpression(QStringLiteral("@[A-Z_0-9]+@")).match(QString::fromUtf8(page)).hasMatch());
+    QVERIFY(page.contains("<span class=\"price\">US$27, paid once.</span>"));
     QVERIFY(page.endsWith("</html>\r\n\r\n"));
 }
 
@@ -586,7 +603,7 @@ void TestSalesPage::writeLeavesOnlyThePage()
 void TestSalesPage::siteFilesCopiedWhereMissing()
 {
     QTemporaryDir dir;
-    const SiteCopy copy = copySiteFiles(dir.path(), QStringLiteral("index.html"));
+    const SiteCopy copy = copySiteFiles(dir.path());
     QVERIFY2(copy.failedFile.isEmpty(), qPrintable(copy.reason));
     QCOMPARE(copy.copied, filesBelow(dir.path()));
     QVERIFY(copy.copied.contains(QStringLiteral("contents.html")));
@@ -604,7 +621,7 @@ void TestSalesPage::siteFilesCopiedWhereMissing()
              QStringLiteral("contents.html and %1 pictures in images/").arg(copy.copied.size() - 1));
 
     // Once there, nothing more is copied.
-    const SiteCopy again = copySiteFiles(dir.path(), QStringLiteral("index.html"));
+    const SiteCopy again = copySiteFiles(dir.path());
     QCOMPARE(again.copied, QStringList());
     QCOMPARE(describeCopied(again.copied), QString());
 }
@@ -626,7 +643,7 @@ void TestSalesPage::siteFilesNeverReplaced()
     const QString target = outside.filePath(QStringLiteral("bg.gif"));
     QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("images/bg.gif")))); // dangling
 
-    const SiteCopy copy = copySiteFiles(dir.path(), QStringLiteral("index.html"));
+    const SiteCopy copy = copySiteFiles(dir.path());
     QVERIFY2(copy.failedFile.isEmpty(), qPrintable(copy.reason));
     for (const char *kept : {"contents.html", "images/header-1.gif", "images/bg.gif"})
         QVERIFY2(!copy.copied.contains(QLatin1String(kept)), kept);
@@ -643,7 +660,7 @@ void TestSalesPage::siteFilesNotIntoMissingFolder()
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing"));
-    const SiteCopy copy = copySiteFiles(missing, QStringLiteral("index.html"));
+    const SiteCopy copy = copySiteFiles(missing);
     QCOMPARE(copy.copied, QStringList());
     QVERIFY(copy.failedFile.isEmpty());
     QVERIFY(!QFileInfo::exists(missing));
@@ -652,31 +669,85 @@ void TestSalesPage::siteFilesNotIntoMissingFolder()
     QFile blocker(dir.filePath(QStringLiteral("images")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const SiteCopy blocked = copySiteFiles(dir.path(), QStringLiteral("index.html"));
+    const SiteCopy blocked = copySiteFiles(dir.path());
     QVERIFY(blocked.failedFile.startsWith(dir.filePath(QStringLiteral("images/"))));
     QVERIFY(!blocked.reason.isEmpty());
 }
 
-// The product list leads back to the page it was copied for.
+// Each page's links to the product list name the page itself, so the list
+// leads back to it whichever page of the folder the buyer came from.
 void TestSalesPage::contentsLinksBack_data()
 {
     QTest::addColumn<QString>("pageFile");
     QTest::addColumn<QByteArray>("href");
-    QTest::newRow("index") << "index.html" << QByteArray("href=\"index.html\"");
-    QTest::newRow("offer") << "offer.html" << QByteArray("href=\"offer.html\"");
-    QTest::newRow("blank and non-ASCII") << QStringLiteral("caf\u00e9 2.html") << QByteArray("href=\"caf%C3%A9%202.html\"");
-    QTest::newRow("ampersand and hash") << "a&b#c.html" << QByteArray("href=\"a%26b%23c.html\"");
+    QTest::newRow("index") << "index.html" << QByteArray("href=\"contents.html?from=index.html\"");
+    QTest::newRow("offer") << "offer.html" << QByteArray("href=\"contents.html?from=offer.html\"");
+    QTest::newRow("blank and non-ASCII") << QStringLiteral("caf\u00e9 2.html")
+                                         << QByteArray("href=\"contents.html?from=caf%C3%A9%202.html\"");
+    QTest::newRow("ampersand and hash") << "a&b#c.html" << QByteArray("href=\"contents.html?from=a%26b%23c.html\"");
 }
 
 void TestSalesPage::contentsLinksBack()
 {
     QFETCH(QString, pageFile);
     QFETCH(QByteArray, href);
-    const QByteArray page = contentsPage(pageFile);
-    QCOMPARE(page.count(href), 1);
-    if (pageFile != QLatin1String("index.html"))
-        QVERIFY(!page.contains("index.html"));
-    QVERIFY(page.contains("<meta charset=\"utf-8\">"));
+    PageOptions options;
+    options.pageFile = pageFile;
+    for (const OrderKind kind : {OrderKind::SingleUrl, OrderKind::HtmlCode}) {
+        const QByteArray page = assemblePage(kind, QStringLiteral("<a href=\"https://p.example/\">Buy</a>"),
+                                             QStringLiteral("a@b.example"), options);
+        // Two in the page's body, one in the P.S.
+        QCOMPARE(page.count(href), 3);
+        QCOMPARE(page.count("href=\"contents.html"), 3);
+    }
+}
+
+// The order code as a browser reads it: what refuses it (with the reason's
+// words) and what only asks about the price.
+void TestSalesPage::orderCodeRead_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("refusal");  // words of the reason; empty: accepted
+    QTest::addColumn<bool>("priceAsked");
+    const auto form = [](const QString &inside) {
+        return QStringLiteral("<form action=\"https://pay.example/\" method=\"post\">%1<input type=\"submit\"></form>").arg(inside);
+    };
+    QTest::newRow("link") << "<a href=\"https://pay.example/b\">Buy</a>" << QString() << false;
+    QTest::newRow("link, quotes left out") << "<a href=https://pay.example/b>Buy</a>" << QString() << false;
+    QTest::newRow("link to mail only") << "<a href=\"mailto:a@b.example\">Buy</a>" << "not an https address" << false;
+    QTest::newRow("form at the price") << form("<input type=hidden name=amount value=19.50>") << QString() << false;
+    QTest::newRow("form, amount in whole dollars") << form("<input name=\"amount\" value=\"19.5\">") << QString() << false;
+    QTest::newRow("form above the price") << form("<input name=\"AMOUNT\" value=\"27.00\">") << QString() << true;
+    QTest::newRow("form, no amount given") << form(QString()) << QString() << false;
+    QTest::newRow("form in euros") << form("<input name=currency_code value=EUR>") << QString() << true;
+    QTest::newRow("form in dollars") << form("<input name=currency_code value=usd>") << QString() << false;
+    QTest::newRow("short comments") << "<!--><!---><a href=\"https://p.example/\">Buy</a>" << QString() << false;
+    QTest::newRow("comment with tags") << "<!-- <form> --><a href=\"https://p.example/\">Buy</a>" << QString() << false;
+    QTest::newRow("comment left open") << "<a href=\"https://p.example/\">Buy</a><!-- x" << "never closed with \"-->\"" << false;
+    QTest::newRow("script holding a tag") << "<script>var s = '<form>';</script><a href=\"https://p.example/\">B</a>"
+                                          << QString() << false;
+    QTest::newRow("script left open") << "<a href=\"https://p.example/\">B</a><script>x()" << "<script> is never closed" << false;
+    QTest::newRow("tags crossed") << "<a href=\"https://p.example/\"><b>Buy</a></b>" << "</a> comes where <b>" << false;
+    QTest::newRow("end tag alone") << "<a href=\"https://p.example/\">Buy</a></div>" << "</div> closes no open <div>" << false;
+    QTest::newRow("void and optional end tags") << "<a href=\"https://p.example/\"><img src=x.gif><br><p>Buy</a>"
+                                                << QString() << false;
+    QTest::newRow("text only") << "Buy now at https://p.example/" << "holds no link" << false;
+    QTest::newRow("empty") << "" << "holds no link" << false;
+    QTest::newRow("loopback test server") << "<form action=\"http://127.0.0.1:8080/pay\"></form>" << QString() << false;
+    QTest::newRow("http elsewhere") << "<form action=\"http://pay.example/\"></form>" << "not an https address" << false;
+}
+
+void TestSalesPage::orderCodeRead()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, refusal);
+    QFETCH(bool, priceAsked);
+    const OrderCodeCheck check = checkOrderCode(code, 1950);
+    if (refusal.isEmpty())
+        QVERIFY2(check.refusal.isEmpty(), qPrintable(check.refusal));
+    else
+        QVERIFY2(check.refusal.contains(refusal), qPrintable(check.refusal));
+    QCOMPARE(!check.priceMismatch.isEmpty(), priceAsked);
 }
 
 void TestSalesPage::csv_data()

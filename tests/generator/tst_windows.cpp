@@ -24,6 +24,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTest>
 
 
@@ -161,6 +163,12 @@ private slots:
     void orderCodeAsTyped();
     void enterKey_data();
     void enterKey();
+    void orderCodeAsked_data();
+    void orderCodeAsked();
+    void typedFolders();
+    void rememberedValues();
+    void escapeAsksBeforeDropping();
+    void guaranteeAndDownload();
     void chooserStartsAtPageFolder();
     void chooserSaveToFollowsHighlight();
     void chooserDrives_data();
@@ -189,6 +197,8 @@ void TestWindows::cleanupTestCase()
 
 void TestWindows::init()
 {
+    // Each case starts as a first run: no remembered values.
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvane"), QStringLiteral("Pagewright")).clear();
     m_opened.clear();
     QDir::setCurrent(m_startFolder);
 }
@@ -230,10 +240,12 @@ void TestWindows::layout_data()
     for (const bool ml : {false, true}) {
         const char *f = ml ? "frmML" : "frmSL";
         const int d = ml ? 960 : 0;
-        row(f, "", {0, 0, 8535, ml ? 5565 : 4635},
+        // The guarantee and download row adds 480 twips above the buttons.
+        row(f, "", {0, 0, 8535, ml ? 6045 : 5115},
             ml ? QStringLiteral("Pagewright - Html Code Order Link") : QStringLiteral("Pagewright - Single URL Order Link"));
         row(f, "Label10", {240, 240, 8055, 495}, instruction);
-        row(f, "Label1", {240, 960, -1, -1}, ml ? QStringLiteral("Order Code:") : QStringLiteral("Order Link:"));
+        row(f, "Label1", {240, 960, -1, -1}, ml ? QStringLiteral("Order Code:\n\nEnter makes a new line; Ctrl+Enter generates.")
+                                                    : QStringLiteral("Order Link:"));
         row(f, "Text8", {1680, 960, 6615, ml ? 1245 : 285});
         row(f, "Label11", {1680, ml ? 2280 : 1320, -1, -1},
             ml ? QStringLiteral("Click here for information on how to obtain your Paypal order code.") : none);
@@ -247,8 +259,11 @@ void TestWindows::layout_data()
         row(f, "Text11", {1680, 3240 + d, 1815, 285}, QStringLiteral("index"));
         row(f, "Label5", {3840, 3240 + d, -1, -1}, QStringLiteral("Price:"));
         row(f, "Text12", {4680, 3240 + d, 1815, 285}, QStringLiteral("27"));
-        row(f, "Command1", {2520, 3840 + d, 1575, 495}, QStringLiteral("Generate Page"));
-        row(f, "Command3", {4320, ml ? 4815 : 3850, 1575, 495}, QStringLiteral("Close"));
+        row(f, "Label13", {240, 3720 + d, -1, -1}, QStringLiteral("Guarantee:"));
+        row(f, "Label14", {3840, 3720 + d, -1, -1}, QStringLiteral("Download:"));
+        row(f, "Text14", {5040, 3720 + d, 3255, 285}, QString(""));
+        row(f, "Command1", {2520, 4320 + d, 1575, 495}, QStringLiteral("Generate Page"));
+        row(f, "Command3", {4320, ml ? 5295 : 4335, 1575, 495}, QStringLiteral("Close"));
     }
 
     for (const char *f : {"frmDir", "frmDir2"}) {
@@ -500,7 +515,8 @@ void TestWindows::pageWindowsStart()
         QVERIFY(pagewright::defaultFolder().startsWith(QDir::homePath() + QLatin1Char('/')));
         QVERIFY(pagewright::defaultFolder().endsWith(QLatin1String("/Sales Page")));
         QVERIFY(QFileInfo(pagewright::defaultFolder()).isDir());
-        QVERIFY(page.folder->isReadOnly());
+        // A folder may be typed or pasted too.
+        QVERIFY(!page.folder->isReadOnly());
         QCOMPARE(page.name->text(), QStringLiteral("index"));
         QVERIFY(page.generate->isDefault());
         QTest::keyClick(page.window.get(), Qt::Key_Escape); // "Close" is the cancel button
@@ -553,7 +569,7 @@ void TestWindows::doubtfulValuesAsked_data()
             << false << "<a href=\"https://pay.example/\">Buy</a>" << kEmail << "not a complete web address" << yes;
         QTest::addRow("two addresses, %s", answer) << false << url << "a@b.example, c@d.example" << "not one address" << yes;
         QTest::addRow("code window, blank in the address, %s", answer)
-            << true << "<b>buy</b>" << "a@b.exampleBcc: x" << "\"a@b.exampleBcc: x\"" << yes;
+            << true << "<a href=\"https://pay.example/\">buy</a>" << "a@b.exampleBcc: x" << "\"a@b.exampleBcc: x\"" << yes;
     }
 }
 
@@ -636,7 +652,9 @@ void TestWindows::generatedPage()
     const QStringList copied = filesBelow(dir.path());
     QCOMPARE(catcher.message.text,
              QStringLiteral("Sales Page Created Successfully!\n\nThe page is the file\n%1\n\nCopied beside it from the "
-                            "sales site, where they were missing: contents.html and %2 pictures in images/.")
+                            "sales site, where they were missing: contents.html and %2 pictures in images/.\n\nNo "
+                            "download page was written: give the package's download link, so that buyers who paid "
+                            "are led to the package.")
                  .arg(QDir::toNativeSeparators(path))
                  .arg(copied.size() - 2));
     QCOMPARE(catcher.message.icon, QMessageBox::Information);
@@ -658,11 +676,12 @@ void TestWindows::generatedPage()
     QCOMPARE(atMessage.count(kEmail.toLatin1()), 2);
     QVERIFY(atMessage.contains("<a href=\"mailto:" + kEmail.toLatin1() + "\">" + kEmail.toLatin1()
                                + "</a></span><br>\r\n"));
-    QCOMPARE(atMessage.count(orderWritten), 1);
+    // At the order button near the top and at the junction.
+    QCOMPARE(atMessage.count(orderWritten), 2);
     if (htmlCode)
-        QVERIFY(atMessage.contains("class=\"style66\"><br>\r\n" + orderWritten + "</div></td>\r\n"));
+        QVERIFY(atMessage.contains("class=\"style66 center\"><br>\r\n" + orderWritten + "</div></td>\r\n"));
     else
-        QVERIFY(atMessage.contains("class=\"style66\"><a href=\"" + orderWritten + "\"><img src=\"images/order2.jpg\""));
+        QVERIFY(atMessage.contains("class=\"style66 center\"><a href=\"" + orderWritten + "\"><img src=\"images/order2.jpg\""));
 
     // The window keeps its values for the next page.
     QCOMPARE(page.orderText(), order);
@@ -682,14 +701,13 @@ void TestWindows::fieldsAndFileNames_data()
 
     const QString o = QStringLiteral("https://a.example/"), e = QStringLiteral("a@b.example");
     QTest::newRow("all filled") << false << o << e << "index" << "index.html" << 0;
-    QTest::newRow("second ending") << false << o << e << "offer.html" << "offer.html.html" << 0;
+    QTest::newRow("typed ending") << false << o << e << " offer.html " << "offer.html" << 0;
     QTest::newRow("blanks pass, asked about") << false << " " << " " << "index" << "index.html" << 2;
     QTest::newRow("order empty") << false << "" << e << "index" << "" << 0;
     QTest::newRow("email empty") << false << o << "" << "index" << "" << 0;
     QTest::newRow("name empty") << false << o << e << "" << "" << 0;
     QTest::newRow("all empty") << false << "" << "" << "" << "" << 0;
     QTest::newRow("code empty") << true << "" << e << "index" << "" << 0;
-    QTest::newRow("code blanks pass") << true << "  " << e << "index" << "index.html" << 0;
 }
 
 void TestWindows::fieldsAndFileNames()
@@ -716,6 +734,9 @@ void TestWindows::fieldsAndFileNames()
         QCOMPARE(catcher.message.text, QStringLiteral("Please complete all fields!"));
         QCOMPARE(catcher.message.icon, QMessageBox::Critical);
         QCOMPARE(filesIn(dir.path()), QStringList());
+        // The first empty field takes the focus.
+        QWidget *empty = order.isEmpty() ? page.order : email.isEmpty() ? static_cast<QWidget *>(page.email) : page.name;
+        QCOMPARE(page.window->focusWidget(), empty);
     } else {
         QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
         QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("contents.html"), file}));
@@ -949,7 +970,7 @@ void TestWindows::longValues()
         value = value.left(length - 10) + QStringLiteral("@a.example");
     QTemporaryDir dir;
     PageWindow page(htmlCode);
-    page.fill(htmlCode ? QStringLiteral("<b>buy</b>") : QStringLiteral("https://a.example/"), QStringLiteral("m@a.example"),
+    page.fill(htmlCode ? QStringLiteral("<a href=\"https://a.example/\">buy</a>") : QStringLiteral("https://a.example/"), QStringLiteral("m@a.example"),
               dir.path(), QStringLiteral("index"));
     auto *edit = page.window->findChild<QLineEdit *>(field);
     QVERIFY(edit);
@@ -970,7 +991,8 @@ void TestWindows::longValues()
     } else {
         QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
         const QByteArray written = readAll(dir.filePath(QStringLiteral("index.html")));
-        QCOMPARE(written.count(value.toLatin1()), field == QLatin1String("Text9") ? 2 : 1);
+        // The address at both mail junctions, the order link at both order buttons.
+        QCOMPARE(written.count(value.toLatin1()), 2);
     }
     QCOMPARE(edit->text(), value);
 }
@@ -1002,7 +1024,7 @@ void TestWindows::lineBreaksInOneLineFields()
 
     QTemporaryDir dir;
     PageWindow page(htmlCode);
-    page.fill(htmlCode ? QStringLiteral("<b>buy</b>") : QStringLiteral("https://a.example/"), QStringLiteral("m@a.example"),
+    page.fill(htmlCode ? QStringLiteral("<a href=\"https://a.example/\">buy</a>") : QStringLiteral("https://a.example/"), QStringLiteral("m@a.example"),
               dir.path(), QStringLiteral("index"));
     auto *edit = page.window->findChild<QLineEdit *>(field);
     edit->clear();
@@ -1046,16 +1068,183 @@ void TestWindows::orderCodeAsTyped()
     page.fill(QString(), kEmail, dir.path(), QStringLiteral("index"));
     auto *code = qobject_cast<QPlainTextEdit *>(page.order);
     code->setFocus();
-    QTest::keyClicks(code, QStringLiteral("<p>"));
+    QTest::keyClicks(code, QStringLiteral("<p><a href=\"https://pay.example/\">"));
     code->insertPlainText(typed);
-    QTest::keyClick(code, Qt::Key_Return, Qt::ControlModifier);
-    QTest::keyClicks(code, QStringLiteral("</p>"));
+    QTest::keyClick(code, Qt::Key_Return);
+    QTest::keyClicks(code, QStringLiteral("</a></p>"));
 
     MessageCatcher catcher;
     QTest::mouseClick(page.generate, Qt::LeftButton);
     QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
     QVERIFY(readAll(dir.filePath(QStringLiteral("index.html")))
-                .contains("<br>\r\n<p>" + written + "\r\n</p></div></td>\r\n"));
+                .contains("<br>\r\n<p><a href=\"https://pay.example/\">" + written + "\r\n</a></p></div></td>\r\n"));
+}
+
+// The code window reads the order code as a browser will: code that cannot
+// work is refused with its reason; a form charging another price than the
+// page's is asked about, and Yes keeps the code as it is.
+void TestWindows::orderCodeAsked_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("first");   // title of the first message
+    QTest::addColumn<QString>("reason");  // in its text
+    QTest::addColumn<bool>("written");
+    const QString form = QStringLiteral("<form action=\"https://pay.example/\" method=\"post\">\n"
+                                        "<input type=\"hidden\" name=\"amount\" value=\"27.00\">\n"
+                                        "<input type=\"submit\" value=\"Buy\">\n</form>");
+    QTest::newRow("other amount, Yes") << form << int(QMessageBox::Yes) << "Please check!"
+                                       << "the form charges the amount \"27.00\" where the page's price is US$19.50" << true;
+    QTest::newRow("other amount, No") << form << int(QMessageBox::No) << "Please check!" << "the form charges" << false;
+    QTest::newRow("comment left open") << QStringLiteral("<a href=\"https://pay.example/\">Buy</a><!-- note")
+                                       << int(QMessageBox::Yes) << "Error!" << "is never closed with \"-->\"" << false;
+    QTest::newRow("bare address") << QStringLiteral("https://pay.example/buy") << int(QMessageBox::Yes) << "Error!"
+                                  << "holds no link" << false;
+}
+
+void TestWindows::orderCodeAsked()
+{
+    QFETCH(QString, code);
+    QFETCH(int, answer);
+    QFETCH(QString, first);
+    QFETCH(QString, reason);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    PageWindow page(true);
+    page.fill(code, kEmail, dir.path(), QStringLiteral("index"));
+    page.price->setText(QStringLiteral("19.50"));
+    MessageCatcher catcher({}, QMessageBox::StandardButton(answer));
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+    QVERIFY(!catcher.messages.isEmpty());
+    QCOMPARE(catcher.messages.first().title, first);
+    QVERIFY2(catcher.messages.first().text.contains(reason), qPrintable(catcher.messages.first().text));
+    const QByteArray page_ = readAll(dir.filePath(QStringLiteral("index.html")));
+    QCOMPARE(!page_.isEmpty(), written);
+    if (written) {
+        QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+        QVERIFY(page_.contains(QString(code).replace(QLatin1String("\n"), QLatin1String("\r\n")).toUtf8()));
+    }
+    QCOMPARE(page.orderText(), code);
+}
+
+// "Save page in" and "Save to" take a typed or pasted folder; the chooser
+// refuses one that is not there and stays open.
+void TestWindows::typedFolders()
+{
+    QTemporaryDir dir;
+    const QString typed = dir.filePath(QStringLiteral("typed"));
+    QVERIFY(QDir().mkpath(typed));
+    PageWindow page(false);
+    page.fill(QStringLiteral("https://pay.example/"), kEmail, QString(), QStringLiteral("index"));
+    page.folder->clear();
+    QTest::keyClicks(page.folder, QDir::toNativeSeparators(typed));
+    {
+        MessageCatcher catcher;
+        QTest::mouseClick(page.generate, Qt::LeftButton);
+        QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+    }
+    QVERIFY(QFileInfo::exists(typed + QLatin1String("/index.html")));
+
+    const QString other = dir.filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(other));
+    auto *sl = static_cast<frmSL *>(page.window.get());
+    std::unique_ptr<FolderChooser> chooser = sl->folderChooser();
+    QString refused;
+    bool stayedOpen = false;
+    ModalWatcher watcher([&](QWidget *modal) {
+        auto *c = qobject_cast<FolderChooser *>(modal);
+        QVERIFY(c);
+        c->Text1->setText(dir.filePath(QStringLiteral("missing")));
+        {
+            MessageCatcher catcher;
+            QTest::mouseClick(c->Command1, Qt::LeftButton);
+            refused = catcher.message.text;
+        }
+        stayedOpen = c->isVisible();
+        c->Text1->setText(other + QLatin1Char('/'));
+        QTest::mouseClick(c->Command1, Qt::LeftButton);
+    });
+    chooser->exec();
+    QVERIFY2(refused.contains(QStringLiteral("does not exist")), qPrintable(refused));
+    QVERIFY(stayedOpen);
+    QCOMPARE(page.folder->text(), QDir::toNativeSeparators(other));
+}
+
+// The e-mail address, folder, price and download link of the last page
+// written are what the next window starts with.
+void TestWindows::rememberedValues()
+{
+    QTemporaryDir dir;
+    for (const bool htmlCode : {false, true}) {
+        PageWindow first(htmlCode);
+        first.fill(htmlCode ? QStringLiteral("<a href=\"https://pay.example/\">Buy</a>") : QStringLiteral("https://pay.example/"),
+                   QStringLiteral("me@shop.example"), dir.path(), htmlCode ? QStringLiteral("q") : QStringLiteral("p"));
+        first.price->setText(QStringLiteral("21.50"));
+        first.window->findChild<QLineEdit *>(QStringLiteral("Text14"))->setText(QStringLiteral("package.zip"));
+        MessageCatcher catcher;
+        QTest::mouseClick(first.generate, Qt::LeftButton);
+        QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+        first.window->close();
+
+        for (const bool nextCode : {false, true}) {
+            PageWindow next(nextCode);
+            QCOMPARE(next.email->text(), QStringLiteral("me@shop.example"));
+            QCOMPARE(next.folder->text(), QDir::toNativeSeparators(dir.path()));
+            QCOMPARE(next.price->text(), QStringLiteral("21.50"));
+            QCOMPARE(next.window->findChild<QLineEdit *>(QStringLiteral("Text14"))->text(), QStringLiteral("package.zip"));
+            QCOMPARE(next.orderText(), QString()); // the order is the page's own
+        }
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvane"), QStringLiteral("Pagewright")).clear();
+    }
+}
+
+// Escape in a page window with typed values asks first: No keeps the window
+// and its values; Yes, or a window with nothing typed, closes it.
+void TestWindows::escapeAsksBeforeDropping()
+{
+    for (const bool htmlCode : {false, true}) {
+        {
+            PageWindow untouched(htmlCode);
+            MessageCatcher catcher;
+            QTest::keyClick(untouched.window.get(), Qt::Key_Escape);
+            QVERIFY(!catcher.message.shown);
+            QVERIFY(!untouched.window->isVisible());
+        }
+        for (const bool yes : {false, true}) {
+            PageWindow page(htmlCode);
+            page.email->setFocus();
+            QTest::keyClicks(page.email, QStringLiteral("me@shop.example"));
+            MessageCatcher catcher({}, yes ? QMessageBox::Yes : QMessageBox::No);
+            QTest::keyClick(page.email, Qt::Key_Escape);
+            QVERIFY(catcher.message.shown);
+            QCOMPARE(catcher.message.title, QStringLiteral("Close the window?"));
+            QCOMPARE(page.window->isVisible(), !yes);
+            QCOMPARE(page.email->text(), QStringLiteral("me@shop.example"));
+        }
+    }
+}
+
+// The guarantee and the download link typed in the window reach the page.
+void TestWindows::guaranteeAndDownload()
+{
+    QTemporaryDir dir;
+    PageWindow page(false);
+    page.fill(QStringLiteral("https://pay.example/"), kEmail, dir.path(), QStringLiteral("index"));
+    auto *days = page.window->findChild<QSpinBox *>(QStringLiteral("Text13"));
+    QVERIFY(days);
+    QCOMPARE(days->value(), 0);
+    QCOMPARE(days->text(), QStringLiteral("None"));
+    days->setValue(30);
+    page.window->findChild<QLineEdit *>(QStringLiteral("Text14"))->setText(QStringLiteral("package.zip"));
+    MessageCatcher catcher;
+    QTest::mouseClick(page.generate, Qt::LeftButton);
+    QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
+    QVERIFY2(catcher.message.text.contains(QStringLiteral("set the return address")), qPrintable(catcher.message.text));
+    const QByteArray written = readAll(dir.filePath(QStringLiteral("index.html")));
+    QVERIFY(written.contains("A 30-day money-back guarantee from the seller"));
+    const QStringList downloads = QDir(dir.path()).entryList({QStringLiteral("download-*.html")}, QDir::Files);
+    QCOMPARE(downloads.size(), 1);
+    QVERIFY(readAll(dir.filePath(downloads[0])).contains("href=\"package.zip\""));
 }
 
 void TestWindows::enterKey_data()
@@ -1074,18 +1263,23 @@ void TestWindows::enterKey()
     QWidget *typedIn = htmlCode ? page.order : page.email;
     typedIn->setFocus();
     if (htmlCode) {
-        // Ctrl+Enter types a line break into the code.
-        QTest::keyClicks(page.order, QStringLiteral("<b>"));
-        QTest::keyClick(page.order, Qt::Key_Return, Qt::ControlModifier);
-        QTest::keyClicks(page.order, QStringLiteral("</b>"));
-        QCOMPARE(page.orderText(), QStringLiteral("<b>\n</b>"));
+        // Enter makes a new line in the code: a half-typed tag is not
+        // made into a page.
+        MessageCatcher none;
+        QTest::keyClicks(page.order, QStringLiteral("<a href=\"https://pay.example/\">"));
+        QTest::keyClick(page.order, Qt::Key_Return);
+        QTest::keyClicks(page.order, QStringLiteral("Buy</a>"));
+        QCOMPARE(page.orderText(), QStringLiteral("<a href=\"https://pay.example/\">\nBuy</a>"));
+        QVERIFY(!none.message.shown);
+        QCOMPARE(filesIn(dir.path()), QStringList());
     } else {
         page.setOrder(QStringLiteral("https://a.example/"));
     }
     const QString before = page.orderText();
 
+    // Enter in a one-line field, Ctrl+Enter in the code, generates.
     MessageCatcher catcher;
-    QTest::keyClick(typedIn, Qt::Key_Return);
+    QTest::keyClick(typedIn, Qt::Key_Return, htmlCode ? Qt::ControlModifier : Qt::NoModifier);
     QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
     QCOMPARE(page.orderText(), before);
     QCOMPARE(filesIn(dir.path()), (QStringList{QStringLiteral("contents.html"), QStringLiteral("index.html")}));
@@ -1123,7 +1317,7 @@ void TestWindows::chooserStartsAtPageFolder()
         QCOMPARE(chooser->Dir1->path(), pagewright::defaultFolder());
         QCOMPARE(chooser->Dir1->currentItem()->text(), QStringLiteral("Sales Page"));
         QCOMPARE(chooser->Text1->text(), folder);
-        QVERIFY(chooser->Text1->isReadOnly());
+        QVERIFY(!chooser->Text1->isReadOnly()); // a folder may be typed or pasted
         QCOMPARE(chooser->Drive1->itemData(0).toString(), QStringLiteral("/"));
         QTest::mouseClick(chooser->Command1, Qt::LeftButton);
     }));
@@ -1326,8 +1520,9 @@ void TestWindows::price()
         return;
     }
     QCOMPARE(catcher.message.title, QStringLiteral("Done!"));
-    QCOMPARE(written.count(shown.toUtf8()), 2);
-    QCOMPARE(written.count("US$"), 2);
+    QVERIFY(written.contains("<span class=\"price\">" + shown.toUtf8() + ", paid once.</span>"));
+    QVERIFY(written.contains("with master resell rights, for " + shown.toUtf8() + "."));
+    QVERIFY(!written.contains("US$27") || shown == QLatin1String("US$27"));
 }
 
 // Enter takes the default button and Esc cancels, in the folder chooser and
