@@ -705,14 +705,17 @@ void TestCommandLine::windowsWithoutDisplaySaySo()
     QVERIFY2(!result.err.contains(QLatin1String("Reinstalling")), qPrintable(result.err));
 }
 
-// --help names each column a batch file may have, price among them (the help
-// wraps its lines: compared with blanks and line breaks folded).
+// --help names each column a batch file may have, price, guarantee and
+// download among them (the help wraps its lines: compared with blanks and
+// line breaks folded).
 void TestCommandLine::helpNamesEveryBatchColumn()
 {
     const Run result = run({QStringLiteral("--help")});
     QCOMPARE(result.exitCode, 0);
     QVERIFY2(result.out.simplified().contains(
-                 QLatin1String("columns name, single-url or order-code-file, email, and optionally folder and price")),
+                 QLatin1String("columns name, single-url or order-code-file, email, and optionally folder, price")),
+             qPrintable(result.out));
+    QVERIFY2(result.out.simplified().contains(QLatin1String("guarantee and download (as --guarantee and --download)")),
              qPrintable(result.out));
 }
 
