@@ -1,6 +1,7 @@
 #include "BookThumbnails.h"
 
-#include <QPdfDocument>
+#include "BookWorker.h"
+
 #include <QTimer>
 
 namespace {
@@ -30,16 +31,19 @@ BookThumbnails::BookThumbnails(QWidget *parent)
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { emit pageChosen(row(item)); });
 }
 
-void BookThumbnails::showBook(QPdfDocument *book)
+void BookThumbnails::showBook(BookWorker *worker, const QList<QSizeF> &pageSizes)
 {
     clear();
     m_drawn = 0;
-    m_book = book;
-    if (!book || book->status() != QPdfDocument::Status::Ready)
+    ++m_book;
+    m_drawing = false;
+    m_worker = worker;
+    m_pageSizes = worker ? pageSizes : QList<QSizeF>{};
+    if (m_pageSizes.isEmpty())
         return;
     QPixmap blank(iconSize());
     blank.fill(palette().base().color());
-    for (int page = 0; page < book->pageCount(); ++page) {
+    for (int page = 0; page < m_pageSizes.size(); ++page) {
         auto *item = new QListWidgetItem(QIcon(blank), QString::number(page + 1), this);
         item->setTextAlignment(Qt::AlignCenter);
     }
@@ -69,20 +73,38 @@ void BookThumbnails::scrollContentsBy(int dx, int dy)
 
 void BookThumbnails::drawVisible()
 {
-    if (!m_book || !isVisible() || count() == 0)
+    // One picture at a time, the next once it has come: the worker is
+    // never asked for pages scrolled past meanwhile.
+    if (!m_worker || m_drawing || !isVisible() || count() == 0)
         return;
     const QRect shown = viewport()->rect();
     const qreal ratio = devicePixelRatioF();
-    for (int page = 0; page < count(); ++page) {
+    const QModelIndex top = indexAt(shown.topLeft() + QPoint(1, 1));
+    for (int page = top.isValid() ? top.row() : 0; page < count(); ++page) {
         QListWidgetItem *entry = item(page);
-        if (entry->data(drawnRole).toBool() || !visualItemRect(entry).intersects(shown))
+        const QRect place = visualItemRect(entry);
+        if (place.top() > shown.bottom())
+            break;
+        if (entry->data(drawnRole).toBool() || !place.intersects(shown))
             continue;
-        QSizeF size = m_book->pagePointSize(page);
+        QSizeF size = m_pageSizes.value(page);
         size.scale(iconSize(), Qt::KeepAspectRatio);
-        QImage picture = m_book->render(page, (size * ratio).toSize());
-        picture.setDevicePixelRatio(ratio);
-        entry->setIcon(QIcon(QPixmap::fromImage(picture)));
-        entry->setData(drawnRole, true);
-        ++m_drawn;
+        m_drawing = true;
+        m_worker->render(page, (size * ratio).toSize(), {}, [this, book = m_book, page, ratio](const QImage &image) {
+            if (book != m_book)
+                return;
+            m_drawing = false;
+            QListWidgetItem *drawnEntry = item(page);
+            if (!drawnEntry)
+                return;
+            QImage picture = image;
+            picture.setDevicePixelRatio(ratio);
+            if (!picture.isNull())
+                drawnEntry->setIcon(QIcon(QPixmap::fromImage(picture)));
+            drawnEntry->setData(drawnRole, true);
+            ++m_drawn;
+            drawVisible();
+        });
+        return;
     }
 }

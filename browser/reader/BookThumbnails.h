@@ -2,7 +2,9 @@
 
 #include <QListWidget>
 
-class QPdfDocument;
+#include <QPointer>
+
+class BookWorker;
 class QTimer;
 
 // Small pictures of a book's pages, one below the other, beside the
@@ -15,8 +17,9 @@ class BookThumbnails : public QListWidget
 public:
     explicit BookThumbnails(QWidget *parent = nullptr);
 
-    // Lists the pages of `book` (none when it is not ready).
-    void showBook(QPdfDocument *book);
+    // Lists the pages of the book `worker` holds, of `pageSizes` in points
+    // (none: no book).
+    void showBook(BookWorker *worker, const QList<QSizeF> &pageSizes);
     // Marks `page` (0-based) as the one shown.
     void setCurrentPage(int page);
     // Pages whose pictures are drawn.
@@ -32,7 +35,10 @@ protected:
 private:
     void drawVisible();
 
-    QPdfDocument *m_book = nullptr;
+    QPointer<BookWorker> m_worker;
+    QList<QSizeF> m_pageSizes;
+    quint64 m_book = 0;
+    bool m_drawing = false; // a picture asked for and not yet come
     QTimer *m_drawDue = nullptr;
     int m_drawn = 0;
 };

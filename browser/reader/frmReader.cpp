@@ -1,11 +1,13 @@
 #include "frmReader.h"
 
 #include "BookNames.h"
+#include "BookShelf.h"
 #include "BookThumbnails.h"
 #include "OnScreen.h"
 #include "SettingsStore.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -15,11 +17,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPdfBookmarkModel>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
 
@@ -28,6 +28,9 @@ namespace {
 // Pixels per point of the zoom steps.
 constexpr qreal zoomSteps[] = {0.5, 0.67, 0.8, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
 const QString nightModeKey = QStringLiteral("ReaderNightMode");
+
+// The contents' roles, numbered as Qt PDF's bookmark model numbers them.
+enum ContentsRole { TitleRole = Qt::UserRole, LevelRole, PageRole, LocationRole };
 
 } // namespace
 
@@ -38,11 +41,9 @@ frmReader::frmReader(const QString &programFolder, QWidget *parent)
     setupUi(this);
     setWindowFlag(Qt::Window);
     corvane::keepOnScreen(this); // frame inside the screen, smaller where needed
-    m_document = new QPdfDocument(this);
-    m_contents = new QPdfBookmarkModel(this);
-    m_contents->setDocument(m_document);
-    PageView->setDocument(m_document);
+    m_contents = new QStandardItemModel(this);
     ContentsTree->setModel(m_contents);
+    ContentsTree->setHeaderHidden(true);
     PageThumbnails = new BookThumbnails(ReaderSplitter);
     ReaderSplitter->insertWidget(1, PageThumbnails);
     PageThumbnails->hide();
@@ -59,22 +60,26 @@ frmReader::frmReader(const QString &programFolder, QWidget *parent)
             m_reloadDue->start();
     });
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &folder) {
-        if (QDir(folder) == QDir(QDir(m_folder).filePath(QStringLiteral("ebooks"))))
-            listBooks();
-        if (!m_file.isEmpty() && QDir(folder) == QFileInfo(m_file).dir() && frmReader::stampOf(m_file) != m_stamp)
+        if (!m_file.isEmpty() && QDir(folder) == QFileInfo(m_file).dir() && BookShelf::stampOf(m_file) != m_stamp)
             m_reloadDue->start();
     });
+    m_shelf = new BookShelf(m_folder, this);
+    connect(m_shelf, &BookShelf::changed, this, &frmReader::showBooks);
     setupControls();
     setupFind();
     setupLinks();
     setupKeyboard();
-    listBooks();
+    showBooks();
     FindBar->hide();
     ContentsTree->hide();
     setBookActionsEnabled(false);
 }
 
-frmReader::~frmReader() = default;
+frmReader::~frmReader()
+{
+    // The worker first: its answers go to the view, the links and the finder.
+    delete m_worker;
+}
 
 void frmReader::setupControls()
 {
@@ -126,8 +131,9 @@ void frmReader::setupControls()
     });
     connect(mnuZoomIn, &QAction::triggered, this, &frmReader::zoomIn);
     connect(mnuZoomOut, &QAction::triggered, this, &frmReader::zoomOut);
-    connect(mnuFitWidth, &QAction::triggered, this, [this] { PageView->setZoom(QPdfView::ZoomMode::FitToWidth); });
-    connect(mnuFitPage, &QAction::triggered, this, [this] { PageView->setZoom(QPdfView::ZoomMode::FitInView); });
+    connect(mnuFitWidth, &QAction::triggered, this, [this] { PageView->setZoom(PdfPageView::ZoomMode::FitToWidth); });
+    connect(mnuFitPage, &QAction::triggered, this, [this] { PageView->setZoom(PdfPageView::ZoomMode::FitInView); });
+    connect(PageView, &PdfPageView::zoomStep, this, [this](bool in) { in ? zoomIn() : zoomOut(); });
     connect(mnuContents, &QAction::toggled, ContentsTree, &QWidget::setVisible);
     connect(mnuThumbnails, &QAction::toggled, this, [this](bool shown) {
         PageThumbnails->setVisible(shown);
@@ -161,15 +167,14 @@ void frmReader::setupControls()
     });
     // A contents entry shows its heading at the top of the pages.
     const auto openEntry = [this](const QModelIndex &entry) {
-        const int page = entry.data(int(QPdfBookmarkModel::Role::Page)).toInt();
-        const QPointF heading = entry.data(int(QPdfBookmarkModel::Role::Location)).toPointF();
+        const int page = entry.data(PageRole).toInt();
+        const QPointF heading = entry.data(LocationRole).toPointF();
         PageView->goToPlace(page, heading);
     };
     connect(ContentsTree, &QAbstractItemView::activated, this, openEntry);
     connect(ContentsTree, &QAbstractItemView::clicked, this, openEntry);
-    connect(PageView->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, &frmReader::showPage);
-    connect(PageView, &QPdfView::zoomModeChanged, this, &frmReader::showZoom);
-    connect(PageView, &QPdfView::zoomFactorChanged, this, &frmReader::showZoom);
+    connect(PageView, &PdfPageView::currentPageChanged, this, &frmReader::showPage);
+    connect(PageView, &PdfPageView::zoomChanged, this, &frmReader::showZoom);
     connect(PageView, &PdfPageView::laidOut, this, &frmReader::showStatus);
 }
 
@@ -201,12 +206,18 @@ void frmReader::setupKeyboard()
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setObjectName(QStringLiteral("EscapeKey"));
     connect(escape, &QShortcut::activated, this, [this] {
-        if (BookList->view()->isVisible())
+        if (BookList->view()->isVisible()) {
             BookList->hidePopup();
-        else if (FindBar->isVisible())
+        } else if (PageNumber->hasFocus()) {
+            // Out of the go-to-page box, the page number as it was.
+            const QSignalBlocker quiet(PageNumber);
+            PageNumber->setValue(std::max(1, currentPage()));
+            PageView->setFocus(Qt::ShortcutFocusReason);
+        } else if (FindBar->isVisible()) {
             closeFind();
-        else
+        } else {
             close();
+        }
     });
     BookList->view()->installEventFilter(this);
     FindText->installEventFilter(this);
@@ -257,76 +268,146 @@ void frmReader::setBookActionsEnabled(bool enabled)
     PageNumber->setEnabled(enabled);
 }
 
+void frmReader::closeWorker()
+{
+    if (!m_worker)
+        return;
+    // Its answers still to come are dropped; the view, links and finder let
+    // go of it before it goes.
+    m_worker->forget();
+    m_worker->disconnect(this);
+    PageView->setBook(nullptr, {});
+    m_links->open(nullptr, 0);
+    PageThumbnails->showBook(nullptr, {});
+    m_worker->deleteLater();
+    m_worker = nullptr;
+    m_pages = 0;
+}
+
+void frmReader::showMessage(const QString &reason)
+{
+    closeWorker();
+    m_opening = false;
+    BookMessage->setText(reason.arg(BookNames::inSentence(QFileInfo(m_file).fileName())));
+    PageStack->setCurrentWidget(BookMessage);
+    setWindowTitle(tr("%1 - Reader").arg(BookNames::escaped(QFileInfo(m_file).fileName())));
+    PageCount->clear();
+    StatusText->setText(BookMessage->text());
+    setBookActionsEnabled(false);
+    m_contents->clear();
+    mnuContents->setChecked(false);
+    mnuContents->setEnabled(false);
+    FindCount->clear();
+    if (isActiveWindow() || !QApplication::focusWidget())
+        BookMessage->setFocus();
+}
+
 bool frmReader::openBook(const QString &file, int page, const QStringList &words)
 {
-    m_opening = true;
     m_finder->cancel();
     m_matches.clear();
     m_match = -1;
     PageView->setMarks({}, -1);
-    m_document->close();
-    m_back.clear();
-    m_forward.clear();
+    closeWorker();
+    m_history.clear();
     showHistory();
     if (!m_watcher->files().isEmpty())
         m_watcher->removePaths(m_watcher->files());
     const QFileInfo info(file);
     m_file = info.absoluteFilePath();
-    m_stamp = frmReader::stampOf(m_file);
+    m_stamp = BookShelf::stampOf(m_file);
     if (!m_watcher->directories().contains(info.absolutePath()))
         m_watcher->addPath(info.absolutePath());
-    int listed = BookList->findData(m_file);
-    if (listed < 0) {
-        BookList->addItem(BookNames::escaped(info.fileName()), m_file);
-        listed = BookList->count() - 1;
-    }
-    BookList->setCurrentIndex(listed);
+    if (info.exists())
+        m_watcher->addPath(m_file);
+    showBooks();
 
     // A book in the program folder that leads out of it is refused, as the
     // search and the package's addresses refuse it.
     const QString folder = QFileInfo(m_folder).absoluteFilePath() + QLatin1Char('/');
     const bool leadsOut = m_file.startsWith(folder) && info.exists()
                           && !info.canonicalFilePath().startsWith(QFileInfo(m_folder).canonicalFilePath() + QLatin1Char('/'));
-    const QPdfDocument::Error error = leadsOut ? QPdfDocument::Error::FileNotFound : m_document->load(m_file);
-    if (info.exists())
-        m_watcher->addPath(m_file);
-    if (error != QPdfDocument::Error::None || m_document->status() != QPdfDocument::Status::Ready
-        || m_document->pageCount() < 1) {
+    if (leadsOut) {
+        showMessage(tr("\u201C%1\u201D is not shown: it leads to a file outside the program folder."));
+        emit bookOpened(false);
+        return false;
+    }
+    // Until the worker has loaded the book the window says so and goes on.
+    m_opening = true;
+    setBookActionsEnabled(false);
+    BookMessage->setText(tr("Opening %1\u2026").arg(BookNames::inSentence(info.fileName())));
+    PageStack->setCurrentWidget(BookMessage);
+    StatusText->setText(BookMessage->text());
+    m_worker = new BookWorker(this);
+    connect(m_worker, &BookWorker::failed, this, &frmReader::bookFailed);
+    m_worker->open(m_file, [this, page, words](const BookWorker::Opened &opened) { bookLoaded(opened, page, words); });
+    return true;
+}
+
+void frmReader::bookFailed(BookWorker::Failure why)
+{
+    const bool opening = m_opening;
+    QString reason;
+    switch (why) {
+    case BookWorker::Failure::TooSlow:
+        reason = opening ? tr("\u201C%1\u201D cannot be shown: it took too long to open.")
+                         : tr("\u201C%1\u201D is no longer shown: a page took too long to draw.");
+        break;
+    case BookWorker::Failure::TooBig:
+        reason = tr("\u201C%1\u201D cannot be shown: it needs more memory than a book may use.");
+        break;
+    case BookWorker::Failure::NotStarted:
+        reason = tr("\u201C%1\u201D cannot be shown: the reader's worker program could not be started.");
+        break;
+    case BookWorker::Failure::Crashed:
+    case BookWorker::Failure::None:
+        reason = tr("\u201C%1\u201D cannot be shown: the file is damaged or is not a PDF file.");
+        break;
+    }
+    showMessage(reason);
+    emit bookOpened(false);
+}
+
+void frmReader::bookLoaded(const BookWorker::Opened &opened, int page, const QStringList &words)
+{
+    const QFileInfo info(m_file);
+    if (opened.status != BookWorker::OpenStatus::Ready) {
         QString reason;
-        if (leadsOut)
-            reason = tr("\u201C%1\u201D is not shown: it leads to a file outside the program folder.");
-        else if (error == QPdfDocument::Error::FileNotFound)
+        if (opened.status == BookWorker::OpenStatus::NotFound)
             reason = tr("\u201C%1\u201D cannot be found. It may have been moved or deleted.");
-        else if (error == QPdfDocument::Error::IncorrectPassword || error == QPdfDocument::Error::UnsupportedSecurityScheme)
+        else if (opened.status == BookWorker::OpenStatus::Locked)
             reason = tr("\u201C%1\u201D is locked with a password and cannot be shown.");
         else
             reason = tr("\u201C%1\u201D cannot be shown: the file is damaged or is not a PDF file.");
-        m_document->close();
-        m_links->open({});
-        PageThumbnails->showBook(nullptr);
-        BookMessage->setText(reason.arg(BookNames::inSentence(info.fileName())));
-        PageStack->setCurrentWidget(BookMessage);
-        setWindowTitle(tr("%1 - Reader").arg(BookNames::escaped(info.fileName())));
-        PageCount->clear();
-        StatusText->setText(BookMessage->text());
-        setBookActionsEnabled(false);
-        mnuContents->setChecked(false);
-        mnuContents->setEnabled(false);
-        FindCount->clear();
-        m_opening = false;
-        BookMessage->setFocus();
-        return false;
+        showMessage(reason);
+        emit bookOpened(false);
+        return;
     }
-
-    PageView->forgetPageSizes();
-    m_links->open(m_file);
-    PageThumbnails->showBook(m_document);
+    m_pages = int(opened.pageSizes.size());
+    m_title = opened.title.isEmpty() ? info.fileName() : opened.title;
+    PageView->setBook(m_worker, opened.pageSizes);
+    m_links->open(m_worker, m_pages);
+    PageThumbnails->showBook(m_worker, opened.pageSizes);
+    m_contents->clear();
+    // The entries come depth first, each with its level.
+    QList<QStandardItem *> parents;
+    for (const BookWorker::OutlineEntry &entry : opened.outline) {
+        auto *item = new QStandardItem(entry.title);
+        item->setEditable(false);
+        item->setData(entry.title, TitleRole);
+        item->setData(entry.level, LevelRole);
+        item->setData(entry.page, PageRole);
+        item->setData(entry.location, LocationRole);
+        const int level = std::clamp(entry.level, 0, int(parents.size()));
+        parents.resize(level);
+        (parents.isEmpty() ? m_contents->invisibleRootItem() : parents.last())->appendRow(item);
+        parents.append(item);
+    }
     PageStack->setCurrentWidget(PageView);
     setBookActionsEnabled(true);
-    setWindowTitle(tr("%1 - Reader").arg(BookNames::escaped(frmReader::pdfTitle(*m_document, info.fileName()))));
-    const int pages = m_document->pageCount();
-    PageNumber->setRange(1, pages);
-    PageCount->setText(tr("of %1").arg(pages));
+    setWindowTitle(tr("%1 - Reader").arg(BookNames::escaped(m_title)));
+    PageNumber->setRange(1, m_pages);
+    PageCount->setText(tr("of %1").arg(m_pages));
     const bool hasContents = m_contents->rowCount() > 0;
     mnuContents->setEnabled(hasContents);
     mnuContents->setChecked(hasContents);
@@ -336,12 +417,13 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
 
     if (page <= 0)
         page = SettingsStore::lastPageRead(info.fileName());
-    page = std::clamp(page, 1, pages);
+    page = std::clamp(page, 1, m_pages);
     m_opening = false;
     PageView->goToPage(page - 1);
     showPage(PageView->currentPage());
     showZoom();
-    PageView->setFocus();
+    if (isActiveWindow() || !QApplication::focusWidget() || QApplication::focusWidget() == BookMessage)
+        PageView->setFocus();
     if (!words.isEmpty()) {
         m_findWords = words;
         const QSignalBlocker quiet(FindText);
@@ -351,17 +433,17 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
     } else if (FindBar->isVisible()) {
         runFind();
     }
-    return true;
+    emit bookOpened(true);
 }
 
 int frmReader::currentPage() const
 {
-    return m_document->status() == QPdfDocument::Status::Ready ? PageView->currentPage() + 1 : 0;
+    return m_pages > 0 ? PageView->currentPage() + 1 : 0;
 }
 
 int frmReader::pageCount() const
 {
-    return m_document->status() == QPdfDocument::Status::Ready ? m_document->pageCount() : 0;
+    return m_pages;
 }
 
 void frmReader::goToPage(int page)
@@ -389,9 +471,9 @@ void frmReader::showPage(int page)
 
 void frmReader::showZoom()
 {
-    const QPdfView::ZoomMode mode = PageView->zoomMode();
-    mnuFitWidth->setChecked(mode == QPdfView::ZoomMode::FitToWidth);
-    mnuFitPage->setChecked(mode == QPdfView::ZoomMode::FitInView);
+    const PdfPageView::ZoomMode mode = PageView->zoomMode();
+    mnuFitWidth->setChecked(mode == PdfPageView::ZoomMode::FitToWidth);
+    mnuFitPage->setChecked(mode == PdfPageView::ZoomMode::FitInView);
     showStatus();
 }
 
@@ -413,7 +495,7 @@ void frmReader::zoomIn()
     const qreal now = PageView->effectiveZoom();
     for (const qreal step : zoomSteps) {
         if (step > now * 1.01) {
-            PageView->setZoom(QPdfView::ZoomMode::Custom, step);
+            PageView->setZoom(PdfPageView::ZoomMode::Custom, step);
             return;
         }
     }
@@ -424,7 +506,7 @@ void frmReader::zoomOut()
     const qreal now = PageView->effectiveZoom();
     for (auto step = std::rbegin(zoomSteps); step != std::rend(zoomSteps); ++step) {
         if (*step < now * 0.99) {
-            PageView->setZoom(QPdfView::ZoomMode::Custom, *step);
+            PageView->setZoom(PdfPageView::ZoomMode::Custom, *step);
             return;
         }
     }

@@ -1,12 +1,10 @@
-// The reader's find bar: the book is searched on the finder's thread while
-// the window goes on; each page's matches are merged in page order as they
+// The reader's find bar: the book is searched by its worker while the
+// window goes on; each page's matches are merged in page order as they
 // come, the first shown at once and the count growing.
 
 #include "frmReader.h"
 
 #include <QKeyEvent>
-#include <QPdfDocument>
-#include <QPdfSelection>
 #include <QTimer>
 
 void frmReader::setupFind()
@@ -44,12 +42,8 @@ void frmReader::openFind()
     FindBar->show();
     FindText->setFocus(Qt::ShortcutFocusReason);
     FindText->selectAll();
-    if (m_matches.isEmpty() && !m_finder->isRunning()) {
+    if (m_matches.isEmpty() && !m_finder->isRunning())
         runFind();
-        // The finder opens the book while the user types.
-        if (!m_finder->isRunning())
-            m_finder->prepare(m_file);
-    }
 }
 
 void frmReader::closeFind()
@@ -90,7 +84,7 @@ void frmReader::runFind()
         FindCount->clear();
         return;
     }
-    m_finder->start(m_file, m_findWords.isEmpty() ? QStringList{text} : m_findWords, PageView->currentPage());
+    m_finder->start(m_worker, m_pages, m_findWords.isEmpty() ? QStringList{text} : m_findWords, PageView->currentPage());
     showFindCount();
 }
 
@@ -148,11 +142,10 @@ void frmReader::showFindCount()
 void frmReader::showMatch(int index)
 {
     m_match = index;
-    // The match shown is placed at once when the finder has not yet.
-    BookFinder::Match &shown = m_matches[index];
-    if (shown.rectangles.isEmpty())
-        for (const QPolygonF &bounds : m_document->getSelectionAtIndex(shown.page, shown.at, shown.length).bounds())
-            shown.rectangles.append(bounds.boundingRect());
+    // The match shown is placed ahead of the others when the finder has not
+    // placed it yet; the view goes to its page meanwhile.
+    if (m_matches.at(index).rectangles.isEmpty())
+        m_finder->placeNow(m_matches.at(index).page);
     showFindCount();
     PageView->setMarks(m_matches, index);
     const BookFinder::Match &match = m_matches.at(index);

@@ -43,9 +43,9 @@ private slots:
         {
             auto reader = shownReader(folder.dir.path());
             QCOMPARE(reader->BookList->count(), 1);
-            QVERIFY(reader->openBook(folder.book()));
+            QVERIFY(openAndWait(*reader, folder.book()));
             QCOMPARE(reader->windowTitle(), QStringLiteral("Stars Tonight - Reader"));
-            QCOMPARE(reader->BookList->currentText(), QStringLiteral("Stars Tonight"));
+            QTRY_COMPARE(reader->BookList->currentText(), QStringLiteral("Stars Tonight"));
             QCOMPARE(reader->pageCount(), 8);
             QCOMPARE(reader->currentPage(), 1);
             QCOMPARE(reader->PageCount->text(), QStringLiteral("of 8"));
@@ -108,10 +108,10 @@ private slots:
         }
         QCOMPARE(SettingsStore::lastPageRead(QStringLiteral("stars.pdf")), 5);
         auto again = shownReader(folder.dir.path());
-        QVERIFY(again->openBook(folder.book()));
+        QVERIFY(openAndWait(*again, folder.book()));
         QCOMPARE(again->currentPage(), 5);
         // A page asked for wins over the page last read.
-        QVERIFY(again->openBook(folder.book(), 7));
+        QVERIFY(openAndWait(*again, folder.book(), 7));
         QCOMPARE(again->currentPage(), 7);
     }
 
@@ -121,7 +121,7 @@ private slots:
     {
         Folder folder;
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(folder.book(), 3));
+        QVERIFY(openAndWait(*reader, folder.book(), 3));
         QVERIFY(reader->mnuFitWidth->isChecked());
         const QRect viewport = reader->PageView->viewport()->rect();
         const QMargins margins = reader->PageView->documentMargins();
@@ -167,7 +167,7 @@ private slots:
             file.write(content);
         }
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(!reader->openBook(bad));
+        QVERIFY(!openAndWait(*reader, bad));
         QCOMPARE(reader->PageStack->currentWidget(), static_cast<QWidget *>(reader->BookMessage));
         QVERIFY2(withoutIsolates(reader->BookMessage->text()).contains(QStringLiteral("\u201Cbad.pdf\u201D"))
                      && reader->BookMessage->text().contains(says),
@@ -178,7 +178,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown); // nothing to turn, nothing breaks
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(!reader->FindBar->isVisible());
-        QVERIFY(reader->openBook(folder.book()));
+        QVERIFY(openAndWait(*reader, folder.book()));
         QCOMPARE(reader->PageStack->currentWidget(), static_cast<QWidget *>(reader->PageView));
         QVERIFY(reader->mnuNextPage->isEnabled());
         QCOMPARE(reader->currentPage(), 1);
@@ -287,7 +287,7 @@ private slots:
     void contentsOpenChapters()
     {
         auto reader = shownReader(corvane::programFolder());
-        QVERIFY(reader->openBook(corvane::programFile(QStringLiteral("ebooks/money-habits-that-last.pdf"))));
+        QVERIFY(openAndWait(*reader, corvane::programFile(QStringLiteral("ebooks/money-habits-that-last.pdf"))));
         QVERIFY(reader->ContentsTree->isVisible());
         QVERIFY(reader->mnuContents->isChecked());
         QAbstractItemModel *contents = reader->ContentsTree->model();

@@ -58,7 +58,7 @@ private slots:
         Folder folder;
         const QString book = longBook(folder.dir, 120);
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(book, 5));
+        QVERIFY(openAndWait(*reader, book, 5));
         QTest::keyClick(reader->PageView, Qt::Key_F, Qt::ControlModifier);
         QTest::keyClicks(reader->FindText, QStringLiteral("e"));
         QVERIFY(!reader->isFinding()); // not before typing pauses
@@ -109,7 +109,7 @@ private slots:
         QFETCH(bool, byRename);
         Folder folder;
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(folder.book(), 2));
+        QVERIFY(openAndWait(*reader, folder.book(), 2));
         const QString next = folder.dir.filePath(QStringLiteral("next.pdf"));
         writeBook(next, QStringLiteral("Moon Notes"), {QStringLiteral("The moon."), QStringLiteral("Its seas."),
                                                         QStringLiteral("Its craters.")});
@@ -154,7 +154,7 @@ private slots:
         auto reader = shownReader(folder.dir.path());
         QCOMPARE(reader->BookList->count(), 2);
         QCOMPARE(reader->BookList->itemText(0), QStringLiteral("bad report<U+202E>exe.pdf"));
-        QVERIFY(!reader->openBook(bad));
+        QVERIFY(!openAndWait(*reader, bad));
         for (const QString &text : {reader->BookMessage->text(), reader->StatusText->text()}) {
             QVERIFY2(!withoutIsolates(text).contains(QChar(0x202E)), qPrintable(text));
             QVERIFY2(readsLeftToRight(text, reader->font(), {QStringLiteral("bad report"), QStringLiteral("exe.pdf"),
@@ -170,7 +170,7 @@ private slots:
     {
         Folder folder;
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(folder.book()));
+        QVERIFY(openAndWait(*reader, folder.book()));
         reader->BookList->setFocus();
         reader->BookList->showPopup();
         QTRY_VERIFY(reader->BookList->view()->isVisible());
@@ -199,7 +199,7 @@ private slots:
         QFETCH(int, marksOnPage);
         Folder folder;
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(folder.book(), 6, words));
+        QVERIFY(openAndWait(*reader, folder.book(), 6, words));
         QVERIFY(reader->FindBar->isVisible());
         QCOMPARE(reader->FindText->text(), words.join(QLatin1Char(' ')));
         QTRY_COMPARE_WITH_TIMEOUT(reader->FindCount->text(), count, 10000);
@@ -225,7 +225,7 @@ private slots:
         {
             auto reader = shownReader(folder.dir.path());
             QCOMPARE(reader->bookToOpen(), reader->BookList->itemData(0).toString()); // nothing read yet
-            QVERIFY(reader->openBook(folder.book()));
+            QVERIFY(openAndWait(*reader, folder.book()));
         }
         auto again = shownReader(folder.dir.path());
         QCOMPARE(again->bookToOpen(), folder.book());
@@ -235,7 +235,7 @@ private slots:
     void contentsShowTheHeading()
     {
         auto reader = shownReader(corvane::programFolder());
-        QVERIFY(reader->openBook(corvane::programFile(QStringLiteral("ebooks/home-office-handbook.pdf"))));
+        QVERIFY(openAndWait(*reader, corvane::programFile(QStringLiteral("ebooks/home-office-handbook.pdf"))));
         QAbstractItemModel *contents = reader->ContentsTree->model();
         int lowOnPage = 0;
         for (int row = 0; row < contents->rowCount(); ++row) {
@@ -245,11 +245,11 @@ private slots:
             reader->ContentsTree->setCurrentIndex(entry);
             QTest::keyClick(reader->ContentsTree, Qt::Key_Return);
             const QRect geometry = reader->PageView->pageGeometries().at(page);
-            const qreal scale = geometry.width() / reader->PageView->document()->pagePointSize(page).width();
+            const qreal scale = geometry.width() / loadedCopy(*reader)->pagePointSize(page).width();
             const int y = geometry.top() + int(place.y() * scale) - reader->PageView->verticalScrollBar()->value();
             QVERIFY2(y >= 0 && y < reader->PageView->viewport()->height() / 2,
                      qPrintable(QStringLiteral("%1 at %2").arg(entry.data().toString()).arg(y)));
-            lowOnPage += place.y() > reader->PageView->document()->pagePointSize(page).height() / 2;
+            lowOnPage += place.y() > loadedCopy(*reader)->pagePointSize(page).height() / 2;
         }
         QVERIFY(lowOnPage > 0); // some heading lies in the lower half of its page
     }
@@ -265,14 +265,15 @@ private slots:
         QVERIFY(QFile::link(away, folder.dir.filePath(QStringLiteral("ebooks/away.pdf"))));
         auto reader = shownReader(folder.dir.path());
         QCOMPARE(reader->BookList->count(), 1);
-        QCOMPARE(reader->BookList->itemText(0), QStringLiteral("Stars Tonight"));
-        QVERIFY(!reader->openBook(folder.dir.filePath(QStringLiteral("ebooks/away.pdf"))));
+        // The titles come from a worker: file names until then.
+        QTRY_COMPARE(reader->BookList->itemText(0), QStringLiteral("Stars Tonight"));
+        QVERIFY(!openAndWait(*reader, folder.dir.filePath(QStringLiteral("ebooks/away.pdf"))));
         QVERIFY2(reader->BookMessage->text().contains(QStringLiteral("outside the program folder")),
                  qPrintable(reader->BookMessage->text()));
 
         QVERIFY(QFile::copy(folder.book(), folder.dir.filePath(QStringLiteral("ebooks/stars copy.pdf"))));
         QTRY_COMPARE_WITH_TIMEOUT(reader->BookList->count(), 3, 10000); // two books and the one refused
-        QCOMPARE(reader->BookList->itemText(0), QStringLiteral("Stars Tonight (stars copy.pdf)"));
+        QTRY_COMPARE(reader->BookList->itemText(0), QStringLiteral("Stars Tonight (stars copy.pdf)"));
         QCOMPARE(reader->BookList->itemText(1), QStringLiteral("Stars Tonight (stars.pdf)"));
     }
 
@@ -283,7 +284,7 @@ private slots:
     {
         Folder folder;
         auto reader = std::make_unique<frmReader>(folder.dir.path());
-        QVERIFY(reader->openBook(folder.book()));
+        QVERIFY(openAndWait(*reader, folder.book()));
         reader->show();
         QVERIFY(QTest::qWaitForWindowExposed(reader.get()));
         static const QRegularExpression zoom(QStringLiteral("zoom (\\d+) %"));
@@ -303,25 +304,25 @@ private slots:
     {
         Folder folder;
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(folder.book(), 4));
+        QVERIFY(openAndWait(*reader, folder.book(), 4));
         QGuiApplication::clipboard()->clear();
         QTest::keyClick(reader->PageView, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(reader->PageView, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text().simplified(),
+        QTRY_COMPARE(QGuiApplication::clipboard()->text().simplified(),
                  QStringLiteral("Page 4 of the night sky. A quasar shines far away."));
 
         // A drag across the first line of the page, from its start.
         PdfPageView *view = reader->PageView;
         const QRect page = view->pageGeometries().at(3).translated(-view->horizontalScrollBar()->value(),
                                                                    -view->verticalScrollBar()->value());
-        const qreal scale = page.width() / view->document()->pagePointSize(3).width();
-        const QRectF line = view->document()->getAllText(3).bounds().value(0).boundingRect();
+        const qreal scale = page.width() / view->pagePointSize(3).width();
+        const QRectF line = loadedCopy(*reader)->getAllText(3).bounds().value(0).boundingRect();
         const auto onScreen = [&](qreal x, qreal y) { return page.topLeft() + QPointF(x * scale, y * scale).toPoint(); };
         QTest::mousePress(view->viewport(), Qt::LeftButton, {}, onScreen(line.left() - 2, line.center().y()));
         QTest::mouseMove(view->viewport(), onScreen(line.left() + 60, line.center().y()));
         QTest::mouseMove(view->viewport(), onScreen(line.left() + 120, line.center().y()));
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onScreen(line.left() + 120, line.center().y()));
-        QVERIFY2(view->selectedText().startsWith(QStringLiteral("Page 4")), qPrintable(view->selectedText()));
+        QTRY_VERIFY2(view->selectedText().startsWith(QStringLiteral("Page 4")), qPrintable(view->selectedText()));
         QVERIFY(view->selectedText().size() < 40);
         reader->mnuCopyText->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), view->selectedText());
@@ -334,7 +335,7 @@ private slots:
         Folder folder;
         const QString book = longBook(folder.dir, 60);
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(book, 1));
+        QVERIFY(openAndWait(*reader, book, 1));
         QVERIFY(!reader->PageThumbnails->isVisible());
         QTest::keyClick(reader->PageView, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(reader->PageThumbnails->isVisible());
@@ -354,7 +355,7 @@ private slots:
     {
         Folder folder;
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(folder.book()));
+        QVERIFY(openAndWait(*reader, folder.book()));
         QVERIFY(reader->mnuPrintBook->isEnabled());
         QCOMPARE(reader->mnuPrintBook->shortcut(), QKeySequence(QKeySequence::Print));
         QTemporaryDir out;
@@ -389,7 +390,7 @@ private slots:
         };
         {
             auto reader = shownReader(folder.dir.path());
-            QVERIFY(reader->openBook(folder.book()));
+            QVERIFY(openAndWait(*reader, folder.book()));
             QVERIFY(!reader->mnuNightMode->isChecked());
             QTRY_VERIFY(paper(*reader) > 200);
             QTest::keyClick(reader->PageView, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
@@ -397,7 +398,7 @@ private slots:
             QTRY_VERIFY(paper(*reader) < 60);
         }
         auto again = shownReader(folder.dir.path());
-        QVERIFY(again->openBook(folder.book()));
+        QVERIFY(openAndWait(*again, folder.book()));
         QVERIFY(again->mnuNightMode->isChecked());
         QTRY_VERIFY(paper(*again) < 60);
     }

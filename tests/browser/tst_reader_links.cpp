@@ -53,7 +53,7 @@ std::pair<int, QPointF> headingPlace(QPdfDocument *book, const QString &title)
 QPoint inView(frmReader &reader, int page, const QPointF &point)
 {
     const QRect geometry = reader.PageView->pageGeometries().at(page);
-    const qreal scale = geometry.width() / reader.PageView->document()->pagePointSize(page).width();
+    const qreal scale = geometry.width() / loadedCopy(reader)->pagePointSize(page).width();
     const QPointF area = QPointF(geometry.topLeft()) + point * scale;
     return (area - QPointF(reader.PageView->horizontalScrollBar()->value(),
                            reader.PageView->verticalScrollBar()->value()))
@@ -65,7 +65,7 @@ QPoint inView(frmReader &reader, int page, const QPointF &point)
 // over `words`; an empty rectangle when there is none.
 QRect showLink(frmReader &reader, const QString &sentence, int target, const QString &words)
 {
-    QPdfDocument *book = reader.PageView->document();
+    QPdfDocument *book = loadedCopy(reader);
     const int page = pageWith(book, sentence);
     if (page < 0)
         return {};
@@ -94,7 +94,7 @@ QRect showLink(frmReader &reader, const QString &sentence, int target, const QSt
 // view, as a link to it shows it.
 bool headingOnTop(frmReader &reader, const QString &title)
 {
-    const auto [page, top] = headingPlace(reader.PageView->document(), title);
+    const auto [page, top] = headingPlace(loadedCopy(reader), title);
     const int y = page < 0 ? -1 : inView(reader, page, top).y();
     if (y < 0 || y > reader.PageView->viewport()->height() / 3) {
         qWarning("%s is at %d in the view", qPrintable(title), y);
@@ -118,10 +118,10 @@ private slots:
     void clickFollowsAndBackReturns()
     {
         auto reader = shownReader(corvane::programFolder());
-        QVERIFY(reader->openBook(corvane::programFile(homeOffice), 1));
+        QVERIFY(openAndWait(*reader, corvane::programFile(homeOffice), 1));
         QVERIFY(!reader->mnuBack->isEnabled());
         const QString heading = QStringLiteral("4. A working day with a beginning and an end");
-        const int target = headingPlace(reader->PageView->document(), heading).first;
+        const int target = headingPlace(loadedCopy(*reader), heading).first;
         QVERIFY(target >= 0);
         const QRect area = showLink(*reader, QStringLiteral("Then set the day's limits again"), target, QStringLiteral("working"));
         QVERIFY(!area.isEmpty());
@@ -162,8 +162,8 @@ private slots:
         UrlRecorder system;
         system.install({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")});
         auto reader = shownReader(corvane::programFolder());
-        QVERIFY(reader->openBook(corvane::programFile(homeOffice), 1));
-        const int target = headingPlace(reader->PageView->document(), QStringLiteral("4. A working day with a beginning and an end")).first;
+        QVERIFY(openAndWait(*reader, corvane::programFile(homeOffice), 1));
+        const int target = headingPlace(loadedCopy(*reader), QStringLiteral("4. A working day with a beginning and an end")).first;
         const QRect area = showLink(*reader, QStringLiteral("Then set the day's limits again"), target, QStringLiteral("working"));
         QVERIFY(!area.isEmpty());
         const QPoint link = area.center();
@@ -183,7 +183,7 @@ private slots:
         QTest::mousePress(pages, Qt::LeftButton, {}, link - QPoint(area.width() / 3, 0));
         QTest::mouseMove(pages, end);
         QTest::mouseRelease(pages, Qt::LeftButton, {}, end);
-        QVERIFY(!reader->PageView->selectedText().isEmpty());
+        QTRY_VERIFY(!reader->PageView->selectedText().isEmpty());
         QCOMPARE(reader->currentPage(), page);
         QVERIFY(!reader->mnuBack->isEnabled());
         QVERIFY(system.opened.isEmpty());
@@ -197,8 +197,8 @@ private slots:
         UrlRecorder system;
         system.install({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")});
         auto reader = shownReader(corvane::programFolder());
-        QVERIFY(reader->openBook(corvane::programFile(homeOffice), 1));
-        QPdfDocument *book = reader->PageView->document();
+        QVERIFY(openAndWait(*reader, corvane::programFile(homeOffice), 1));
+        QPdfDocument *book = loadedCopy(*reader);
         const int last = reader->pageCount();
         QCOMPARE(pageWith(book, QStringLiteral("Questions are welcome at")), last - 1);
         const int backups = headingPlace(book, QStringLiteral("Backups")).first;
@@ -291,7 +291,7 @@ private slots:
             text.drawContents(&painter);
         }
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(book));
+        QVERIFY(openAndWait(*reader, book));
         reader->PageView->setFocus();
         QTRY_COMPARE(reader->PageView->linksInView().size(), 1);
         QCOMPARE(reader->PageView->linksInView().first().address, address);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "BookWorker.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <qpdf/QPDFObjGen.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+class QPDF;
+
+// The links of a PDF's pages from their link annotations, and the book's
+// title from its document information, read with QPDF (Qt PDF has neither).
+// Runs in the book worker: a file that makes it fail costs that worker.
+class BookLinkReader
+{
+public:
+    explicit BookLinkReader(const QString &file);
+    ~BookLinkReader();
+
+    // The links of `page` (0-based), in points from the page's top-left
+    // corner; links to another file or to nothing a reader can follow are
+    // left out.
+    QList<BookWorker::Link> linksOf(int page);
+
+    // The title of `file` ("" when none or unreadable).
+    static QString titleOf(const QString &file);
+
+private:
+    std::unique_ptr<QPDF> m_pdf;
+    std::vector<QPDFPageObjectHelper> m_pages;
+    std::map<QPDFObjGen, int> m_numbers; // a page object's place in the book
+};

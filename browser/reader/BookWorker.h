@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+#include <QSizeF>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QProcess;
+class QTimer;
+
+// One book opened in a process of its own (packview --read-book): the PDF
+// library parses and draws it there, so a book that hangs, crashes or bloats
+// the library ends only that process. Each load and each page has a time
+// limit and the process a memory limit; past them it is ended and failed()
+// names the reason. Every call answers later, on the caller's thread,
+// through its callback; none blocks.
+class BookWorker : public QObject
+{
+    Q_OBJECT
+public:
+    // The argument that makes packview a book worker: it serve()s and ends.
+    static constexpr char workerSwitch[] = "--read-book";
+
+    struct Limits {
+        int openTime = 15000; // ms to load a book
+        int pageTime = 10000; // ms for any one page's picture, text or links
+        int memory = 1024; // MiB of address space beyond what the worker starts with
+    };
+    // The limits new workers get; tests make them smaller.
+    static Limits limits();
+    static void setLimits(const Limits &limits);
+
+    // The program a worker runs: packview beside the calling program, or one
+    // set here (for tests that stand in for a broken installation).
+    static QString program();
+    static void setProgram(const QString &path);
+
+    enum class Failure {
+        None,
+        TooSlow, // past a time limit
+        TooBig, // past the memory limit
+        Crashed, // ended on its own while answering
+        NotStarted, // the worker program could not be run
+    };
+
+    struct OutlineEntry {
+        QString title;
+        int level = 0;
+        int page = 0;
+        QPointF location;
+    };
+    enum class OpenStatus : qint32 { Ready, NotFound, Damaged, Locked };
+    struct Opened {
+        OpenStatus status = OpenStatus::Damaged;
+        QString title;
+        QList<QSizeF> pageSizes; // in points
+        QList<OutlineEntry> outline; // depth first
+    };
+    struct Text {
+        QString text;
+        QList<QPolygonF> bounds; // in points
+    };
+    struct Match {
+        int at = 0;
+        int length = 0;
+        QList<QRectF> rectangles; // in points; empty when not placed
+    };
+    struct Link {
+        QRectF area;
+        int page = -1;
+        QPointF place{-1, -1};
+        QString address;
+    };
+
+    explicit BookWorker(QObject *parent = nullptr);
+    ~BookWorker() override;
+
+    // Starts a worker and loads `file` in it.
+    void open(const QString &file, std::function<void(const Opened &)> done);
+    // The book's title from its document information, without reading its
+    // pages; the worker needs no open book for it.
+    void title(const QString &file, std::function<void(const QString &)> done);
+    // `page` drawn at `size` pixels; with `clip` only that part of it.
+    void render(int page, const QSize &size, const QRect &clip, std::function<void(const QImage &)> done);
+    void pageText(int page, std::function<void(const Text &)> done);
+    void selection(int page, const QPointF &from, const QPointF &to, std::function<void(const Text &)> done);
+    // Where any of `needles` is on `page` (case-insensitive), with the
+    // matches' places when `place`.
+    void find(int page, const QStringList &needles, bool place, std::function<void(const QList<Match> &)> done);
+    void links(int page, std::function<void(const QList<Link> &)> done);
+    // Drops every answer still to come.
+    void forget();
+
+    bool isRunning() const;
+    Failure failure() const { return m_failure; }
+    qint64 processId() const;
+
+    // The worker's side: answers requests on standard input until it ends.
+    static int serve(int memoryMiB);
+
+signals:
+    // The worker was ended or ended on its own; no answer follows.
+    void failed(BookWorker::Failure why);
+
+private:
+    enum class Kind : quint8 { Open, Title, Render, PageText, Selection, Find, Links };
+    void start();
+    void ask(Kind kind, const QByteArray &payload, int limit, std::function<void(QDataStream &)> answer);
+    void readAnswers();
+    void watch();
+    void fail(Failure why);
+
+    QProcess *m_process = nullptr;
+    QTimer *m_watchdog = nullptr;
+    quint32 m_nextId = 0;
+    struct Pending {
+        std::function<void(QDataStream &)> answer;
+        int limit = 0;
+    };
+    QHash<quint32, Pending> m_pending;
+    QList<quint32> m_order; // the worker answers in the order asked
+    QElapsedTimer m_busy; // since the worker took the oldest request
+    Failure m_failure = Failure::None;
+};
+
+Q_DECLARE_METATYPE(BookWorker::Failure)
