@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QListWidget>
-
+#include <QListView>
 #include <QPointer>
 
 class BookWorker;
 class QTimer;
+class ThumbnailModel;
 
 // Small pictures of a book's pages, one below the other, beside the
-// contents. Pictures are drawn only for the pages scrolled into view, so a
-// long book costs nothing until its pages are looked at. Enter or a click
-// shows the page.
-class BookThumbnails : public QListWidget
+// contents. Pictures are drawn by the book's worker only for the pages
+// scrolled into view, so a long book costs nothing until its pages are
+// looked at, and a book of 100,000 pages lists them at once. Enter or a
+// click shows the page.
+class BookThumbnails : public QListView
 {
     Q_OBJECT
 public:
@@ -22,6 +23,9 @@ public:
     void showBook(BookWorker *worker, const QList<QSizeF> &pageSizes);
     // Marks `page` (0-based) as the one shown.
     void setCurrentPage(int page);
+    int count() const;
+    int currentRow() const { return currentIndex().row(); }
+    void setCurrentRow(int row);
     // Pages whose pictures are drawn.
     int drawnCount() const { return m_drawn; }
 
@@ -35,6 +39,7 @@ protected:
 private:
     void drawVisible();
 
+    ThumbnailModel *m_model = nullptr;
     QPointer<BookWorker> m_worker;
     QList<QSizeF> m_pageSizes;
     quint64 m_book = 0;

@@ -208,12 +208,13 @@ QByteArray answer(quint8 kind, QDataStream &in, QPdfDocument &document, QString 
         const QSize drawn = clip.isValid() ? clip.size() : size;
         if (ready() && page >= 0 && page < document.pageCount() && !size.isEmpty()
             && qint64(drawn.width()) * drawn.height() <= largestPicture) {
+            // A part: the picture is the part's size, `size` the whole page's.
             QPdfDocumentRenderOptions options;
             if (clip.isValid()) {
                 options.setScaledSize(size);
                 options.setScaledClipRect(clip);
             }
-            picture = document.render(page, size, options);
+            picture = document.render(page, drawn, options);
         }
         out << picture.width() << picture.height();
         if (!picture.isNull()) {
