@@ -24,9 +24,10 @@ BookFinder::BookFinder(QObject *parent)
     qRegisterMetaType<QList<BookFinder::Match>>();
 }
 
-void BookFinder::start(BookWorker *worker, int pages, const QStringList &needles, int fromPage)
+void BookFinder::start(BookWorker *worker, int pages, const QStringList &needles, int fromPage, Options options)
 {
     cancel();
+    m_options = options;
     m_worker = worker;
     m_needles = needles;
     m_needles.removeAll(QString());
@@ -55,7 +56,7 @@ void BookFinder::askMore()
     while (m_running && m_worker && m_inFlight < pagesInFlight && m_asked < m_pages) {
         const int page = (m_from + m_asked++) % m_pages;
         ++m_inFlight;
-        m_worker->find(page, m_needles, false, [this, id = m_id, page](const QList<BookWorker::Match> &found) {
+        m_worker->find(page, m_needles, {false, m_options.matchCase, m_options.wholeWords}, [this, id = m_id, page](const QList<BookWorker::Match> &found) {
             if (id != m_id)
                 return;
             --m_inFlight;
@@ -81,7 +82,7 @@ void BookFinder::askPlaces(int page)
 {
     if (!m_worker)
         return;
-    m_worker->find(page, m_needles, true, [this, id = m_id, page](const QList<BookWorker::Match> &found) {
+    m_worker->find(page, m_needles, {true, m_options.matchCase, m_options.wholeWords}, [this, id = m_id, page](const QList<BookWorker::Match> &found) {
         if (id != m_id)
             return;
         emit pagePlaced(page, matchesOf(page, found));
@@ -94,7 +95,7 @@ void BookFinder::placeNow(int page)
 {
     if (!m_worker || m_needles.isEmpty())
         return;
-    m_worker->find(page, m_needles, true, [this, id = m_id, page](const QList<BookWorker::Match> &found) {
+    m_worker->find(page, m_needles, {true, m_options.matchCase, m_options.wholeWords}, [this, id = m_id, page](const QList<BookWorker::Match> &found) {
         if (id == m_id)
             emit pagePlaced(page, matchesOf(page, found));
     });

@@ -26,11 +26,16 @@ public:
         int length = 0;
     };
 
+    struct Options {
+        bool matchCase = false;
+        bool wholeWords = false; // no letter or digit just before or after
+    };
+
     explicit BookFinder(QObject *parent = nullptr);
 
-    // Looks for any of `needles` (case-insensitive) in the `pages` pages of
-    // the book `worker` holds, starting at `fromPage` (0-based).
-    void start(BookWorker *worker, int pages, const QStringList &needles, int fromPage);
+    // Looks for any of `needles` in the `pages` pages of the book `worker`
+    // holds, starting at `fromPage` (0-based).
+    void start(BookWorker *worker, int pages, const QStringList &needles, int fromPage, Options options);
     void cancel();
     bool isRunning() const { return m_running; }
     // Places the matches of `page` ahead of the second pass (pagePlaced()
@@ -54,6 +59,7 @@ private:
     QPointer<BookWorker> m_worker;
     quint64 m_id = 0; // the find that answers belong to
     QStringList m_needles;
+    Options m_options;
     int m_pages = 0;
     int m_from = 0;
     int m_asked = 0; // pages asked for, from m_from on

@@ -127,15 +127,22 @@ QList<BookWorker::OutlineEntry> outlineOf(QPdfDocument &document)
     return entries;
 }
 
-QList<BookWorker::Match> matchesIn(const QString &text, const QStringList &needles)
+bool wordCharacter(const QString &text, qsizetype at)
+{
+    return at >= 0 && at < text.size() && text.at(at).isLetterOrNumber();
+}
+
+QList<BookWorker::Match> matchesIn(const QString &text, const QStringList &needles, bool matchCase, bool wholeWords)
 {
     QList<BookWorker::Match> matches;
+    const Qt::CaseSensitivity sensitivity = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (const QString &needle : needles) {
         if (needle.isEmpty())
             continue;
-        for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
-             at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
-            matches.append({int(at), int(needle.size()), {}});
+        for (qsizetype at = text.indexOf(needle, 0, sensitivity); at >= 0;
+             at = text.indexOf(needle, at + needle.size(), sensitivity))
+            if (!wholeWords || (!wordCharacter(text, at - 1) && !wordCharacter(text, at + needle.size())))
+                matches.append({int(at), int(needle.size()), {}});
     }
     std::sort(matches.begin(), matches.end(), [](const auto &a, const auto &b) { return a.at < b.at; });
     return matches;
@@ -249,11 +256,11 @@ QByteArray answer(quint8 kind, QDataStream &in, QPdfDocument &document, QString 
     case 5: { // find
         qint32 page = 0;
         QStringList needles;
-        bool place = false;
-        in >> page >> needles >> place;
+        bool place = false, matchCase = false, wholeWords = false;
+        in >> page >> needles >> place >> matchCase >> wholeWords;
         QList<BookWorker::Match> matches;
         if (ready() && page >= 0 && page < document.pageCount()) {
-            matches = matchesIn(textOf(page), needles);
+            matches = matchesIn(textOf(page), needles, matchCase, wholeWords);
             if (place)
                 for (BookWorker::Match &match : matches)
                     for (const QPolygonF &bounds : document.getSelectionAtIndex(page, match.at, match.length).bounds())
@@ -541,9 +548,9 @@ void BookWorker::selection(int page, const QPointF &from, const QPointF &to, std
     });
 }
 
-void BookWorker::find(int page, const QStringList &needles, bool place, std::function<void(const QList<Match> &)> done)
+void BookWorker::find(int page, const QStringList &needles, FindOptions options, std::function<void(const QList<Match> &)> done)
 {
-    ask(Kind::Find, pack(qint32(page), needles, place), currentLimits.pageTime, [done = std::move(done)](QDataStream &in) {
+    ask(Kind::Find, pack(qint32(page), needles, options.place, options.matchCase, options.wholeWords), currentLimits.pageTime, [done = std::move(done)](QDataStream &in) {
         qint32 count = 0;
         in >> count;
         QList<Match> matches;

@@ -93,9 +93,13 @@ public:
     void render(int page, const QSize &size, const QRect &clip, std::function<void(const QImage &)> done);
     void pageText(int page, std::function<void(const Text &)> done);
     void selection(int page, const QPointF &from, const QPointF &to, std::function<void(const Text &)> done);
-    // Where any of `needles` is on `page` (case-insensitive), with the
-    // matches' places when `place`.
-    void find(int page, const QStringList &needles, bool place, std::function<void(const QList<Match> &)> done);
+    struct FindOptions {
+        bool place = false; // the matches' places too, which cost far more
+        bool matchCase = false;
+        bool wholeWords = false;
+    };
+    // Where any of `needles` is on `page`.
+    void find(int page, const QStringList &needles, FindOptions options, std::function<void(const QList<Match> &)> done);
     void links(int page, std::function<void(const QList<Link> &)> done);
     // Drops every answer still to come.
     void forget();

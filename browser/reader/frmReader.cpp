@@ -277,6 +277,7 @@ void frmReader::closeWorker()
     m_worker->forget();
     m_worker->disconnect(this);
     PageView->setBook(nullptr, {});
+    m_find->setBook(nullptr, 0);
     m_links->open(nullptr, 0);
     PageThumbnails->showBook(nullptr, {});
     m_worker->deleteLater();
@@ -304,10 +305,6 @@ void frmReader::showMessage(const QString &reason)
 
 bool frmReader::openBook(const QString &file, int page, const QStringList &words)
 {
-    m_finder->cancel();
-    m_matches.clear();
-    m_match = -1;
-    PageView->setMarks({}, -1);
     closeWorker();
     m_history.clear();
     showHistory();
@@ -386,6 +383,7 @@ void frmReader::bookLoaded(const BookWorker::Opened &opened, int page, const QSt
     m_pages = int(opened.pageSizes.size());
     m_title = opened.title.isEmpty() ? info.fileName() : opened.title;
     PageView->setBook(m_worker, opened.pageSizes);
+    m_find->setBook(m_worker, m_pages);
     m_links->open(m_worker, m_pages);
     PageThumbnails->showBook(m_worker, opened.pageSizes);
     m_contents->clear();
@@ -424,15 +422,10 @@ void frmReader::bookLoaded(const BookWorker::Opened &opened, int page, const QSt
     showZoom();
     if (isActiveWindow() || !QApplication::focusWidget() || QApplication::focusWidget() == BookMessage)
         PageView->setFocus();
-    if (!words.isEmpty()) {
-        m_findWords = words;
-        const QSignalBlocker quiet(FindText);
-        FindText->setText(words.join(QLatin1Char(' ')));
-        FindBar->show();
-        runFind();
-    } else if (FindBar->isVisible()) {
-        runFind();
-    }
+    if (!words.isEmpty())
+        m_find->findWords(words);
+    else
+        m_find->findAgain();
     emit bookOpened(true);
 }
 

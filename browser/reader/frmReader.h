@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BookFinder.h"
+#include "BookFindBar.h"
 #include "BookLinks.h"
 #include "BookWorker.h"
 #include "LinkHistory.h"
@@ -56,10 +56,10 @@ public:
     int currentPage() const;
     int pageCount() const;
     // Whether a find is still reading the book.
-    bool isFinding() const { return m_finder->isRunning(); }
+    bool isFinding() const { return m_find->isFinding(); }
 
     // How long the find bar waits after a key before it starts to find.
-    static constexpr int findDelay = 150; // ms
+    static constexpr int findDelay = BookFindBar::delay; // ms
 
     QComboBox *BookList = nullptr;
     QSpinBox *PageNumber = nullptr;
@@ -109,12 +109,6 @@ private:
     void showPage(int page);
     void showZoom();
     void showStatus();
-    void findTextEdited();
-    void runFind();
-    void addMatches(int page, const QList<BookFinder::Match> &matches, int searched, int pages);
-    void placeMatches(int page, const QList<BookFinder::Match> &matches);
-    void showFindCount();
-    void showMatch(int index);
     void bookChangedOnDisk();
     void showBooks();
     void setBookActionsEnabled(bool enabled);
@@ -141,10 +135,5 @@ private:
     BookLinks *m_links = nullptr;
     LinkHistory m_history;
 
-    BookFinder *m_finder = nullptr;
-    QTimer *m_findDelay = nullptr;
-    QTimer *m_marksDue = nullptr;
-    QStringList m_findWords; // from a search hit: any of them is a match
-    QList<BookFinder::Match> m_matches; // in page order
-    int m_match = -1;
+    BookFindBar *m_find = nullptr;
 };

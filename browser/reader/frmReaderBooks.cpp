@@ -56,7 +56,7 @@ void frmReader::bookChangedOnDisk()
     // Open the new content where the reader was; the pages of the old one
     // can no longer be drawn.
     const int page = currentPage();
-    const QStringList words = m_findWords;
+    const QStringList words = m_find->words();
     const QString notice = tr("%1 changed on disk and was opened again.").arg(BookNames::inSentence(info.fileName()));
     // Said once the book is shown again.
     auto *said = new QObject(this);

@@ -115,6 +115,51 @@ private slots:
         QCOMPARE(again->currentPage(), 7);
     }
 
+    // Match case and Whole words narrow what find counts.
+    void findOptions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<bool>("wholeWords");
+        QTest::addColumn<int>("count"); // 0: no matches
+        QTest::addColumn<int>("all"); // with neither option
+        QTest::newRow("any case") << "quasar" << false << false << 3 << 3;
+        QTest::newRow("lower case only") << "quasar" << true << false << 1 << 3;
+        QTest::newRow("capitals only") << "QUASAR" << true << false << 1 << 3;
+        QTest::newRow("part of a word") << "nigh" << false << false << 8 << 8;
+        QTest::newRow("part of a word, whole words") << "nigh" << false << true << 0 << 8;
+        QTest::newRow("a whole word") << "night" << false << true << 8 << 8;
+        QTest::newRow("both") << "Quasar" << true << true << 1 << 3;
+    }
+    void findOptions()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, matchCase);
+        QFETCH(bool, wholeWords);
+        QFETCH(int, count);
+        QFETCH(int, all);
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(openAndWait(*reader, folder.book()));
+        reader->openFind();
+        if (matchCase)
+            reader->FindMatchCase->click();
+        if (wholeWords)
+            reader->FindWholeWords->click();
+        QTest::keyClicks(reader->FindText, text);
+        if (count == 0)
+            QTRY_COMPARE(reader->FindCount->text(), QStringLiteral("No matches"));
+        else
+            QTRY_COMPARE(reader->FindCount->text(), QStringLiteral("1 of %1").arg(count));
+        // Turning the options off again counts every match of the text.
+        if (matchCase)
+            reader->FindMatchCase->click();
+        if (wholeWords)
+            reader->FindWholeWords->click();
+        // The first shown is the first from the page shown on.
+        QTRY_VERIFY(reader->FindCount->text().endsWith(QStringLiteral(" of %1").arg(all)));
+    }
+
     // Zoom keeps the page in view; fit page shows the whole page, fit width
     // the page's width.
     void zoomKeepsThePage()
