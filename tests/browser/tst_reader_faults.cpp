@@ -13,6 +13,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
 #include <QPrinter>
@@ -163,6 +166,67 @@ private slots:
         }
         QVERIFY(!reader->windowTitle().contains(QChar(0x202E)));
         QVERIFY(reader->windowTitle().contains(QStringLiteral("<U+202E>")));
+    }
+
+    // Escape in the go-to-page box leaves the box, the page as it was, and
+    // the reader stays open.
+    void escapeInPageBoxLeavesTheBox()
+    {
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(openAndWait(*reader, folder.book(), 3));
+        QTest::keyClick(reader->PageView, Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reader->PageNumber));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(reader->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reader->PageView));
+        QCOMPARE(reader->currentPage(), 3);
+        QCOMPARE(reader->PageNumber->value(), 3);
+    }
+
+    // No two items of a menu share an access key (Alt+F once was both First
+    // Page and Forward in the Go menu).
+    void accessKeysAreUnique()
+    {
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        for (QMenu *menu : reader->menuBar()->findChildren<QMenu *>()) {
+            QHash<QChar, QString> keys;
+            for (QAction *item : menu->actions()) {
+                const QString text = item->text();
+                const qsizetype at = text.indexOf(QLatin1Char('&'));
+                if (item->isSeparator() || at < 0 || at + 1 >= text.size())
+                    continue;
+                const QChar key = text.at(at + 1).toLower();
+                QVERIFY2(!keys.contains(key), qPrintable(QStringLiteral("%1: %2 and %3").arg(menu->title(), keys.value(key), text)));
+                keys.insert(key, text);
+            }
+        }
+    }
+
+    // A book replaced in place under a new title shows the new title in the
+    // list, open or not.
+    void listedTitleFollowsTheBook()
+    {
+        Folder folder;
+        const QString other = folder.dir.filePath(QStringLiteral("ebooks/other.pdf"));
+        writeBook(other, QStringLiteral("Old Title"), {QStringLiteral("Old.")});
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(openAndWait(*reader, folder.book()));
+        QTRY_VERIFY(reader->BookList->findText(QStringLiteral("Old Title")) >= 0);
+        QTemporaryDir scratch;
+        const QString fresh = scratch.filePath(QStringLiteral("fresh.pdf"));
+        writeBook(fresh, QStringLiteral("New Title"), {QStringLiteral("New.")});
+        QFile source(fresh);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QFile target(other);
+        QVERIFY(target.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        target.write(source.readAll());
+        target.close();
+        QTRY_VERIFY_WITH_TIMEOUT(reader->BookList->findText(QStringLiteral("New Title")) >= 0, 10000);
+        QCOMPARE(reader->BookList->findText(QStringLiteral("Old Title")), -1);
+        QCOMPARE(reader->BookList->currentText(), QStringLiteral("Stars Tonight"));
     }
 
     // Escape in the open book list closes the list, not the reader.
