@@ -107,6 +107,12 @@ void BookThumbnails::showBook(BookWorker *worker, const QList<QSizeF> &pageSizes
         m_drawDue->start();
 }
 
+void BookThumbnails::setPageSizes(const QList<QSizeF> &pageSizes)
+{
+    if (pageSizes.size() == m_pageSizes.size())
+        m_pageSizes = pageSizes;
+}
+
 void BookThumbnails::setCurrentPage(int page)
 {
     if (page < 0 || page >= count() || page == currentRow())

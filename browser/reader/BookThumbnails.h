@@ -21,6 +21,8 @@ public:
     // Lists the pages of the book `worker` holds, of `pageSizes` in points
     // (none: no book).
     void showBook(BookWorker *worker, const QList<QSizeF> &pageSizes);
+    // The pages' sizes once known.
+    void setPageSizes(const QList<QSizeF> &pageSizes);
     // Marks `page` (0-based) as the one shown.
     void setCurrentPage(int page);
     int count() const;

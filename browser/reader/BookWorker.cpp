@@ -185,17 +185,16 @@ QByteArray answer(quint8 kind, QDataStream &in, QPdfDocument &document, QString 
             status = BookWorker::OpenStatus::Locked;
         else if (error != QPdfDocument::Error::None || !ready() || document.pageCount() < 1)
             status = BookWorker::OpenStatus::Damaged;
-        QList<QSizeF> sizes;
+        QSizeF first;
         QString title;
         QList<BookWorker::OutlineEntry> outline;
         if (status == BookWorker::OpenStatus::Ready) {
-            sizes.reserve(document.pageCount());
-            for (int page = 0; page < document.pageCount(); ++page)
-                sizes.append(document.pagePointSize(page));
+            first = document.pagePointSize(0);
             title = document.metaData(QPdfDocument::MetaDataField::Title).toString().simplified();
             outline = outlineOf(document);
         }
-        out << qint32(status) << title << sizes << qint32(outline.size());
+        out << qint32(status) << title << qint32(status == BookWorker::OpenStatus::Ready ? document.pageCount() : 0)
+            << first << qint32(outline.size());
         for (const auto &entry : std::as_const(outline))
             out << entry.title << qint32(entry.level) << qint32(entry.page) << entry.location;
         break;
@@ -280,6 +279,16 @@ QByteArray answer(quint8 kind, QDataStream &in, QPdfDocument &document, QString 
         out << qint32(found.size());
         for (const auto &link : found)
             out << link.area << qint32(link.page) << link.place << link.address;
+        break;
+    }
+    case 7: { // sizes
+        QList<QSizeF> sizes;
+        if (ready()) {
+            sizes.reserve(document.pageCount());
+            for (int page = 0; page < document.pageCount(); ++page)
+                sizes.append(document.pagePointSize(page));
+        }
+        out << sizes;
         break;
     }
     default:
@@ -491,9 +500,10 @@ void BookWorker::open(const QString &file, std::function<void(const Opened &)> d
 {
     ask(Kind::Open, pack(file), currentLimits.openTime, [done = std::move(done)](QDataStream &in) {
         Opened opened;
-        qint32 status = 0, entries = 0;
-        in >> status >> opened.title >> opened.pageSizes >> entries;
+        qint32 status = 0, pages = 0, entries = 0;
+        in >> status >> opened.title >> pages >> opened.firstPageSize >> entries;
         opened.status = OpenStatus(status);
+        opened.pageCount = pages;
         for (qint32 i = 0; i < entries && in.status() == QDataStream::Ok; ++i) {
             OutlineEntry entry;
             qint32 level = 0, page = 0;
@@ -504,6 +514,22 @@ void BookWorker::open(const QString &file, std::function<void(const Opened &)> d
         }
         done(opened);
     });
+}
+
+void BookWorker::pageSizes(std::function<void(const QList<QSizeF> &)> done)
+{
+    // Each page is read for its size: as long as a load may take.
+    ask(Kind::Sizes, {}, currentLimits.openTime, [done = std::move(done)](QDataStream &in) {
+        QList<QSizeF> sizes;
+        in >> sizes;
+        done(sizes);
+    });
+}
+
+void BookWorker::prestart()
+{
+    if (!m_process && m_failure == Failure::None)
+        start();
 }
 
 void BookWorker::title(const QString &file, std::function<void(const QString &)> done)

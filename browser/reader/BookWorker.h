@@ -62,7 +62,8 @@ public:
     struct Opened {
         OpenStatus status = OpenStatus::Damaged;
         QString title;
-        QList<QSizeF> pageSizes; // in points
+        int pageCount = 0;
+        QSizeF firstPageSize; // in points; pageSizes() gives every page's
         QList<OutlineEntry> outline; // depth first
     };
     struct Text {
@@ -86,6 +87,12 @@ public:
 
     // Starts a worker and loads `file` in it.
     void open(const QString &file, std::function<void(const Opened &)> done);
+    // The sizes of all pages of the book open, in points (the PDF library
+    // reads each page for it: a long book takes a while).
+    void pageSizes(std::function<void(const QList<QSizeF> &)> done);
+    // Starts the worker program ahead of the first request, so that a book
+    // opened later waits only for its own loading.
+    void prestart();
     // The book's title from its document information, without reading its
     // pages; the worker needs no open book for it.
     void title(const QString &file, std::function<void(const QString &)> done);
@@ -116,7 +123,7 @@ signals:
     void failed(BookWorker::Failure why);
 
 private:
-    enum class Kind : quint8 { Open, Title, Render, PageText, Selection, Find, Links };
+    enum class Kind : quint8 { Open, Title, Render, PageText, Selection, Find, Links, Sizes };
     void start();
     void ask(Kind kind, const QByteArray &payload, int limit, std::function<void(QDataStream &)> answer);
     void readAnswers();

@@ -71,6 +71,18 @@ void PdfPageView::setBook(BookWorker *worker, const QList<QSizeF> &pageSizes)
     viewport()->update();
 }
 
+void PdfPageView::setPageSizes(const QList<QSizeF> &pageSizes)
+{
+    if (pageSizes.size() != m_pageSizes.size())
+        return;
+    const Place place = m_place;
+    m_pageSizes = pageSizes;
+    layOut();
+    restorePlace(place);
+    viewport()->update();
+    emit laidOut();
+}
+
 qint64 PdfPageView::picturesBytes() const
 {
     qint64 bytes = 0;
@@ -270,6 +282,7 @@ void PdfPageView::askPicture(int page, const QSize &size, const QRect &clip)
         while (bytes > picturesBudget && m_pictures.size() > 1)
             bytes -= bytesOf(m_pictures.takeFirst().image);
         viewport()->update();
+        emit pictureCame();
     });
 }
 

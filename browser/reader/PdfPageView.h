@@ -32,6 +32,9 @@ public:
     // (nullptr) shows no pages.
     void setBook(BookWorker *worker, const QList<QSizeF> &pageSizes);
     int pageCount() const { return int(m_pageSizes.size()); }
+    // The pages' sizes once known (as many as given to setBook()); the page
+    // read stays in view.
+    void setPageSizes(const QList<QSizeF> &pageSizes);
     QSizeF pagePointSize(int page) const { return m_pageSizes.value(page); }
     const QList<QSizeF> &pageSizes() const { return m_pageSizes; }
 
@@ -91,6 +94,8 @@ public:
 
 signals:
     void currentPageChanged(int page);
+    // A page's picture came from the worker.
+    void pictureCame();
     void zoomChanged();
     // Ctrl+wheel: a step in (true) or out.
     void zoomStep(bool in);

@@ -70,6 +70,7 @@ frmReader::frmReader(const QString &programFolder, QWidget *parent)
     setupLinks();
     setupKeyboard();
     showBooks();
+    startSpare();
     FindBar->hide();
     ContentsTree->hide();
     setBookActionsEnabled(false);
@@ -79,6 +80,15 @@ frmReader::~frmReader()
 {
     // The worker first: its answers go to the view, the links and the finder.
     delete m_worker;
+    delete m_spare;
+}
+
+void frmReader::startSpare()
+{
+    if (m_spare)
+        return;
+    m_spare = new BookWorker(this);
+    m_spare->prestart();
 }
 
 void frmReader::setupControls()
@@ -335,7 +345,12 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
     BookMessage->setText(tr("Opening %1\u2026").arg(BookNames::inSentence(info.fileName())));
     PageStack->setCurrentWidget(BookMessage);
     StatusText->setText(BookMessage->text());
-    m_worker = new BookWorker(this);
+    // The worker started ahead, unless it has failed meanwhile.
+    m_worker = std::exchange(m_spare, nullptr);
+    if (!m_worker || m_worker->failure() != BookWorker::Failure::None) {
+        delete m_worker;
+        m_worker = new BookWorker(this);
+    }
     connect(m_worker, &BookWorker::failed, this, &frmReader::bookFailed);
     m_worker->open(m_file, [this, page, words](const BookWorker::Opened &opened) { bookLoaded(opened, page, words); });
     return true;
@@ -363,6 +378,7 @@ void frmReader::bookFailed(BookWorker::Failure why)
     }
     showMessage(reason);
     emit bookOpened(false);
+    QTimer::singleShot(0, this, &frmReader::startSpare);
 }
 
 void frmReader::bookLoaded(const BookWorker::Opened &opened, int page, const QStringList &words)
@@ -378,14 +394,35 @@ void frmReader::bookLoaded(const BookWorker::Opened &opened, int page, const QSt
             reason = tr("\u201C%1\u201D cannot be shown: the file is damaged or is not a PDF file.");
         showMessage(reason);
         emit bookOpened(false);
+        QTimer::singleShot(0, this, &frmReader::startSpare);
         return;
     }
-    m_pages = int(opened.pageSizes.size());
+    m_pages = opened.pageCount;
     m_title = opened.title.isEmpty() ? info.fileName() : opened.title;
-    PageView->setBook(m_worker, opened.pageSizes);
+    // The pages are laid out as big as the first until the worker has read
+    // every page's size: most books have one size, and the first page shows
+    // without waiting for the rest.
+    const QList<QSizeF> guessed(m_pages, opened.firstPageSize);
+    PageView->setBook(m_worker, guessed);
     m_find->setBook(m_worker, m_pages);
     m_links->open(m_worker, m_pages);
-    PageThumbnails->showBook(m_worker, opened.pageSizes);
+    PageThumbnails->showBook(m_worker, guessed);
+    // Asked for once the first picture has come, so it does not wait behind
+    // them.
+    auto *once = new QObject(this);
+    connect(PageView, &PdfPageView::pictureCame, once, [this, once, guessed, worker = m_worker] {
+        once->deleteLater();
+        if (worker != m_worker)
+            return;
+        m_worker->pageSizes([this, guessed](const QList<QSizeF> &sizes) {
+            if (sizes.size() != m_pages || sizes == guessed)
+                return;
+            PageView->setPageSizes(sizes);
+            PageThumbnails->setPageSizes(sizes);
+        });
+    });
+    connect(m_worker, &QObject::destroyed, once, &QObject::deleteLater);
+    QTimer::singleShot(0, this, &frmReader::startSpare);
     m_contents->clear();
     // The entries come depth first, each with its level.
     QList<QStandardItem *> parents;

@@ -123,6 +123,8 @@ private:
     QString m_file;
     bool m_opening = false;
     BookWorker *m_worker = nullptr;
+    BookWorker *m_spare = nullptr; // started ahead for the next book
+    void startSpare();
     int m_pages = 0; // of the book shown; 0 when none is
     QString m_title;
     QStandardItemModel *m_contents = nullptr;

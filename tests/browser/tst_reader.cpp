@@ -160,6 +160,36 @@ private slots:
         QTRY_VERIFY(reader->FindCount->text().endsWith(QStringLiteral(" of %1").arg(all)));
     }
 
+    // A book of two page sizes is laid out with each page's own, once the
+    // worker has read them (the first page's size stands in until then).
+    void pagesOfTwoSizes()
+    {
+        Folder folder;
+        const QString book = folder.dir.filePath(QStringLiteral("ebooks/mixed.pdf"));
+        {
+            QPdfWriter pdf(book);
+            pdf.setResolution(72);
+            pdf.setPageSize(QPageSize(QPageSize::A5));
+            QPainter painter(&pdf);
+            painter.drawText(QPointF(40, 60), QStringLiteral("Upright."));
+            pdf.setPageSize(QPageSize(QPageSize::A5));
+            pdf.setPageOrientation(QPageLayout::Landscape);
+            pdf.newPage();
+            painter.drawText(QPointF(40, 60), QStringLiteral("Lying."));
+        }
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(openAndWait(*reader, book));
+        QCOMPARE(reader->pageCount(), 2);
+        const auto tall = [&](int page) {
+            const QRect geometry = reader->PageView->pageGeometries().value(page);
+            return geometry.height() > geometry.width();
+        };
+        QVERIFY(tall(0));
+        QTRY_VERIFY(!tall(1));
+        QVERIFY(tall(0));
+        QVERIFY(reader->PageView->pagePointSize(1).width() > reader->PageView->pagePointSize(1).height());
+    }
+
     // Zoom keeps the page in view; fit page shows the whole page, fit width
     // the page's width.
     void zoomKeepsThePage()
