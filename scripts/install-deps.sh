@@ -38,6 +38,8 @@ packages=(
   libpoppler-qt6-dev
   # the reader's link annotations and named destinations (Apache-2.0), read in its book worker
   libqpdf-dev
+  # the reader's tests lock a book with a password
+  qpdf
   # the search benchmark's other comparison: a desktop search tool's indexer
   recollcmd
 )

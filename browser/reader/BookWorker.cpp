@@ -174,9 +174,12 @@ QByteArray answer(quint8 kind, QDataStream &in, QPdfDocument &document, QString 
     };
     switch (Kind(kind)) {
     case 0: { // open
-        in >> file;
+        QString password;
+        in >> file >> password;
         links.reset();
         texts.clear();
+        document.close();
+        document.setPassword(password);
         const QPdfDocument::Error error = document.load(file);
         BookWorker::OpenStatus status = BookWorker::OpenStatus::Ready;
         if (error == QPdfDocument::Error::FileNotFound)
@@ -496,9 +499,9 @@ void BookWorker::forget()
         pending.answer = nullptr;
 }
 
-void BookWorker::open(const QString &file, std::function<void(const Opened &)> done)
+void BookWorker::open(const QString &file, const QString &password, std::function<void(const Opened &)> done)
 {
-    ask(Kind::Open, pack(file), currentLimits.openTime, [done = std::move(done)](QDataStream &in) {
+    ask(Kind::Open, pack(file, password), currentLimits.openTime, [done = std::move(done)](QDataStream &in) {
         Opened opened;
         qint32 status = 0, pages = 0, entries = 0;
         in >> status >> opened.title >> pages >> opened.firstPageSize >> entries;

@@ -85,8 +85,8 @@ public:
     explicit BookWorker(QObject *parent = nullptr);
     ~BookWorker() override;
 
-    // Starts a worker and loads `file` in it.
-    void open(const QString &file, std::function<void(const Opened &)> done);
+    // Starts a worker and loads `file` in it, with `password` for a locked book.
+    void open(const QString &file, const QString &password, std::function<void(const Opened &)> done);
     // The sizes of all pages of the book open, in points (the PDF library
     // reads each page for it: a long book takes a while).
     void pageSizes(std::function<void(const QList<QSizeF> &)> done);

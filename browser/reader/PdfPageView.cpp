@@ -129,7 +129,8 @@ void PdfPageView::layOut()
     horizontalScrollBar()->setRange(0, std::max(0, totalWidth - area.width()));
     horizontalScrollBar()->setPageStep(area.width());
     verticalScrollBar()->setRange(0, std::max(0, totalHeight - area.height()));
-    verticalScrollBar()->setPageStep(area.height());
+    // A screen at a time, a line of the screen before kept in view.
+    verticalScrollBar()->setPageStep(std::max(1, area.height() - fontMetrics().height() * 2));
 }
 
 int PdfPageView::pageAtLine(int y) const

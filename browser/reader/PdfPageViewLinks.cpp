@@ -201,6 +201,12 @@ void PdfPageView::keyPressEvent(QKeyEvent *event)
         emit linkActivated(linkOf(m_focused));
         return;
     }
+    // Space and Shift+Space: a screen down and up, as in a web page.
+    if (event->key() == Qt::Key_Space && (event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        verticalScrollBar()->triggerAction(event->modifiers() & Qt::ShiftModifier ? QAbstractSlider::SliderPageStepSub
+                                                                                  : QAbstractSlider::SliderPageStepAdd);
+        return;
+    }
     QAbstractScrollArea::keyPressEvent(event);
 }
 

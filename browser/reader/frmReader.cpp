@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHash>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -144,6 +145,9 @@ void frmReader::setupControls()
     connect(mnuFitWidth, &QAction::triggered, this, [this] { PageView->setZoom(PdfPageView::ZoomMode::FitToWidth); });
     connect(mnuFitPage, &QAction::triggered, this, [this] { PageView->setZoom(PdfPageView::ZoomMode::FitInView); });
     connect(PageView, &PdfPageView::zoomStep, this, [this](bool in) { in ? zoomIn() : zoomOut(); });
+    connect(mnuFullScreen, &QAction::toggled, this, [this](bool full) {
+        setWindowState(full ? windowState() | Qt::WindowFullScreen : windowState() & ~Qt::WindowFullScreen);
+    });
     connect(mnuContents, &QAction::toggled, ContentsTree, &QWidget::setVisible);
     connect(mnuThumbnails, &QAction::toggled, this, [this](bool shown) {
         PageThumbnails->setVisible(shown);
@@ -204,6 +208,7 @@ void frmReader::setupKeyboard()
     mnuPrintBook->setShortcut(QKeySequence::Print);
     mnuNightMode->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     mnuThumbnails->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    mnuFullScreen->setShortcut(QKeySequence(Qt::Key_F11));
     // Copy and select act on the pages; in the find box they keep their own meaning.
     mnuCopyText->setShortcut(QKeySequence::Copy);
     mnuSelectPageText->setShortcut(QKeySequence::SelectAll);
@@ -211,7 +216,8 @@ void frmReader::setupKeyboard()
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         PageView->addAction(action);
     }
-    // Escape closes the book list or the find bar, and with none open the
+    // Escape closes the book list or the find bar, leaves the page box or
+    // full screen, and with none of them the
     // window.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setObjectName(QStringLiteral("EscapeKey"));
@@ -225,6 +231,8 @@ void frmReader::setupKeyboard()
             PageView->setFocus(Qt::ShortcutFocusReason);
         } else if (FindBar->isVisible()) {
             closeFind();
+        } else if (mnuFullScreen->isChecked()) {
+            mnuFullScreen->setChecked(false);
         } else {
             close();
         }
@@ -315,6 +323,11 @@ void frmReader::showMessage(const QString &reason)
 
 bool frmReader::openBook(const QString &file, int page, const QStringList &words)
 {
+    return load(file, page, words, {});
+}
+
+bool frmReader::load(const QString &file, int page, const QStringList &words, const QString &password)
+{
     closeWorker();
     m_history.clear();
     showHistory();
@@ -352,7 +365,9 @@ bool frmReader::openBook(const QString &file, int page, const QStringList &words
         m_worker = new BookWorker(this);
     }
     connect(m_worker, &BookWorker::failed, this, &frmReader::bookFailed);
-    m_worker->open(m_file, [this, page, words](const BookWorker::Opened &opened) { bookLoaded(opened, page, words); });
+    m_worker->open(m_file, password, [this, page, words, tried = !password.isNull()](const BookWorker::Opened &opened) {
+        bookLoaded(opened, page, words, tried);
+    });
     return true;
 }
 
@@ -381,15 +396,41 @@ void frmReader::bookFailed(BookWorker::Failure why)
     QTimer::singleShot(0, this, &frmReader::startSpare);
 }
 
-void frmReader::bookLoaded(const BookWorker::Opened &opened, int page, const QStringList &words)
+void frmReader::askPassword(int page, const QStringList &words, bool again)
+{
+    // Asked in a dialog of its own that does not hold the window's thread;
+    // the book opens once it is given.
+    auto *ask = new QInputDialog(this);
+    ask->setObjectName(QStringLiteral("PasswordPrompt"));
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    ask->setWindowTitle(tr("Password"));
+    ask->setLabelText((again ? tr("That password does not open %1. Password:") : tr("%1 is locked. Password:"))
+                          .arg(BookNames::inSentence(QFileInfo(m_file).fileName())));
+    ask->setTextEchoMode(QLineEdit::Password);
+    ask->setInputMode(QInputDialog::TextInput);
+    ask->setWindowModality(Qt::WindowModal);
+    const QString file = m_file;
+    connect(ask, &QInputDialog::textValueSelected, this, [this, file, page, words](const QString &password) {
+        if (file == m_file)
+            load(file, page, words, password.isNull() ? QStringLiteral("") : password);
+    });
+    ask->open();
+}
+
+void frmReader::bookLoaded(const BookWorker::Opened &opened, int page, const QStringList &words, bool passwordTried)
 {
     const QFileInfo info(m_file);
+    if (opened.status == BookWorker::OpenStatus::Locked) {
+        showMessage(tr("\u201C%1\u201D is locked with a password and cannot be shown without it."));
+        emit bookOpened(false);
+        QTimer::singleShot(0, this, &frmReader::startSpare);
+        askPassword(page, words, passwordTried);
+        return;
+    }
     if (opened.status != BookWorker::OpenStatus::Ready) {
         QString reason;
         if (opened.status == BookWorker::OpenStatus::NotFound)
             reason = tr("\u201C%1\u201D cannot be found. It may have been moved or deleted.");
-        else if (opened.status == BookWorker::OpenStatus::Locked)
-            reason = tr("\u201C%1\u201D is locked with a password and cannot be shown.");
         else
             reason = tr("\u201C%1\u201D cannot be shown: the file is damaged or is not a PDF file.");
         showMessage(reason);

@@ -112,7 +112,9 @@ private:
     void bookChangedOnDisk();
     void showBooks();
     void setBookActionsEnabled(bool enabled);
-    void bookLoaded(const BookWorker::Opened &opened, int page, const QStringList &words);
+    bool load(const QString &file, int page, const QStringList &words, const QString &password);
+    void bookLoaded(const BookWorker::Opened &opened, int page, const QStringList &words, bool passwordTried);
+    void askPassword(int page, const QStringList &words, bool again);
     void bookFailed(BookWorker::Failure why);
     void showMessage(const QString &reason);
     void closeWorker();

@@ -12,7 +12,10 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
@@ -23,6 +26,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QTreeView>
 
 namespace {
@@ -183,6 +187,80 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reader->PageView));
         QCOMPARE(reader->currentPage(), 3);
         QCOMPARE(reader->PageNumber->value(), 3);
+    }
+
+    // A book locked with a password asks for it, again after a wrong one,
+    // and opens with the right one; the window goes on meanwhile.
+    void lockedBookAsksForItsPassword()
+    {
+        Folder folder;
+        const QString locked = folder.dir.filePath(QStringLiteral("ebooks/locked.pdf"));
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("secret"),
+                                           QStringLiteral("256"), QStringLiteral("--"), folder.book(), locked});
+        QVERIFY(qpdf.waitForFinished(30000));
+        QCOMPARE(qpdf.exitCode(), 0);
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(!openAndWait(*reader, locked));
+        QVERIFY2(reader->BookMessage->text().contains(QStringLiteral("locked with a password")),
+                 qPrintable(reader->BookMessage->text()));
+        const auto prompt = [&] {
+            for (auto *ask : reader->findChildren<QInputDialog *>(QStringLiteral("PasswordPrompt")))
+                if (ask->isVisible())
+                    return ask;
+            return static_cast<QInputDialog *>(nullptr);
+        };
+        QTRY_VERIFY(prompt());
+        QCOMPARE(prompt()->textEchoMode(), QLineEdit::Password);
+        QVERIFY(withoutIsolates(prompt()->labelText()).contains(QStringLiteral("locked.pdf")));
+        prompt()->setTextValue(QStringLiteral("wrong"));
+        prompt()->accept();
+        QTRY_VERIFY(prompt() && prompt()->labelText().contains(QStringLiteral("does not open")));
+        QCOMPARE(reader->pageCount(), 0);
+        prompt()->setTextValue(QStringLiteral("secret"));
+        prompt()->accept();
+        QTRY_COMPARE(reader->pageCount(), 8);
+        QVERIFY(!prompt());
+        QCOMPARE(reader->PageStack->currentWidget(), static_cast<QWidget *>(reader->PageView));
+    }
+
+    // Space and Shift+Space scroll a screen, Ctrl+wheel zooms, F11 shows
+    // the reader on the whole screen and Escape leaves it.
+    void readingKeys()
+    {
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(openAndWait(*reader, folder.book(), 2));
+        QScrollBar *scroll = reader->PageView->verticalScrollBar();
+        const int top = scroll->value();
+        const int screen = reader->PageView->viewport()->height();
+        QTest::keyClick(reader->PageView, Qt::Key_Space);
+        QVERIFY2(scroll->value() - top > screen / 2 && scroll->value() - top <= screen,
+                 qPrintable(QStringLiteral("%1 of %2").arg(scroll->value() - top).arg(screen)));
+        QTest::keyClick(reader->PageView, Qt::Key_Space, Qt::ShiftModifier);
+        QCOMPARE(scroll->value(), top);
+
+        const qreal zoom = reader->PageView->effectiveZoom();
+        const QPoint middle = reader->PageView->viewport()->rect().center();
+        const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+            QWheelEvent event(middle, reader->PageView->viewport()->mapToGlobal(middle), {}, {0, delta}, Qt::NoButton,
+                              modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(reader->PageView->viewport(), &event);
+        };
+        wheel(120, Qt::ControlModifier);
+        QVERIFY(reader->PageView->effectiveZoom() > zoom);
+        wheel(-120, Qt::ControlModifier);
+        wheel(-120, Qt::ControlModifier);
+        QVERIFY(reader->PageView->effectiveZoom() < zoom);
+        const int scrolled = scroll->value();
+        wheel(-120, Qt::NoModifier); // without Ctrl the wheel scrolls
+        QVERIFY(scroll->value() > scrolled);
+
+        QTest::keyClick(reader->PageView, Qt::Key_F11);
+        QTRY_VERIFY(reader->windowState() & Qt::WindowFullScreen);
+        QTest::keyClick(reader->PageView, Qt::Key_Escape);
+        QTRY_VERIFY(!(reader->windowState() & Qt::WindowFullScreen));
+        QVERIFY(reader->isVisible());
     }
 
     // No two items of a menu share an access key (Alt+F once was both First
