@@ -8,6 +8,15 @@
 
 #include <QFile>
 
+#include <map>
+#include <vector>
+
+struct BookLinkReader::Book {
+    QPDF pdf;
+    std::vector<QPDFPageObjectHelper> pages;
+    std::map<QPDFObjGen, int> numbers; // a page object's place in the book
+};
+
 namespace {
 
 // Named destinations lead to at most this many names in turn.
@@ -23,15 +32,15 @@ QString textOf(QPDFObjectHandle value)
 BookLinkReader::BookLinkReader(const QString &file)
 {
     try {
-        auto pdf = std::make_unique<QPDF>();
-        pdf->setSuppressWarnings(true);
-        pdf->processFile(QFile::encodeName(file).constData());
-        m_pages = QPDFPageDocumentHelper(*pdf).getAllPages();
-        for (size_t i = 0; i < m_pages.size(); ++i)
-            m_numbers.emplace(m_pages[i].getObjectHandle().getObjGen(), int(i));
-        m_pdf = std::move(pdf);
+        auto book = std::make_unique<Book>();
+        book->pdf.setSuppressWarnings(true);
+        book->pdf.processFile(QFile::encodeName(file).constData());
+        book->pages = QPDFPageDocumentHelper(book->pdf).getAllPages();
+        for (size_t i = 0; i < book->pages.size(); ++i)
+            book->numbers.emplace(book->pages[i].getObjectHandle().getObjGen(), int(i));
+        m_book = std::move(book);
     } catch (const std::exception &) {
-        m_pages.clear();
+        m_book.reset();
     }
 }
 
@@ -53,15 +62,18 @@ QString BookLinkReader::titleOf(const QString &file)
 QList<BookWorker::Link> BookLinkReader::linksOf(int page)
 {
     QList<BookWorker::Link> found;
-    if (!m_pdf || page < 0 || page >= int(m_pages.size()))
+    if (!m_book || page < 0 || page >= int(m_book->pages.size()))
         return found;
+    std::vector<QPDFPageObjectHelper> &pages = m_book->pages;
+    std::map<QPDFObjGen, int> &numbers = m_book->numbers;
+    QPDF &pdf = m_book->pdf;
     try {
         const auto boxOf = [](QPDFPageObjectHelper &shown) {
             return shown.getCropBox().getArrayAsRectangle();
         };
-        QPDFPageObjectHelper shown = m_pages[size_t(page)];
+        QPDFPageObjectHelper shown = pages[size_t(page)];
         const QPDFObjectHandle::Rectangle box = boxOf(shown);
-        QPDFObjectHandle root = m_pdf->getRoot();
+        QPDFObjectHandle root = pdf.getRoot();
 
         // A destination by name: the catalog's /Dests, or the /Dests name tree.
         const auto named = [&](QPDFObjectHandle name) -> QPDFObjectHandle {
@@ -75,7 +87,7 @@ QList<BookWorker::Link> BookLinkReader::linksOf(int page)
                     QPDFObjectHandle names = root.getKey("/Names");
                     QPDFObjectHandle tree = names.isDictionary() ? names.getKey("/Dests") : QPDFObjectHandle::newNull();
                     if (tree.isDictionary())
-                        QPDFNameTreeObjectHelper(tree, *m_pdf).findObject(name.getUTF8Value(), target);
+                        QPDFNameTreeObjectHelper(tree, pdf).findObject(name.getUTF8Value(), target);
                 }
                 if (target.isDictionary())
                     target = target.getKey("/D");
@@ -107,11 +119,11 @@ QList<BookWorker::Link> BookLinkReader::linksOf(int page)
                 if (!destination.isArray() || destination.getArrayNItems() < 2)
                     continue;
                 QPDFObjectHandle target = destination.getArrayItem(0);
-                const auto number = m_numbers.find(target.getObjGen());
-                if (!target.isDictionary() || number == m_numbers.end())
+                const auto number = numbers.find(target.getObjGen());
+                if (!target.isDictionary() || number == numbers.end())
                     continue;
                 link.page = number->second;
-                QPDFPageObjectHelper there = m_pages[size_t(link.page)];
+                QPDFPageObjectHelper there = pages[size_t(link.page)];
                 const QPDFObjectHandle::Rectangle targetBox = boxOf(there);
                 QPDFObjectHandle fit = destination.getArrayItem(1);
                 const std::string how = fit.isName() ? fit.getName() : std::string();

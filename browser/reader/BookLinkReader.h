@@ -4,14 +4,8 @@
 
 #include <QString>
 
-#include <map>
 #include <memory>
-#include <vector>
 
-#include <qpdf/QPDFObjGen.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-
-class QPDF;
 
 // The links of a PDF's pages from their link annotations, and the book's
 // title from its document information, read with QPDF (Qt PDF has neither).
@@ -31,7 +25,6 @@ public:
     static QString titleOf(const QString &file);
 
 private:
-    std::unique_ptr<QPDF> m_pdf;
-    std::vector<QPDFPageObjectHelper> m_pages;
-    std::map<QPDFObjGen, int> m_numbers; // a page object's place in the book
+    struct Book; // QPDF's document, its pages and their numbers
+    std::unique_ptr<Book> m_book;
 };

@@ -71,6 +71,8 @@ public:
     // Text selected with the mouse (or a whole page with selectPage()), in
     // one page; copy() puts it on the clipboard, once it is read.
     QString selectedText() const { return m_selectedText; }
+    // Whether a selection asked of the worker is still to come.
+    bool isSelecting() const { return m_selecting || m_selectionDue; }
     void selectPage();
     void copy();
 

@@ -464,7 +464,8 @@ private slots:
         QTest::mouseMove(view->viewport(), onScreen(line.left() + 60, line.center().y()));
         QTest::mouseMove(view->viewport(), onScreen(line.left() + 120, line.center().y()));
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onScreen(line.left() + 120, line.center().y()));
-        QTRY_VERIFY2(view->selectedText().startsWith(QStringLiteral("Page 4")), qPrintable(view->selectedText()));
+        QTRY_VERIFY(!view->isSelecting()); // the worker has answered for the last move
+        QVERIFY2(view->selectedText().startsWith(QStringLiteral("Page 4")), qPrintable(view->selectedText()));
         QVERIFY(view->selectedText().size() < 40);
         reader->mnuCopyText->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), view->selectedText());
