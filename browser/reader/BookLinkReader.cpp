@@ -5,6 +5,7 @@
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <QFile>
 
@@ -29,12 +30,12 @@ QString textOf(QPDFObjectHandle value)
 
 } // namespace
 
-BookLinkReader::BookLinkReader(const QString &file)
+BookLinkReader::BookLinkReader(const QString &file, const QString &password)
 {
     try {
         auto book = std::make_unique<Book>();
         book->pdf.setSuppressWarnings(true);
-        book->pdf.processFile(QFile::encodeName(file).constData());
+        book->pdf.processFile(QFile::encodeName(file).constData(), password.toUtf8().constData());
         book->pages = QPDFPageDocumentHelper(book->pdf).getAllPages();
         for (size_t i = 0; i < book->pages.size(); ++i)
             book->numbers.emplace(book->pages[i].getObjectHandle().getObjGen(), int(i));
@@ -54,6 +55,30 @@ QString BookLinkReader::titleOf(const QString &file)
         pdf.processFile(QFile::encodeName(file).constData());
         QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
         return info.isDictionary() ? textOf(info.getKey("/Title")).simplified() : QString();
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+QByteArray BookLinkReader::pagesOf(const QString &file, const QString &password, int from, int to)
+{
+    try {
+        QPDF book;
+        book.setSuppressWarnings(true);
+        book.processFile(QFile::encodeName(file).constData(), password.toUtf8().constData());
+        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(book).getAllPages();
+        if (from < 0 || to < from || to >= int(pages.size()))
+            return {};
+        QPDF part;
+        part.emptyPDF();
+        QPDFPageDocumentHelper partPages(part);
+        for (int page = from; page <= to; ++page)
+            partPages.addPage(pages[size_t(page)], false);
+        QPDFWriter writer(part);
+        writer.setOutputMemory();
+        writer.write();
+        const std::shared_ptr<Buffer> written = writer.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char *>(written->getBuffer()), qsizetype(written->getSize()));
     } catch (const std::exception &) {
         return {};
     }

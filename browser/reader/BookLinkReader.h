@@ -13,7 +13,7 @@
 class BookLinkReader
 {
 public:
-    explicit BookLinkReader(const QString &file);
+    explicit BookLinkReader(const QString &file, const QString &password = {});
     ~BookLinkReader();
 
     // The links of `page` (0-based), in points from the page's top-left
@@ -23,6 +23,9 @@ public:
 
     // The title of `file` ("" when none or unreadable).
     static QString titleOf(const QString &file);
+    // Pages `from` to `to` (0-based) of `file` as a PDF of their own, their
+    // text kept as text; empty when the file cannot be read.
+    static QByteArray pagesOf(const QString &file, const QString &password, int from, int to);
 
 private:
     struct Book; // QPDF's document, its pages and their numbers

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QSaveFile>
 
 namespace BookPrinter {
 
@@ -33,9 +34,49 @@ QImage drawn(BookWorker *worker, int page, const QSize &size)
     return picture;
 }
 
+// The pages copied as they are from the book, when the printer writes a
+// PDF file: their text stays text, and the file is as small as the book's
+// pages. False when they could not be copied (the pictures are printed then).
+bool copied(BookWorker *worker, int first, int last, const QString &file)
+{
+    QByteArray pdf;
+    bool done = false;
+    QEventLoop wait;
+    const QMetaObject::Connection failed = QObject::connect(worker, &BookWorker::failed, &wait, [&] {
+        done = true;
+        wait.quit();
+    });
+    worker->pagesAsPdf(first - 1, last - 1, [&](const QByteArray &pages) {
+        pdf = pages;
+        done = true;
+        wait.quit();
+    });
+    if (!done)
+        wait.exec();
+    QObject::disconnect(failed);
+    if (pdf.isEmpty())
+        return false;
+    QSaveFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(pdf) == pdf.size() && out.commit();
+}
+
 } // namespace
 
 bool print(BookWorker *worker, const QList<QSizeF> &pageSizes, QPrinter *printer, QWidget *parent)
+{
+    const int pages = int(pageSizes.size());
+    const int first = printer->fromPage() > 0 ? printer->fromPage() : 1;
+    const int last = printer->toPage() > 0 ? std::min(printer->toPage(), pages) : pages;
+    if (!worker || pages == 0 || first > last)
+        return false;
+    QPointer<BookWorker> book(worker);
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()
+        && copied(worker, first, last, printer->outputFileName()))
+        return true;
+    return book && printPictures(book, pageSizes, printer, parent);
+}
+
+bool printPictures(BookWorker *worker, const QList<QSizeF> &pageSizes, QPrinter *printer, QWidget *parent)
 {
     const int pages = int(pageSizes.size());
     const int first = printer->fromPage() > 0 ? printer->fromPage() : 1;

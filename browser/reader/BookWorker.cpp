@@ -158,7 +158,7 @@ QDataStream &operator>>(QDataStream &in, BookWorker::Text &text)
 }
 
 // The answer to one request; `in` holds its arguments.
-QByteArray answer(quint8 kind, QDataStream &in, QPdfDocument &document, QString &file,
+QByteArray answer(quint8 kind, QDataStream &in, QPdfDocument &document, QString &file, QString &password,
                   std::unique_ptr<BookLinkReader> &links, QHash<int, QString> &texts)
 {
     using Kind = quint8;
@@ -174,7 +174,6 @@ QByteArray answer(quint8 kind, QDataStream &in, QPdfDocument &document, QString 
     };
     switch (Kind(kind)) {
     case 0: { // open
-        QString password;
         in >> file >> password;
         links.reset();
         texts.clear();
@@ -277,11 +276,17 @@ QByteArray answer(quint8 kind, QDataStream &in, QPdfDocument &document, QString 
         qint32 page = 0;
         in >> page;
         if (!links && !file.isEmpty())
-            links = std::make_unique<BookLinkReader>(file);
+            links = std::make_unique<BookLinkReader>(file, password);
         const QList<BookWorker::Link> found = links ? links->linksOf(page) : QList<BookWorker::Link>{};
         out << qint32(found.size());
         for (const auto &link : found)
             out << link.area << qint32(link.page) << link.place << link.address;
+        break;
+    }
+    case 8: { // pages as a PDF of their own
+        qint32 from = 0, to = 0;
+        in >> from >> to;
+        out << (ready() ? BookLinkReader::pagesOf(file, password, from, to) : QByteArray());
         break;
     }
     case 7: { // sizes
@@ -338,6 +343,7 @@ int BookWorker::serve(int memoryMiB)
     answers.setVersion(streamVersion);
     QPdfDocument document;
     QString file;
+    QString password;
     std::unique_ptr<BookLinkReader> links;
     QHash<int, QString> texts;
     for (;;) {
@@ -349,7 +355,7 @@ int BookWorker::serve(int memoryMiB)
             return 0; // the reader is gone
         QDataStream in(arguments);
         in.setVersion(streamVersion);
-        const QByteArray reply = answer(kind, in, document, file, links, texts);
+        const QByteArray reply = answer(kind, in, document, file, password, links, texts);
         answers << id << reply;
         if (!output.flush())
             return 0;
@@ -516,6 +522,16 @@ void BookWorker::open(const QString &file, const QString &password, std::functio
             opened.outline.append(entry);
         }
         done(opened);
+    });
+}
+
+void BookWorker::pagesAsPdf(int from, int to, std::function<void(const QByteArray &)> done)
+{
+    // A few pages a millisecond are copied: as long as a load may take.
+    ask(Kind::Pages, pack(qint32(from), qint32(to)), currentLimits.openTime, [done = std::move(done)](QDataStream &in) {
+        QByteArray pdf;
+        in >> pdf;
+        done(pdf);
     });
 }
 

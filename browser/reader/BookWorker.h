@@ -108,6 +108,9 @@ public:
     // Where any of `needles` is on `page`.
     void find(int page, const QStringList &needles, FindOptions options, std::function<void(const QList<Match> &)> done);
     void links(int page, std::function<void(const QList<Link> &)> done);
+    // Pages `from` to `to` (0-based) as a PDF file's bytes, text kept as
+    // text; empty when they cannot be copied.
+    void pagesAsPdf(int from, int to, std::function<void(const QByteArray &)> done);
     // Drops every answer still to come.
     void forget();
 
@@ -123,7 +126,7 @@ signals:
     void failed(BookWorker::Failure why);
 
 private:
-    enum class Kind : quint8 { Open, Title, Render, PageText, Selection, Find, Links, Sizes };
+    enum class Kind : quint8 { Open, Title, Render, PageText, Selection, Find, Links, Sizes, Pages };
     void start();
     void ask(Kind kind, const QByteArray &payload, int limit, std::function<void(QDataStream &)> answer);
     void readAnswers();

@@ -4,6 +4,8 @@
 // entries, the book list, and the zoom the status bar states.
 
 #include "BidiCheck.h"
+#include "BookPrinter.h"
+#include "BookWorker.h"
 #include "ProgramFolder.h"
 #include "ReaderFixtures.h"
 #include "BookThumbnails.h"
@@ -46,6 +48,16 @@ QString longBook(const QTemporaryDir &dir, int pages)
     }
     writeBook(path, QStringLiteral("Long Evenings"), texts);
     return path;
+}
+
+// The page's ink is there: some dark pixels on white.
+bool inked(const QImage &page)
+{
+    int dark = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 128;
+    return dark > 50;
 }
 
 } // namespace
@@ -510,13 +522,39 @@ private slots:
         QPdfDocument printed;
         QCOMPARE(printed.load(out.filePath(QStringLiteral("printed.pdf"))), QPdfDocument::Error::None);
         QCOMPARE(printed.pageCount(), 3);
-        // The page's ink is there: some dark pixels on white.
-        const QImage page = printed.render(0, QSize(300, 420));
-        int dark = 0;
-        for (int y = 0; y < page.height(); ++y)
-            for (int x = 0; x < page.width(); ++x)
-                dark += qGray(page.pixel(x, y)) < 128;
-        QVERIFY(dark > 50);
+        // Printed to a PDF file, the pages keep their text as text, and the
+        // file is as small as the pages.
+        QCOMPARE(printed.getAllText(0).text().simplified(), QStringLiteral("Page 3 of the night sky."));
+        QCOMPARE(printed.getAllText(2).text().simplified(), QStringLiteral("Page 5 of the night sky."));
+        QVERIFY2(QFileInfo(out.filePath(QStringLiteral("printed.pdf"))).size() < 200 * 1024,
+                 qPrintable(QString::number(QFileInfo(out.filePath(QStringLiteral("printed.pdf"))).size())));
+        QVERIFY(inked(printed.render(0, QSize(300, 420))));
+    }
+
+    // For a printer the pages are pictures drawn by the book's worker.
+    void printsPictures()
+    {
+        Folder folder;
+        BookWorker worker;
+        QList<QSizeF> sizes;
+        bool opened = false;
+        worker.open(folder.book(), {}, [&](const BookWorker::Opened &book) {
+            sizes = QList<QSizeF>(book.pageCount, book.firstPageSize);
+            opened = true;
+        });
+        QTRY_VERIFY(opened);
+        QCOMPARE(sizes.size(), 8);
+        QTemporaryDir out;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath(QStringLiteral("pictures.pdf")));
+        printer.setFromTo(2, 3);
+        QVERIFY(BookPrinter::printPictures(&worker, sizes, &printer, nullptr));
+        QPdfDocument printed;
+        QCOMPARE(printed.load(out.filePath(QStringLiteral("pictures.pdf"))), QPdfDocument::Error::None);
+        QCOMPARE(printed.pageCount(), 2);
+        QVERIFY(printed.getAllText(0).text().trimmed().isEmpty()); // a picture
+        QVERIFY(inked(printed.render(0, QSize(300, 420))));
     }
 
     // Night mode shows the pages dark, from the keyboard, and is kept for
