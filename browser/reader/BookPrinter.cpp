@@ -19,7 +19,12 @@ QImage drawn(BookWorker *worker, int page, const QSize &size)
     QImage picture;
     bool done = false;
     QEventLoop wait;
+    // Ended, or gone with its window: no picture comes.
     const QMetaObject::Connection failed = QObject::connect(worker, &BookWorker::failed, &wait, [&] {
+        done = true;
+        wait.quit();
+    });
+    const QMetaObject::Connection gone = QObject::connect(worker, &QObject::destroyed, &wait, [&] {
         done = true;
         wait.quit();
     });
@@ -31,6 +36,7 @@ QImage drawn(BookWorker *worker, int page, const QSize &size)
     if (!done)
         wait.exec();
     QObject::disconnect(failed);
+    QObject::disconnect(gone);
     return picture;
 }
 
@@ -46,6 +52,10 @@ bool copied(BookWorker *worker, int first, int last, const QString &file)
         done = true;
         wait.quit();
     });
+    const QMetaObject::Connection gone = QObject::connect(worker, &QObject::destroyed, &wait, [&] {
+        done = true;
+        wait.quit();
+    });
     worker->pagesAsPdf(first - 1, last - 1, [&](const QByteArray &pages) {
         pdf = pages;
         done = true;
@@ -54,6 +64,7 @@ bool copied(BookWorker *worker, int first, int last, const QString &file)
     if (!done)
         wait.exec();
     QObject::disconnect(failed);
+    QObject::disconnect(gone);
     if (pdf.isEmpty())
         return false;
     QSaveFile out(file);

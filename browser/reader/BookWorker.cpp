@@ -437,6 +437,12 @@ void BookWorker::readAnswers()
         if (m_process->peek(head, 8) < 8)
             return;
         const quint32 length = qFromBigEndian<quint32>(head + 4);
+        // No answer is bigger than the largest picture; a worker that says
+        // otherwise is broken (or taken over by its book) and is ended.
+        if (length != 0xffffffffu && qint64(length) > largestPicture * 4 + (1 << 20)) {
+            fail(Failure::Crashed);
+            return;
+        }
         const qint64 whole = 8 + (length == 0xffffffffu ? 0 : qint64(length));
         if (m_process->bytesAvailable() < whole)
             return;
@@ -566,7 +572,8 @@ void BookWorker::render(int page, const QSize &size, const QRect &clip, std::fun
         int width = 0, height = 0;
         in >> width >> height;
         QImage picture;
-        if (width > 0 && height > 0) {
+        if (width > 0 && height > 0 && qint64(width) * height <= largestPicture
+            && qint64(width) * height * 4 <= in.device()->bytesAvailable()) {
             picture = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
             if (in.readRawData(reinterpret_cast<char *>(picture.bits()), int(picture.sizeInBytes())) != picture.sizeInBytes())
                 picture = {};
