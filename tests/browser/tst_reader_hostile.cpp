@@ -172,15 +172,39 @@ private slots:
                  qPrintable(QString::number(reader->PageView->picturesBytes())));
     }
 
-    // Without its worker program the reader says so for the book.
-    void workerMissing()
+    // A worker that cannot be started, that ends at once, or that answers
+    // with more than any answer holds: the book is named, the window goes on.
+    void brokenWorker_data()
     {
-        BookWorker::setProgram(m_folder.dir.filePath(QStringLiteral("no-such-program")));
+        QTest::addColumn<QByteArray>("script"); // empty: no program at all
+        QTest::addColumn<QString>("says");
+        QTest::newRow("missing") << QByteArray() << "could not be started";
+        QTest::newRow("ends at once") << QByteArray("#!/bin/sh\nexit 3\n") << "damaged or is not a PDF file";
+        // Request 1 answered with a length of 2 GiB.
+        QTest::newRow("answer too big") << QByteArray("#!/bin/sh\nprintf '\\000\\000\\000\\001\\177\\377\\377\\377'\nsleep 30\n")
+                                        << "damaged or is not a PDF file";
+    }
+    void brokenWorker()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, says);
+        const QString program = m_folder.dir.filePath(QStringLiteral("worker.sh"));
+        QFile::remove(program);
+        if (!script.isEmpty()) {
+            QFile file(program);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(script);
+            file.close();
+            QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
+        BookWorker::setProgram(program);
         auto reader = shownReader(m_folder.dir.path());
+        QElapsedTimer took;
+        took.start();
         QVERIFY(!openAndWait(*reader, m_folder.book()));
-        QVERIFY2(reader->BookMessage->text().contains(QStringLiteral("could not be started"))
-                     && reader->BookMessage->text().contains(QStringLiteral("stars.pdf")),
+        QVERIFY2(reader->BookMessage->text().contains(says) && reader->BookMessage->text().contains(QStringLiteral("stars.pdf")),
                  qPrintable(reader->BookMessage->text()));
+        QVERIFY(took.elapsed() < 4000); // not the time limit: the worker's end is noticed at once
     }
 };
 
