@@ -248,8 +248,26 @@ QByteArray answer(quint8 kind, QDataStream &in, QPdfDocument &document, QString 
         in >> page >> from >> to;
         BookWorker::Text text;
         if (ready() && page >= 0 && page < document.pageCount()) {
+            // A negative place is the page's first or last letter (a
+            // selection that runs on from or to another page).
+            const qsizetype letters = textOf(page).size();
+            const auto letter = [&](qsizetype at) {
+                return document.getSelectionAtIndex(page, int(at), 1).boundingRectangle().center();
+            };
+            const bool toEnd = letters > 0 && to.x() < 0;
+            if (letters > 0 && from.x() < 0)
+                from = letter(0);
+            if (toEnd)
+                to = letter(letters - 1);
             const QPdfSelection chosen = document.getSelection(page, from, to);
             text = {chosen.text(), chosen.bounds()};
+            // The library stops before the letter at the end place: to the
+            // page's end, that last letter belongs to the selection.
+            if (toEnd && !chosen.text().isEmpty()) {
+                const QPdfSelection last = document.getSelectionAtIndex(page, int(letters - 1), 1);
+                text.text += last.text();
+                text.bounds += last.bounds();
+            }
         }
         out << text;
         break;

@@ -99,6 +99,8 @@ public:
     // `page` drawn at `size` pixels; with `clip` only that part of it.
     void render(int page, const QSize &size, const QRect &clip, std::function<void(const QImage &)> done);
     void pageText(int page, std::function<void(const Text &)> done);
+    // The text between two places of `page`, in points; a negative place is
+    // the page's first (`from`) or last (`to`) letter.
     void selection(int page, const QPointF &from, const QPointF &to, std::function<void(const Text &)> done);
     struct FindOptions {
         bool place = false; // the matches' places too, which cost far more

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -57,8 +58,7 @@ void PdfPageView::setBook(BookWorker *worker, const QList<QSizeF> &pageSizes)
     m_marks.clear();
     m_currentMark = -1;
     m_selection.clear();
-    m_selectedText.clear();
-    m_selectionPage = -1;
+    m_selectionPage = m_selectionEndPage = -1;
     m_selecting = m_selectionDue = m_copyDue = false;
     m_hovered = m_focused = m_pressed = {};
     m_current = 0;
@@ -332,35 +332,75 @@ std::pair<int, QPointF> PdfPageView::placeAt(const QPoint &viewportPoint) const
     return {page, QPointF(at - m_layout.at(page).topLeft()) / scale};
 }
 
-void PdfPageView::select(int page, const QList<QPolygonF> &bounds, const QString &text)
+namespace {
+
+// Pages wholly inside a selection whose text is read: a drag over more
+// selects up to there.
+constexpr int selectedPagesRead = 50;
+
+} // namespace
+
+QString PdfPageView::selectedText() const
 {
-    m_selectionPage = page;
-    m_selection = bounds;
-    m_selectedText = text;
+    QStringList texts;
+    for (const Selected &part : m_selection)
+        if (!part.text.isEmpty())
+            texts << part.text;
+    return texts.join(QLatin1Char('\n'));
+}
+
+void PdfPageView::select(const QList<Selected> &parts)
+{
+    m_selection = parts;
     viewport()->update();
 }
 
 void PdfPageView::askSelection()
 {
-    if (!m_worker || m_selectionPage < 0)
+    if (!m_worker || m_selectionPage < 0 || m_selectionEndPage < 0)
         return;
     if (m_selecting) {
         m_selectionDue = true;
         return;
     }
     m_selecting = true;
-    const int page = m_selectionPage;
-    m_worker->selection(page, m_selectionStart, m_selectionEnd, [this, book = m_book, page](const BookWorker::Text &text) {
+    // From the earlier place to the later: on the first page to its end, the
+    // pages between whole, on the last from its top.
+    int first = m_selectionPage, last = m_selectionEndPage;
+    QPointF from = m_selectionStart, to = m_selectionEnd;
+    if (last < first || (last == first && (to.y() < from.y() || (to.y() == from.y() && to.x() < from.x())))) {
+        std::swap(first, last);
+        std::swap(from, to);
+    }
+    last = std::min(last, first + selectedPagesRead + 1);
+    struct Gathered {
+        QList<Selected> parts;
+        int awaited = 0;
+    };
+    auto gathered = std::make_shared<Gathered>();
+    gathered->parts.resize(last - first + 1);
+    gathered->awaited = int(gathered->parts.size());
+    const auto arrived = [this, book = m_book, gathered, first](int page, const BookWorker::Text &text) {
         if (book != m_book)
             return;
+        gathered->parts[page - first] = {page, text.bounds, text.text};
+        if (--gathered->awaited > 0)
+            return;
         m_selecting = false;
-        if (page == m_selectionPage)
-            select(page, text.bounds, text.text);
+        select(gathered->parts);
         if (std::exchange(m_selectionDue, false))
             askSelection();
         else if (m_copyDue)
             copy();
-    });
+    };
+    for (int page = first; page <= last; ++page) {
+        const QPointF start = page == first ? from : QPointF(-1, -1); // from the page's first letter
+        const QPointF end = page == last ? to : QPointF(-1, -1); // to its last
+        if (page != first && page != last)
+            m_worker->pageText(page, [arrived, page](const BookWorker::Text &text) { arrived(page, text); });
+        else
+            m_worker->selection(page, start, end, [arrived, page](const BookWorker::Text &text) { arrived(page, text); });
+    }
 }
 
 void PdfPageView::selectPage()
@@ -370,12 +410,12 @@ void PdfPageView::selectPage()
         return;
     m_selecting = true;
     m_selectionDue = false;
-    m_selectionPage = page;
+    m_selectionPage = m_selectionEndPage = page;
     m_worker->pageText(page, [this, book = m_book, page](const BookWorker::Text &text) {
         if (book != m_book)
             return;
         m_selecting = false;
-        select(page, text.bounds, text.text);
+        select({{page, text.bounds, text.text}});
         if (m_copyDue)
             copy();
     });
@@ -389,8 +429,9 @@ void PdfPageView::copy()
         return;
     }
     m_copyDue = false;
-    if (!m_selectedText.isEmpty())
-        QGuiApplication::clipboard()->setText(m_selectedText);
+    const QString text = selectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
 }
 
 void PdfPageView::mousePressEvent(QMouseEvent *event)
@@ -399,9 +440,10 @@ void PdfPageView::mousePressEvent(QMouseEvent *event)
         return QAbstractScrollArea::mousePressEvent(event);
     const auto [page, point] = placeAt(event->position().toPoint());
     m_pressed = linkAt(event->position().toPoint());
+    m_selectionPage = m_selectionEndPage = page;
     m_selectionStart = m_selectionEnd = point;
     m_selectionDue = false;
-    select(page, {}, {});
+    select({});
 }
 
 void PdfPageView::mouseMoveEvent(QMouseEvent *event)
@@ -411,8 +453,9 @@ void PdfPageView::mouseMoveEvent(QMouseEvent *event)
     if (!(event->buttons() & Qt::LeftButton) || m_selectionPage < 0)
         return QAbstractScrollArea::mouseMoveEvent(event);
     const auto [page, point] = placeAt(event->position().toPoint());
-    if (page != m_selectionPage)
-        return;
+    if (page < 0)
+        return; // between pages: the selection stays as it was
+    m_selectionEndPage = page;
     m_selectionEnd = point;
     askSelection();
 }
@@ -464,13 +507,15 @@ void PdfPageView::paintEvent(QPaintEvent *)
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_selectionPage >= 0 && m_selectionPage < m_layout.size() && !m_selection.isEmpty()) {
-        const QRect page = m_layout.at(m_selectionPage);
-        const qreal scale = page.width() / m_pageSizes.at(m_selectionPage).width();
+    for (const Selected &part : std::as_const(m_selection)) {
+        if (part.page < 0 || part.page >= m_layout.size() || !m_layout.at(part.page).intersects(shown))
+            continue;
+        const QRect page = m_layout.at(part.page);
+        const qreal scale = page.width() / m_pageSizes.at(part.page).width();
         painter.save();
         painter.translate(page.topLeft());
         painter.scale(scale, scale);
-        for (const QPolygonF &bounds : std::as_const(m_selection)) {
+        for (const QPolygonF &bounds : part.bounds) {
             QPainterPath path;
             path.addPolygon(bounds);
             painter.fillPath(path, QColor(40, 110, 220, 90));

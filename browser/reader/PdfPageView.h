@@ -68,9 +68,10 @@ public:
     const QList<Mark> &marks() const { return m_marks; }
     int currentMark() const { return m_currentMark; }
 
-    // Text selected with the mouse (or a whole page with selectPage()), in
-    // one page; copy() puts it on the clipboard, once it is read.
-    QString selectedText() const { return m_selectedText; }
+    // Text selected with the mouse, over as many pages as the drag runs (or
+    // a whole page with selectPage()); copy() puts it on the clipboard, once
+    // it is read.
+    QString selectedText() const;
     // Whether a selection asked of the worker is still to come.
     bool isSelecting() const { return m_selecting || m_selectionDue; }
     void selectPage();
@@ -157,16 +158,22 @@ private:
     bool m_night = false;
     // Where the mouse is on a page, in points; page -1 when on none.
     std::pair<int, QPointF> placeAt(const QPoint &viewportPoint) const;
-    void select(int page, const QList<QPolygonF> &bounds, const QString &text);
+    // The selection on one page, in points.
+    struct Selected {
+        int page = -1;
+        QList<QPolygonF> bounds;
+        QString text;
+    };
+    void select(const QList<Selected> &parts);
     void askSelection();
-    int m_selectionPage = -1;
+    int m_selectionPage = -1; // where the drag began
     QPointF m_selectionStart;
+    int m_selectionEndPage = -1;
     QPointF m_selectionEnd;
     bool m_selecting = false; // a selection asked for, not yet come
     bool m_selectionDue = false; // the mouse moved on meanwhile
     bool m_copyDue = false;
-    QList<QPolygonF> m_selection; // in points
-    QString m_selectedText;
+    QList<Selected> m_selection; // in page order
     QList<Mark> m_marks;
     int m_currentMark = -1;
 

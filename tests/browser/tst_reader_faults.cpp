@@ -481,6 +481,36 @@ private slots:
         QVERIFY(view->selectedText().size() < 40);
         reader->mnuCopyText->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), view->selectedText());
+
+        // A drag from the middle of page 4 down into page 6 selects the rest
+        // of page 4, page 5 whole and the start of page 6.
+        view->setZoom(PdfPageView::ZoomMode::Custom, 0.2); // pages 4 to 6 in view at once
+        reader->goToPage(4);
+        const auto pointOn = [&](int number, qreal x, qreal y) {
+            const QRect geometry = view->pageGeometries().at(number).translated(-view->horizontalScrollBar()->value(),
+                                                                               -view->verticalScrollBar()->value());
+            const qreal factor = geometry.width() / view->pagePointSize(number).width();
+            return geometry.topLeft() + QPointF(x * factor, y * factor).toPoint();
+        };
+        const QRectF four = loadedCopy(*reader)->getAllText(3).bounds().value(0).boundingRect();
+        const QRectF six = loadedCopy(*reader)->getAllText(5).bounds().value(0).boundingRect();
+        QVERIFY(view->viewport()->rect().contains(pointOn(5, six.left() + 40, six.center().y())));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, pointOn(3, four.left() + 100, four.center().y()));
+        QTest::mouseMove(view->viewport(), pointOn(4, 100, 100));
+        QTest::mouseMove(view->viewport(), pointOn(5, six.left() + 40, six.center().y()));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, pointOn(5, six.left() + 40, six.center().y()));
+        QTRY_VERIFY(!view->isSelecting());
+        const QString across = view->selectedText().simplified();
+        QVERIFY2(!across.startsWith(QStringLiteral("Page 4")) && across.contains(QStringLiteral("quasar shines far away."))
+                     && across.contains(QStringLiteral("Page 5 of the night sky."))
+                     && across.endsWith(QStringLiteral("Page 6")),
+                 qPrintable(across));
+        // The other way round, the same stretch.
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, pointOn(5, six.left() + 40, six.center().y()));
+        QTest::mouseMove(view->viewport(), pointOn(3, four.left() + 100, four.center().y()));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, pointOn(3, four.left() + 100, four.center().y()));
+        QTRY_VERIFY(!view->isSelecting());
+        QCOMPARE(view->selectedText().simplified(), across);
     }
 
     // Page thumbnails beside the contents: shown from the keyboard, pictures
