@@ -177,13 +177,19 @@ int main(int argc, char *argv[])
 
     QTest::qWait(500); // the reader's spare worker is up, as when the window has been open a moment
     QElapsedTimer clock;
-    qint64 loaded = 0;
+    qint64 loaded = 0, pictured = 0;
     QObject::connect(&reader, &frmReader::bookOpened, [&] { loaded = clock.elapsed(); });
+    const QMetaObject::Connection first = QObject::connect(reader.PageView, &PdfPageView::pictureCame, [&] {
+        if (pictured == 0)
+            pictured = clock.elapsed();
+    });
     clock.start();
     reader.openBook(book, 1);
     const qint64 opened = untilDrawn(reader.PageView, clock);
-    std::printf("pages: %d\nopen to first page drawn: %lld ms (loaded by the worker after %lld ms)\n",
-                reader.pageCount(), opened, loaded);
+    QObject::disconnect(first);
+    std::printf("pages: %d\nopen to first page drawn: %lld ms (loaded by the worker after %lld ms, "
+                "the first picture came after %lld ms)\n",
+                reader.pageCount(), opened, loaded, pictured);
 
     QTest::qWait(500);
     reader.goToPage(1);
