@@ -9,7 +9,9 @@
 #include "SettingsStore.h"
 #include "frmReader.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QTreeView>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
@@ -139,6 +141,25 @@ private slots:
             QVERIFY2(reader->BookList->findText(QLatin1String(name)) >= 0, name);
         QVERIFY2(stalls.longest() < longestStall, qPrintable(QStringLiteral("stalled %1 ms").arg(stalls.longest())));
         QVERIFY(residentBytes() - before < (50 << 20));
+    }
+
+    // Books opened and closed in reader windows leave nothing behind in
+    // packview (the outline model of Qt PDF kept about 5 MB of each book
+    // when the window read books itself).
+    void booksLeaveNothingBehind()
+    {
+        const auto cycle = [&] {
+            auto reader = shownReader(corvane::programFolder());
+            QVERIFY(openAndWait(*reader, corvane::programFile(QStringLiteral("ebooks/home-office-handbook.pdf")), 1));
+            QTRY_VERIFY(reader->PageView->picturesBytes() > 0);
+            QVERIFY(reader->ContentsTree->model()->rowCount() > 0);
+        };
+        cycle();
+        const qint64 before = residentBytes();
+        for (int i = 0; i < 10; ++i)
+            cycle();
+        const qint64 grown = residentBytes() - before;
+        QVERIFY2(grown < (25 << 20), qPrintable(QStringLiteral("packview grew %1 MiB over 10 books").arg(grown >> 20)));
     }
 
     // The huge page zoomed to 400 % shows what lies in view (a blue square
