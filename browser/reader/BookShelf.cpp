@@ -101,6 +101,11 @@ void BookShelf::readNextTitle()
         m_asking = false;
         m_titles.insert(file, {stamp, title});
         m_reading.removeOne(file);
+        // With every title read the worker ends; a change starts another.
+        if (m_reading.isEmpty()) {
+            m_worker->deleteLater();
+            m_worker = nullptr;
+        }
         emit changed();
         readNextTitle();
     });
