@@ -4,6 +4,7 @@
 #include "ProgramFolder.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
 #include <QPdfSelection>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QtEndian>
@@ -32,7 +34,6 @@ constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_0;
 // The worker's exit code when it ran out of the memory it may use.
 constexpr int memoryExit = 86;
 constexpr int watchInterval = 20; // ms
-constexpr int killWait = 5000; // ms
 constexpr int pipeSize = 1 << 20; // bytes: a page's picture in a few writes
 // The largest picture drawn at once: a bigger page is drawn in parts.
 constexpr qint64 largestPicture = 48ll << 20; // pixels
@@ -389,13 +390,55 @@ BookWorker::BookWorker(QObject *parent)
     connect(m_watchdog, &QTimer::timeout, this, &BookWorker::watch);
 }
 
+namespace {
+
+constexpr int reapWait = 5000; // ms for a killed worker to go, at the end
+
+// Workers killed and not yet gone.
+QList<QPointer<QProcess>> &dying()
+{
+    static QList<QPointer<QProcess>> processes;
+    return processes;
+}
+
+// At the application's end, the workers still going are waited for.
+void reapAll()
+{
+    for (const QPointer<QProcess> &process : std::exchange(dying(), {}))
+        if (process) {
+            process->waitForFinished(reapWait);
+            delete process.data();
+        }
+}
+
+// Kills a worker without waiting for it: a process that held a gigabyte
+// takes a while to go, and the window goes on meanwhile. The process object
+// stays until the system has reaped it.
+void letGo(QProcess *process)
+{
+    process->disconnect();
+    process->setParent(nullptr);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    static const bool reaping = [] {
+        qAddPostRoutine(reapAll);
+        return true;
+    }();
+    Q_UNUSED(reaping);
+    dying().removeAll(nullptr);
+    dying().append(process);
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->kill();
+}
+
+} // namespace
+
 BookWorker::~BookWorker()
 {
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(killWait);
-    }
+    if (m_process)
+        letGo(m_process);
 }
 
 bool BookWorker::isRunning() const
@@ -513,13 +556,8 @@ void BookWorker::fail(Failure why)
     m_watchdog->stop();
     m_pending.clear();
     m_order.clear();
-    if (m_process) {
-        m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(killWait);
-        m_process->deleteLater();
-        m_process = nullptr;
-    }
+    if (m_process)
+        letGo(std::exchange(m_process, nullptr));
     emit failed(why);
 }
 
