@@ -148,6 +148,13 @@ private slots:
     // when the window read books itself).
     void booksLeaveNothingBehind()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer keeps freed memory in quarantine: the resident size tells nothing of leaks here");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        QSKIP("AddressSanitizer keeps freed memory in quarantine: the resident size tells nothing of leaks here");
+#endif
+#endif
         const auto cycle = [&] {
             auto reader = shownReader(corvane::programFolder());
             QVERIFY(openAndWait(*reader, corvane::programFile(QStringLiteral("ebooks/home-office-handbook.pdf")), 1));
