@@ -40,6 +40,10 @@ packages=(
   qt6-pdf-dev libsqlite3-dev poppler-utils
   # the PDF library's page text by area (search workers) and link annotations (reader)
   libpoppler-qt6-dev
+  # the reader's link annotations and named destinations (Apache-2.0), read in its book worker
+  libqpdf-dev
+  # the reader's tests lock a book with a password
+  qpdf
   # the search benchmark's other comparison: a desktop search tool's indexer
   recollcmd
   # the search tests' password-locked eBook

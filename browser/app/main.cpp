@@ -1,3 +1,4 @@
+#include "BookWorker.h"
 #include "CommandLine.h"
 #include "DownloadHandler.h"
 #include "FormLook.h"
@@ -56,6 +57,11 @@ int main(int argc, char *argv[])
     if (arguments.size() == 2 && arguments.at(1) == QLatin1String(TextWorkers::workerSwitch)) {
         QCoreApplication app(qtArgc, qtArgv);
         return TextWorkers::serve();
+    }
+    // A worker of the eBook reader: loads one book and draws its pages.
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String(BookWorker::workerSwitch)) {
+        QCoreApplication app(qtArgc, qtArgv);
+        return BookWorker::serve(std::clamp(arguments.at(2).toInt(), 64, 1 << 16));
     }
 
     const CommandLine::Result commandLine = CommandLine::parse(arguments);

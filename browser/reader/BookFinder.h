@@ -1,24 +1,20 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QStringList>
-#include <QWaitCondition>
 
-#include <atomic>
-#include <memory>
+class BookWorker;
 
-class QThread;
-
-// Finds words in a PDF on a thread of its own, page by page, so that a find
-// in a long book never holds the window. The pages are searched from the one
-// shown to the end, then from the start; each page's matches come back as
-// soon as the page's text is read, and their places on the page (which cost
-// far more) follow in a second pass in the same order. A new find (or
-// cancel()) stops the one running: the matches of a stopped find never
-// arrive.
+// Finds words in a book page by page through the book's worker, so that a
+// find in a long book never holds the window. The pages are searched from
+// the one shown to the end, then from the start; each page's matches come
+// back as soon as the page's text is read, and their places on the page
+// (which cost far more) follow in a second pass in the same order. A new
+// find (or cancel()) stops the one running: the matches of a stopped find
+// never arrive.
 class BookFinder : public QObject
 {
     Q_OBJECT
@@ -30,17 +26,21 @@ public:
         int length = 0;
     };
 
-    explicit BookFinder(QObject *parent = nullptr);
-    ~BookFinder() override;
+    struct Options {
+        bool matchCase = false;
+        bool wholeWords = false; // no letter or digit just before or after
+    };
 
-    // Looks for any of `needles` (case-insensitive) in the PDF `file`,
-    // starting at `fromPage` (0-based).
-    void start(const QString &file, const QStringList &needles, int fromPage);
+    explicit BookFinder(QObject *parent = nullptr);
+
+    // Looks for any of `needles` in the `pages` pages of the book `worker`
+    // holds, starting at `fromPage` (0-based).
+    void start(BookWorker *worker, int pages, const QStringList &needles, int fromPage, Options options);
     void cancel();
-    // Opens `file` on the thread ahead of a find, so that the first find
-    // starts at once; finds nothing.
-    void prepare(const QString &file);
     bool isRunning() const { return m_running; }
+    // Places the matches of `page` ahead of the second pass (pagePlaced()
+    // follows), for the match shown.
+    void placeNow(int page);
 
 signals:
     // `matches` of one page (none: the page was read and holds none);
@@ -53,23 +53,19 @@ signals:
     void pagePlaced(int page, const QList<BookFinder::Match> &matches);
 
 private:
-    struct Request {
-        quint64 id = 0;
-        QString file;
-        QStringList needles;
-        int fromPage = 0;
-    };
-    struct OpenBook;
-    void work();
-    void search(const Request &request, std::unique_ptr<OpenBook> &book);
-    bool stale(quint64 id) const { return m_latest.load() != id || m_quit.load(); }
+    void askMore();
+    void askPlaces(int page);
 
-    QThread *m_thread = nullptr;
-    QMutex m_lock;
-    QWaitCondition m_wake;
-    Request m_next; // waiting for the thread, guarded by m_lock
-    bool m_hasNext = false;
-    std::atomic<quint64> m_latest{0};
-    std::atomic<bool> m_quit{false};
-    bool m_running = false; // window's thread only
+    QPointer<BookWorker> m_worker;
+    quint64 m_id = 0; // the find that answers belong to
+    QStringList m_needles;
+    Options m_options;
+    int m_pages = 0;
+    int m_from = 0;
+    int m_asked = 0; // pages asked for, from m_from on
+    int m_searched = 0;
+    int m_inFlight = 0;
+    QList<int> m_found; // pages with matches, in the order read
+    qsizetype m_placing = 0; // m_found[m_placing] is the next to place
+    bool m_running = false;
 };

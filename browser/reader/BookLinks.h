@@ -4,17 +4,16 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSet>
 #include <QString>
 
-#include <atomic>
+class BookWorker;
 
-class QThread;
-
-// The links of a book's pages, read from the PDF's link annotations with
-// Poppler (Qt PDF has no link API) on a thread of its own, one page at a
-// time as the pages come into view: a long book is never read whole.
+// The links of a book's pages, read from the PDF's link annotations by the
+// book's worker, one page at a time as the pages come into view: a long
+// book is never read whole.
 class BookLinks : public QObject
 {
     Q_OBJECT
@@ -28,10 +27,9 @@ public:
     };
 
     explicit BookLinks(QObject *parent = nullptr);
-    ~BookLinks() override;
 
-    // The links of `file` from now on (an empty name: none).
-    void open(const QString &file);
+    // The links of the book `worker` holds from now on (none: no links).
+    void open(BookWorker *worker, int pages);
     // The links of `page` (0-based) once read; until then null, and the page
     // is read (pageRead() follows).
     const QList<Link> *links(int page);
@@ -40,10 +38,9 @@ signals:
     void pageRead(int page);
 
 private:
-    class Reader;
-    QThread *m_thread = nullptr;
-    Reader *m_reader = nullptr;
-    std::atomic<quint64> m_book{0}; // which open() the thread's answers belong to
+    QPointer<BookWorker> m_worker;
+    int m_pages = 0;
+    quint64 m_book = 0; // which open() an answer belongs to
     QHash<int, QList<Link>> m_read;
     QSet<int> m_asked;
 };

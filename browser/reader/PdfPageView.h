@@ -3,26 +3,43 @@
 #include "BookFinder.h"
 #include "BookLinks.h"
 
+#include <QAbstractScrollArea>
+#include <QImage>
 #include <QList>
-#include <QPdfView>
+#include <QPointer>
 #include <QRectF>
 
+class BookWorker;
 class QPainter;
 
-// The pages of a book, one below the other, rendered at the screen's pixel
-// ratio (sharp at 2x). On top of QPdfView it keeps the page in view when the
-// window or the zoom changes, shows a place on a page (a match of the find
-// bar), and marks the matches on the pages. Its links (BookLinks) show a
-// hand; a click follows one, and Tab / Shift+Tab move a focus frame over the
-// links of the pages in view before leaving the view, Enter follows it.
-class PdfPageView : public QPdfView
+// The pages of a book, one below the other, drawn by the book's worker at
+// the size they are shown and the screen's pixel ratio (sharp at 2x); a page
+// too big to draw whole is drawn in the part in view. It keeps the page in
+// view when the window or the zoom changes, shows a place on a page (a match
+// of the find bar), and marks the matches on the pages. Its links
+// (BookLinks) show a hand; a click follows one, and Tab / Shift+Tab move a
+// focus frame over the links of the pages in view before leaving the view,
+// Enter follows it.
+class PdfPageView : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
+    enum class ZoomMode { Custom, FitToWidth, FitInView };
+
     explicit PdfPageView(QWidget *parent = nullptr);
 
-    // 0-based, as QPdfPageNavigator counts.
-    int currentPage() const;
+    // The book the pages come from, with its pages' sizes in points; none
+    // (nullptr) shows no pages.
+    void setBook(BookWorker *worker, const QList<QSizeF> &pageSizes);
+    int pageCount() const { return int(m_pageSizes.size()); }
+    // The pages' sizes once known (as many as given to setBook()); the page
+    // read stays in view.
+    void setPageSizes(const QList<QSizeF> &pageSizes);
+    QSizeF pagePointSize(int page) const { return m_pageSizes.value(page); }
+    const QList<QSizeF> &pageSizes() const { return m_pageSizes; }
+
+    // 0-based.
+    int currentPage() const { return m_current; }
     // Shows `page`; a `place` on it (in points) is brought into view.
     void goToPage(int page, const QRectF &place = {});
     // Shows `page` from `top` (in points from the page's top) on: a heading
@@ -38,8 +55,12 @@ public:
     void showPlace(const Place &place) { restorePlace(place); }
 
     void setZoom(ZoomMode mode, qreal factor = 1.0);
+    ZoomMode zoomMode() const { return m_zoomMode; }
+    qreal zoomFactor() const { return m_zoomFactor; }
     // Pixels per point in use, whatever the zoom mode.
     qreal effectiveZoom() const;
+    QMargins documentMargins() const { return {6, 6, 6, 6}; }
+    int pageSpacing() const { return 3; }
 
     // Matches to mark, in points on their page; `current` is framed.
     using Mark = BookFinder::Match;
@@ -47,21 +68,23 @@ public:
     const QList<Mark> &marks() const { return m_marks; }
     int currentMark() const { return m_currentMark; }
 
-    // Text selected with the mouse (or a whole page with selectPage()), in
-    // one page; copy() puts it on the clipboard.
-    QString selectedText() const { return m_selectedText; }
+    // Text selected with the mouse, over as many pages as the drag runs (or
+    // a whole page with selectPage()); copy() puts it on the clipboard, once
+    // it is read.
+    QString selectedText() const;
+    // Whether a selection asked of the worker is still to come.
+    bool isSelecting() const { return m_selecting || m_selectionDue; }
     void selectPage();
-    void copy() const;
+    void copy();
 
     // Night mode: the pages shown inverted, light text on dark.
     void setNightMode(bool night);
     bool nightMode() const { return m_night; }
 
-    // Where each page lies in the scrolled area, as QPdfView lays them out.
-    QList<QRect> pageGeometries() const;
-    // The pages' sizes are read once per book: to be called when another
-    // book (or new content) is loaded.
-    void forgetPageSizes() { m_pageSizes.clear(); }
+    // Where each page lies in the scrolled area.
+    QList<QRect> pageGeometries() const { return m_layout; }
+    // Page pictures drawn and kept.
+    qint64 picturesBytes() const;
 
     // The links to show and follow; a book's are read as its pages show.
     void setLinks(BookLinks *links);
@@ -73,6 +96,12 @@ public:
     QRect linkRect(const BookLinks::Link &link) const;
 
 signals:
+    void currentPageChanged(int page);
+    // A page's picture came from the worker.
+    void pictureCame();
+    void zoomChanged();
+    // Ctrl+wheel: a step in (true) or out.
+    void zoomStep(bool in);
     // The pages were laid out anew (the view's size changed).
     void laidOut();
     // A click or Enter on a link.
@@ -87,6 +116,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool viewportEvent(QEvent *event) override;
@@ -95,23 +125,55 @@ protected:
 
 private:
     qreal screenResolution() const;
-    QSizeF pointSize(int page) const; // from the cache
+    void layOut();
+    void setCurrent(int page);
     // The place is taken at each scroll and put back after the layout changes.
     void rememberPlace();
     void restorePlace(const Place &place);
+    int pageAtLine(int y) const;
 
+    // A page's picture: the page drawn at `size` device pixels, whole or the
+    // part `clip` of it.
+    struct Picture {
+        int page = -1;
+        QSize size;
+        QRect clip;
+        QImage image;
+    };
+    void paintPage(QPainter &painter, int page, const QRect &geometry, const QRect &shown);
+    void askPicture(int page, const QSize &size, const QRect &clip);
+    QPointer<BookWorker> m_worker;
+    quint64 m_book = 0;
+    QList<QSizeF> m_pageSizes; // in points
+    QList<QRect> m_layout;
+    QList<Picture> m_pictures; // the last drawn last
+    int m_drawing = 0; // pictures asked for and not yet come
+
+    ZoomMode m_zoomMode = ZoomMode::FitToWidth;
+    qreal m_zoomFactor = 1.0;
+    int m_current = 0;
     Place m_place;
     bool m_restoring = false;
 
     bool m_night = false;
-    mutable QList<QSizeF> m_pageSizes; // in points; the PDF library is not asked at each paint
     // Where the mouse is on a page, in points; page -1 when on none.
     std::pair<int, QPointF> placeAt(const QPoint &viewportPoint) const;
-    void select(int page, const QList<QPolygonF> &bounds, const QString &text);
-    int m_selectionPage = -1;
+    // The selection on one page, in points.
+    struct Selected {
+        int page = -1;
+        QList<QPolygonF> bounds;
+        QString text;
+    };
+    void select(const QList<Selected> &parts);
+    void askSelection();
+    int m_selectionPage = -1; // where the drag began
     QPointF m_selectionStart;
-    QList<QPolygonF> m_selection; // in points
-    QString m_selectedText;
+    int m_selectionEndPage = -1;
+    QPointF m_selectionEnd;
+    bool m_selecting = false; // a selection asked for, not yet come
+    bool m_selectionDue = false; // the mouse moved on meanwhile
+    bool m_copyDue = false;
+    QList<Selected> m_selection; // in page order
     QList<Mark> m_marks;
     int m_currentMark = -1;
 

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QScrollBar>
 
 #include <numeric>
@@ -45,10 +44,11 @@ void PdfPageView::setLinks(BookLinks *links)
 QList<int> PdfPageView::pagesInView() const
 {
     QList<int> shown;
+    if (m_layout.isEmpty())
+        return shown;
     const QRect area = viewport()->rect().translated(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    const QList<QRect> pages = pageGeometries();
-    for (int page = 0; page < pages.size(); ++page)
-        if (pages.at(page).intersects(area))
+    for (int page = pageAtLine(area.top()); page < m_layout.size() && m_layout.at(page).top() <= area.bottom(); ++page)
+        if (m_layout.at(page).intersects(area))
             shown << page;
     return shown;
 }
@@ -94,11 +94,11 @@ BookLinks::Link PdfPageView::focusedLink() const
 
 QRectF PdfPageView::onScreen(int page, const QRectF &points) const
 {
-    const QList<QRect> pages = pageGeometries();
-    if (page < 0 || page >= pages.size())
+    if (page < 0 || page >= m_layout.size())
         return {};
-    const qreal scale = pages.at(page).width() / pointSize(page).width();
-    return QRectF(pages.at(page).left() + points.left() * scale, pages.at(page).top() + points.top() * scale,
+    const QRect geometry = m_layout.at(page);
+    const qreal scale = geometry.width() / m_pageSizes.at(page).width();
+    return QRectF(geometry.left() + points.left() * scale, geometry.top() + points.top() * scale,
                   points.width() * scale, points.height() * scale);
 }
 
@@ -184,9 +184,13 @@ void PdfPageView::mouseReleaseEvent(QMouseEvent *event)
 {
     const LinkAt pressed = std::exchange(m_pressed, {});
     if (event->button() != Qt::LeftButton)
-        return QPdfView::mouseReleaseEvent(event);
+        return QAbstractScrollArea::mouseReleaseEvent(event);
     // A click, not a drag that selected text, on the link pressed.
-    if (pressed.page >= 0 && m_selection.isEmpty() && linkAt(event->position().toPoint()) == pressed)
+    const auto [page, point] = placeAt(event->position().toPoint());
+    const qreal scale = page >= 0 ? m_layout.at(page).width() / m_pageSizes.at(page).width() : 1;
+    const bool dragged = page != m_selectionPage
+                         || (point - m_selectionStart).manhattanLength() * scale >= QApplication::startDragDistance();
+    if (pressed.page >= 0 && !dragged && linkAt(event->position().toPoint()) == pressed)
         emit linkActivated(linkOf(pressed));
 }
 
@@ -197,7 +201,13 @@ void PdfPageView::keyPressEvent(QKeyEvent *event)
         emit linkActivated(linkOf(m_focused));
         return;
     }
-    QPdfView::keyPressEvent(event);
+    // Space and Shift+Space: a screen down and up, as in a web page.
+    if (event->key() == Qt::Key_Space && (event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        verticalScrollBar()->triggerAction(event->modifiers() & Qt::ShiftModifier ? QAbstractSlider::SliderPageStepSub
+                                                                                  : QAbstractSlider::SliderPageStepAdd);
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 bool PdfPageView::focusNextPrevChild(bool next)
@@ -211,19 +221,19 @@ bool PdfPageView::focusNextPrevChild(bool next)
         return true;
     }
     focusLink({});
-    return QPdfView::focusNextPrevChild(next);
+    return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 void PdfPageView::focusOutEvent(QFocusEvent *event)
 {
     if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
         focusLink({});
-    QPdfView::focusOutEvent(event);
+    QAbstractScrollArea::focusOutEvent(event);
 }
 
 bool PdfPageView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::Leave)
         pointAt({});
-    return QPdfView::viewportEvent(event);
+    return QAbstractScrollArea::viewportEvent(event);
 }

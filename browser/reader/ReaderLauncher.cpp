@@ -60,7 +60,7 @@ frmReader *ReaderLauncher::read(const QString &file, int page, const QStringList
     if (book.isEmpty())
         book = !m_reader->book().isEmpty() ? m_reader->book() : m_reader->bookToOpen();
     if (!book.isEmpty()) {
-        if (book != m_reader->book() || m_reader->pageCount() == 0 || !words.isEmpty())
+        if (book != m_reader->book() || (m_reader->pageCount() == 0 && !m_reader->isOpening()) || !words.isEmpty())
             m_reader->openBook(book, page, words);
         else if (page > 0)
             m_reader->goToPage(page);

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Places kept to go back to.
-constexpr qsizetype historyLength = 100;
-
 bool opensOutside(const QUrl &address)
 {
     const QString scheme = address.scheme();
@@ -65,10 +62,7 @@ void frmReader::followLink(const BookLinks::Link &link)
     if (link.page >= 0) {
         if (link.page >= pageCount())
             return;
-        m_back.append(PageView->place());
-        if (m_back.size() > historyLength)
-            m_back.removeFirst();
-        m_forward.clear();
+        m_history.followed(PageView->place());
         if (link.place.y() >= 0)
             PageView->goToPlace(link.page, link.place);
         else
@@ -88,26 +82,26 @@ void frmReader::followLink(const BookLinks::Link &link)
 
 void frmReader::goBack()
 {
-    if (m_back.isEmpty())
+    PdfPageView::Place to;
+    if (!m_history.back(PageView->place(), to))
         return;
-    m_forward.append(PageView->place());
-    PageView->showPlace(m_back.takeLast());
+    PageView->showPlace(to);
     showHistory();
 }
 
 void frmReader::goForward()
 {
-    if (m_forward.isEmpty())
+    PdfPageView::Place to;
+    if (!m_history.forward(PageView->place(), to))
         return;
-    m_back.append(PageView->place());
-    PageView->showPlace(m_forward.takeLast());
+    PageView->showPlace(to);
     showHistory();
 }
 
 void frmReader::showHistory()
 {
-    mnuBack->setEnabled(!m_back.isEmpty());
-    mnuForward->setEnabled(!m_forward.isEmpty());
+    mnuBack->setEnabled(m_history.canGoBack());
+    mnuForward->setEnabled(m_history.canGoForward());
 }
 
 void frmReader::showLink(const BookLinks::Link &link)

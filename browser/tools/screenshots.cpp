@@ -105,13 +105,18 @@ int main(int argc, char *argv[])
 
     // A cross reference, reached with Tab: its frame and its target named.
     reader->closeFind();
-    if (!reader->openBook(corvane::programFile(QStringLiteral("ebooks/home-office-handbook.pdf")))) {
+    const QString handbook = corvane::programFile(QStringLiteral("ebooks/home-office-handbook.pdf"));
+    reader->openBook(handbook);
+    if (!waitFor([&] { return !reader->isOpening() && reader->pageCount() > 0; }, 30)) {
         std::fputs("screenshots: the Home Office Handbook did not open\n", stderr);
         return 1;
     }
+    // The page is found in a copy of the book read here.
+    QPdfDocument copy;
+    copy.load(handbook);
     int page = 0;
-    while (page < reader->pageCount()
-           && !reader->PageView->document()->getAllText(page).text().simplified().contains(QStringLiteral("Then set the day")))
+    while (page < copy.pageCount()
+           && !copy.getAllText(page).text().simplified().contains(QStringLiteral("Then set the day")))
         ++page;
     reader->goToPage(page + 1);
     reader->PageView->setFocus();

@@ -6,13 +6,19 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
 #include <memory>
 
 // Writes a PDF of A5 pages at `path`, one text per page.
@@ -65,4 +71,31 @@ inline std::unique_ptr<frmReader> shownReader(const QString &folder)
     if (!QTest::qWaitForWindowActive(reader.get()))
         qFatal("the reader window did not become active");
     return reader;
+}
+
+// Opens `file` in `reader` and waits for its worker's answer: whether the
+// book is shown.
+inline bool openAndWait(frmReader &reader, const QString &file, int page = 0, const QStringList &words = {})
+{
+    QSignalSpy opened(&reader, &frmReader::bookOpened);
+    if (!reader.openBook(file, page, words))
+        return false;
+    if (opened.isEmpty() && !opened.wait(60000))
+        qFatal("the reader did not answer for a book");
+    return opened.last().at(0).toBool();
+}
+
+// The book the reader shows, loaded in the test's own process to know where
+// its text and headings lie.
+inline QPdfDocument *loadedCopy(const frmReader &reader)
+{
+    // Kept by the application, which ends them before Qt PDF's own state.
+    static std::map<QString, QPointer<QPdfDocument>> books;
+    const QString key = reader.book() + QLatin1Char(':') + QFileInfo(reader.book()).lastModified().toString(Qt::ISODateWithMs);
+    QPointer<QPdfDocument> &book = books[key];
+    if (!book) {
+        book = new QPdfDocument(qApp);
+        book->load(reader.book());
+    }
+    return book;
 }

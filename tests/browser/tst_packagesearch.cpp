@@ -128,7 +128,7 @@ private slots:
                               .arg(page)));
         QTRY_VERIFY_WITH_TIMEOUT(reader() && reader()->isVisible(), 20000);
         QCOMPARE(reader()->book(), QFileInfo(book).absoluteFilePath());
-        QCOMPARE(reader()->currentPage(), page);
+        QTRY_COMPARE_WITH_TIMEOUT(reader()->currentPage(), page, 20000); // once its worker has loaded the book
         QCOMPARE(view()->url(), SearchPage::searchAddress(word)); // the results stay
         reader()->close();
     }

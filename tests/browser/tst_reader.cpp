@@ -43,9 +43,9 @@ private slots:
         {
             auto reader = shownReader(folder.dir.path());
             QCOMPARE(reader->BookList->count(), 1);
-            QVERIFY(reader->openBook(folder.book()));
+            QVERIFY(openAndWait(*reader, folder.book()));
             QCOMPARE(reader->windowTitle(), QStringLiteral("Stars Tonight - Reader"));
-            QCOMPARE(reader->BookList->currentText(), QStringLiteral("Stars Tonight"));
+            QTRY_COMPARE(reader->BookList->currentText(), QStringLiteral("Stars Tonight"));
             QCOMPARE(reader->pageCount(), 8);
             QCOMPARE(reader->currentPage(), 1);
             QCOMPARE(reader->PageCount->text(), QStringLiteral("of 8"));
@@ -108,11 +108,86 @@ private slots:
         }
         QCOMPARE(SettingsStore::lastPageRead(QStringLiteral("stars.pdf")), 5);
         auto again = shownReader(folder.dir.path());
-        QVERIFY(again->openBook(folder.book()));
+        QVERIFY(openAndWait(*again, folder.book()));
         QCOMPARE(again->currentPage(), 5);
         // A page asked for wins over the page last read.
-        QVERIFY(again->openBook(folder.book(), 7));
+        QVERIFY(openAndWait(*again, folder.book(), 7));
         QCOMPARE(again->currentPage(), 7);
+    }
+
+    // Match case and Whole words narrow what find counts.
+    void findOptions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<bool>("wholeWords");
+        QTest::addColumn<int>("count"); // 0: no matches
+        QTest::addColumn<int>("all"); // with neither option
+        QTest::newRow("any case") << "quasar" << false << false << 3 << 3;
+        QTest::newRow("lower case only") << "quasar" << true << false << 1 << 3;
+        QTest::newRow("capitals only") << "QUASAR" << true << false << 1 << 3;
+        QTest::newRow("part of a word") << "nigh" << false << false << 8 << 8;
+        QTest::newRow("part of a word, whole words") << "nigh" << false << true << 0 << 8;
+        QTest::newRow("a whole word") << "night" << false << true << 8 << 8;
+        QTest::newRow("both") << "Quasar" << true << true << 1 << 3;
+    }
+    void findOptions()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, matchCase);
+        QFETCH(bool, wholeWords);
+        QFETCH(int, count);
+        QFETCH(int, all);
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(openAndWait(*reader, folder.book()));
+        reader->openFind();
+        if (matchCase)
+            reader->FindMatchCase->click();
+        if (wholeWords)
+            reader->FindWholeWords->click();
+        QTest::keyClicks(reader->FindText, text);
+        if (count == 0)
+            QTRY_COMPARE(reader->FindCount->text(), QStringLiteral("No matches"));
+        else
+            QTRY_COMPARE(reader->FindCount->text(), QStringLiteral("1 of %1").arg(count));
+        // Turning the options off again counts every match of the text.
+        if (matchCase)
+            reader->FindMatchCase->click();
+        if (wholeWords)
+            reader->FindWholeWords->click();
+        // The first shown is the first from the page shown on.
+        QTRY_VERIFY(reader->FindCount->text().endsWith(QStringLiteral(" of %1").arg(all)));
+    }
+
+    // A book of two page sizes is laid out with each page's own, once the
+    // worker has read them (the first page's size stands in until then).
+    void pagesOfTwoSizes()
+    {
+        Folder folder;
+        const QString book = folder.dir.filePath(QStringLiteral("ebooks/mixed.pdf"));
+        {
+            QPdfWriter pdf(book);
+            pdf.setResolution(72);
+            pdf.setPageSize(QPageSize(QPageSize::A5));
+            QPainter painter(&pdf);
+            painter.drawText(QPointF(40, 60), QStringLiteral("Upright."));
+            pdf.setPageSize(QPageSize(QPageSize::A5));
+            pdf.setPageOrientation(QPageLayout::Landscape);
+            pdf.newPage();
+            painter.drawText(QPointF(40, 60), QStringLiteral("Lying."));
+        }
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(openAndWait(*reader, book));
+        QCOMPARE(reader->pageCount(), 2);
+        const auto tall = [&](int page) {
+            const QRect geometry = reader->PageView->pageGeometries().value(page);
+            return geometry.height() > geometry.width();
+        };
+        QVERIFY(tall(0));
+        QTRY_VERIFY(!tall(1));
+        QVERIFY(tall(0));
+        QVERIFY(reader->PageView->pagePointSize(1).width() > reader->PageView->pagePointSize(1).height());
     }
 
     // Zoom keeps the page in view; fit page shows the whole page, fit width
@@ -121,7 +196,7 @@ private slots:
     {
         Folder folder;
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(folder.book(), 3));
+        QVERIFY(openAndWait(*reader, folder.book(), 3));
         QVERIFY(reader->mnuFitWidth->isChecked());
         const QRect viewport = reader->PageView->viewport()->rect();
         const QMargins margins = reader->PageView->documentMargins();
@@ -167,7 +242,7 @@ private slots:
             file.write(content);
         }
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(!reader->openBook(bad));
+        QVERIFY(!openAndWait(*reader, bad));
         QCOMPARE(reader->PageStack->currentWidget(), static_cast<QWidget *>(reader->BookMessage));
         QVERIFY2(withoutIsolates(reader->BookMessage->text()).contains(QStringLiteral("\u201Cbad.pdf\u201D"))
                      && reader->BookMessage->text().contains(says),
@@ -178,7 +253,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown); // nothing to turn, nothing breaks
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(!reader->FindBar->isVisible());
-        QVERIFY(reader->openBook(folder.book()));
+        QVERIFY(openAndWait(*reader, folder.book()));
         QCOMPARE(reader->PageStack->currentWidget(), static_cast<QWidget *>(reader->PageView));
         QVERIFY(reader->mnuNextPage->isEnabled());
         QCOMPARE(reader->currentPage(), 1);
@@ -287,7 +362,7 @@ private slots:
     void contentsOpenChapters()
     {
         auto reader = shownReader(corvane::programFolder());
-        QVERIFY(reader->openBook(corvane::programFile(QStringLiteral("ebooks/money-habits-that-last.pdf"))));
+        QVERIFY(openAndWait(*reader, corvane::programFile(QStringLiteral("ebooks/money-habits-that-last.pdf"))));
         QVERIFY(reader->ContentsTree->isVisible());
         QVERIFY(reader->mnuContents->isChecked());
         QAbstractItemModel *contents = reader->ContentsTree->model();

@@ -4,6 +4,8 @@
 // entries, the book list, and the zoom the status bar states.
 
 #include "BidiCheck.h"
+#include "BookPrinter.h"
+#include "BookWorker.h"
 #include "ProgramFolder.h"
 #include "ReaderFixtures.h"
 #include "BookThumbnails.h"
@@ -12,7 +14,13 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
 #include <QPdfBookmarkModel>
 #include <QPdfDocument>
 #include <QPrinter>
@@ -20,6 +28,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QTreeView>
 
 namespace {
@@ -41,6 +50,16 @@ QString longBook(const QTemporaryDir &dir, int pages)
     return path;
 }
 
+// The page's ink is there: some dark pixels on white.
+bool inked(const QImage &page)
+{
+    int dark = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            dark += qGray(page.pixel(x, y)) < 128;
+    return dark > 50;
+}
+
 } // namespace
 
 class tst_ReaderFaults : public QObject
@@ -58,7 +77,7 @@ private slots:
         Folder folder;
         const QString book = longBook(folder.dir, 120);
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(book, 5));
+        QVERIFY(openAndWait(*reader, book, 5));
         QTest::keyClick(reader->PageView, Qt::Key_F, Qt::ControlModifier);
         QTest::keyClicks(reader->FindText, QStringLiteral("e"));
         QVERIFY(!reader->isFinding()); // not before typing pauses
@@ -109,7 +128,7 @@ private slots:
         QFETCH(bool, byRename);
         Folder folder;
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(folder.book(), 2));
+        QVERIFY(openAndWait(*reader, folder.book(), 2));
         const QString next = folder.dir.filePath(QStringLiteral("next.pdf"));
         writeBook(next, QStringLiteral("Moon Notes"), {QStringLiteral("The moon."), QStringLiteral("Its seas."),
                                                         QStringLiteral("Its craters.")});
@@ -154,7 +173,7 @@ private slots:
         auto reader = shownReader(folder.dir.path());
         QCOMPARE(reader->BookList->count(), 2);
         QCOMPARE(reader->BookList->itemText(0), QStringLiteral("bad report<U+202E>exe.pdf"));
-        QVERIFY(!reader->openBook(bad));
+        QVERIFY(!openAndWait(*reader, bad));
         for (const QString &text : {reader->BookMessage->text(), reader->StatusText->text()}) {
             QVERIFY2(!withoutIsolates(text).contains(QChar(0x202E)), qPrintable(text));
             QVERIFY2(readsLeftToRight(text, reader->font(), {QStringLiteral("bad report"), QStringLiteral("exe.pdf"),
@@ -165,12 +184,147 @@ private slots:
         QVERIFY(reader->windowTitle().contains(QStringLiteral("<U+202E>")));
     }
 
+    // Escape in the go-to-page box leaves the box, the page as it was, and
+    // the reader stays open.
+    void escapeInPageBoxLeavesTheBox()
+    {
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(openAndWait(*reader, folder.book(), 3));
+        QTest::keyClick(reader->PageView, Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reader->PageNumber));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(reader->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(reader->PageView));
+        QCOMPARE(reader->currentPage(), 3);
+        QCOMPARE(reader->PageNumber->value(), 3);
+    }
+
+    // A book locked with a password asks for it, again after a wrong one,
+    // and opens with the right one; the window goes on meanwhile.
+    void lockedBookAsksForItsPassword()
+    {
+        Folder folder;
+        const QString locked = folder.dir.filePath(QStringLiteral("ebooks/locked.pdf"));
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("secret"), QStringLiteral("secret"),
+                                           QStringLiteral("256"), QStringLiteral("--"), folder.book(), locked});
+        QVERIFY(qpdf.waitForFinished(30000));
+        QCOMPARE(qpdf.exitCode(), 0);
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(!openAndWait(*reader, locked));
+        QVERIFY2(reader->BookMessage->text().contains(QStringLiteral("locked with a password")),
+                 qPrintable(reader->BookMessage->text()));
+        const auto prompt = [&] {
+            for (auto *ask : reader->findChildren<QInputDialog *>(QStringLiteral("PasswordPrompt")))
+                if (ask->isVisible())
+                    return ask;
+            return static_cast<QInputDialog *>(nullptr);
+        };
+        QTRY_VERIFY(prompt());
+        QCOMPARE(prompt()->textEchoMode(), QLineEdit::Password);
+        QVERIFY(withoutIsolates(prompt()->labelText()).contains(QStringLiteral("locked.pdf")));
+        prompt()->setTextValue(QStringLiteral("wrong"));
+        prompt()->accept();
+        QTRY_VERIFY(prompt() && prompt()->labelText().contains(QStringLiteral("does not open")));
+        QCOMPARE(reader->pageCount(), 0);
+        prompt()->setTextValue(QStringLiteral("secret"));
+        prompt()->accept();
+        QTRY_COMPARE(reader->pageCount(), 8);
+        QVERIFY(!prompt());
+        QCOMPARE(reader->PageStack->currentWidget(), static_cast<QWidget *>(reader->PageView));
+    }
+
+    // Space and Shift+Space scroll a screen, Ctrl+wheel zooms, F11 shows
+    // the reader on the whole screen and Escape leaves it.
+    void readingKeys()
+    {
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(openAndWait(*reader, folder.book(), 2));
+        QScrollBar *scroll = reader->PageView->verticalScrollBar();
+        const int top = scroll->value();
+        const int screen = reader->PageView->viewport()->height();
+        QTest::keyClick(reader->PageView, Qt::Key_Space);
+        QVERIFY2(scroll->value() - top > screen / 2 && scroll->value() - top <= screen,
+                 qPrintable(QStringLiteral("%1 of %2").arg(scroll->value() - top).arg(screen)));
+        QTest::keyClick(reader->PageView, Qt::Key_Space, Qt::ShiftModifier);
+        QCOMPARE(scroll->value(), top);
+
+        const qreal zoom = reader->PageView->effectiveZoom();
+        const QPoint middle = reader->PageView->viewport()->rect().center();
+        const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+            QWheelEvent event(middle, reader->PageView->viewport()->mapToGlobal(middle), {}, {0, delta}, Qt::NoButton,
+                              modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(reader->PageView->viewport(), &event);
+        };
+        wheel(120, Qt::ControlModifier);
+        QVERIFY(reader->PageView->effectiveZoom() > zoom);
+        wheel(-120, Qt::ControlModifier);
+        wheel(-120, Qt::ControlModifier);
+        QVERIFY(reader->PageView->effectiveZoom() < zoom);
+        const int scrolled = scroll->value();
+        wheel(-120, Qt::NoModifier); // without Ctrl the wheel scrolls
+        QVERIFY(scroll->value() > scrolled);
+
+        QTest::keyClick(reader->PageView, Qt::Key_F11);
+        QTRY_VERIFY(reader->windowState() & Qt::WindowFullScreen);
+        QTest::keyClick(reader->PageView, Qt::Key_Escape);
+        QTRY_VERIFY(!(reader->windowState() & Qt::WindowFullScreen));
+        QVERIFY(reader->isVisible());
+    }
+
+    // No two items of a menu share an access key (Alt+F once was both First
+    // Page and Forward in the Go menu).
+    void accessKeysAreUnique()
+    {
+        Folder folder;
+        auto reader = shownReader(folder.dir.path());
+        for (QMenu *menu : reader->menuBar()->findChildren<QMenu *>()) {
+            QHash<QChar, QString> keys;
+            for (QAction *item : menu->actions()) {
+                const QString text = item->text();
+                const qsizetype at = text.indexOf(QLatin1Char('&'));
+                if (item->isSeparator() || at < 0 || at + 1 >= text.size())
+                    continue;
+                const QChar key = text.at(at + 1).toLower();
+                QVERIFY2(!keys.contains(key), qPrintable(QStringLiteral("%1: %2 and %3").arg(menu->title(), keys.value(key), text)));
+                keys.insert(key, text);
+            }
+        }
+    }
+
+    // A book replaced in place under a new title shows the new title in the
+    // list, open or not.
+    void listedTitleFollowsTheBook()
+    {
+        Folder folder;
+        const QString other = folder.dir.filePath(QStringLiteral("ebooks/other.pdf"));
+        writeBook(other, QStringLiteral("Old Title"), {QStringLiteral("Old.")});
+        auto reader = shownReader(folder.dir.path());
+        QVERIFY(openAndWait(*reader, folder.book()));
+        QTRY_VERIFY(reader->BookList->findText(QStringLiteral("Old Title")) >= 0);
+        QTemporaryDir scratch;
+        const QString fresh = scratch.filePath(QStringLiteral("fresh.pdf"));
+        writeBook(fresh, QStringLiteral("New Title"), {QStringLiteral("New.")});
+        QFile source(fresh);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QFile target(other);
+        QVERIFY(target.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        target.write(source.readAll());
+        target.close();
+        QTRY_VERIFY_WITH_TIMEOUT(reader->BookList->findText(QStringLiteral("New Title")) >= 0, 10000);
+        QCOMPARE(reader->BookList->findText(QStringLiteral("Old Title")), -1);
+        QCOMPARE(reader->BookList->currentText(), QStringLiteral("Stars Tonight"));
+    }
+
     // Escape in the open book list closes the list, not the reader.
     void escapeInBookListClosesTheList()
     {
         Folder folder;
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(folder.book()));
+        QVERIFY(openAndWait(*reader, folder.book()));
         reader->BookList->setFocus();
         reader->BookList->showPopup();
         QTRY_VERIFY(reader->BookList->view()->isVisible());
@@ -199,7 +353,7 @@ private slots:
         QFETCH(int, marksOnPage);
         Folder folder;
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(folder.book(), 6, words));
+        QVERIFY(openAndWait(*reader, folder.book(), 6, words));
         QVERIFY(reader->FindBar->isVisible());
         QCOMPARE(reader->FindText->text(), words.join(QLatin1Char(' ')));
         QTRY_COMPARE_WITH_TIMEOUT(reader->FindCount->text(), count, 10000);
@@ -225,7 +379,7 @@ private slots:
         {
             auto reader = shownReader(folder.dir.path());
             QCOMPARE(reader->bookToOpen(), reader->BookList->itemData(0).toString()); // nothing read yet
-            QVERIFY(reader->openBook(folder.book()));
+            QVERIFY(openAndWait(*reader, folder.book()));
         }
         auto again = shownReader(folder.dir.path());
         QCOMPARE(again->bookToOpen(), folder.book());
@@ -235,7 +389,7 @@ private slots:
     void contentsShowTheHeading()
     {
         auto reader = shownReader(corvane::programFolder());
-        QVERIFY(reader->openBook(corvane::programFile(QStringLiteral("ebooks/home-office-handbook.pdf"))));
+        QVERIFY(openAndWait(*reader, corvane::programFile(QStringLiteral("ebooks/home-office-handbook.pdf"))));
         QAbstractItemModel *contents = reader->ContentsTree->model();
         int lowOnPage = 0;
         for (int row = 0; row < contents->rowCount(); ++row) {
@@ -245,11 +399,11 @@ private slots:
             reader->ContentsTree->setCurrentIndex(entry);
             QTest::keyClick(reader->ContentsTree, Qt::Key_Return);
             const QRect geometry = reader->PageView->pageGeometries().at(page);
-            const qreal scale = geometry.width() / reader->PageView->document()->pagePointSize(page).width();
+            const qreal scale = geometry.width() / loadedCopy(*reader)->pagePointSize(page).width();
             const int y = geometry.top() + int(place.y() * scale) - reader->PageView->verticalScrollBar()->value();
             QVERIFY2(y >= 0 && y < reader->PageView->viewport()->height() / 2,
                      qPrintable(QStringLiteral("%1 at %2").arg(entry.data().toString()).arg(y)));
-            lowOnPage += place.y() > reader->PageView->document()->pagePointSize(page).height() / 2;
+            lowOnPage += place.y() > loadedCopy(*reader)->pagePointSize(page).height() / 2;
         }
         QVERIFY(lowOnPage > 0); // some heading lies in the lower half of its page
     }
@@ -265,14 +419,15 @@ private slots:
         QVERIFY(QFile::link(away, folder.dir.filePath(QStringLiteral("ebooks/away.pdf"))));
         auto reader = shownReader(folder.dir.path());
         QCOMPARE(reader->BookList->count(), 1);
-        QCOMPARE(reader->BookList->itemText(0), QStringLiteral("Stars Tonight"));
-        QVERIFY(!reader->openBook(folder.dir.filePath(QStringLiteral("ebooks/away.pdf"))));
+        // The titles come from a worker: file names until then.
+        QTRY_COMPARE(reader->BookList->itemText(0), QStringLiteral("Stars Tonight"));
+        QVERIFY(!openAndWait(*reader, folder.dir.filePath(QStringLiteral("ebooks/away.pdf"))));
         QVERIFY2(reader->BookMessage->text().contains(QStringLiteral("outside the program folder")),
                  qPrintable(reader->BookMessage->text()));
 
         QVERIFY(QFile::copy(folder.book(), folder.dir.filePath(QStringLiteral("ebooks/stars copy.pdf"))));
         QTRY_COMPARE_WITH_TIMEOUT(reader->BookList->count(), 3, 10000); // two books and the one refused
-        QCOMPARE(reader->BookList->itemText(0), QStringLiteral("Stars Tonight (stars copy.pdf)"));
+        QTRY_COMPARE(reader->BookList->itemText(0), QStringLiteral("Stars Tonight (stars copy.pdf)"));
         QCOMPARE(reader->BookList->itemText(1), QStringLiteral("Stars Tonight (stars.pdf)"));
     }
 
@@ -283,7 +438,7 @@ private slots:
     {
         Folder folder;
         auto reader = std::make_unique<frmReader>(folder.dir.path());
-        QVERIFY(reader->openBook(folder.book()));
+        QVERIFY(openAndWait(*reader, folder.book()));
         reader->show();
         QVERIFY(QTest::qWaitForWindowExposed(reader.get()));
         static const QRegularExpression zoom(QStringLiteral("zoom (\\d+) %"));
@@ -303,28 +458,59 @@ private slots:
     {
         Folder folder;
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(folder.book(), 4));
+        QVERIFY(openAndWait(*reader, folder.book(), 4));
         QGuiApplication::clipboard()->clear();
         QTest::keyClick(reader->PageView, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(reader->PageView, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text().simplified(),
+        QTRY_COMPARE(QGuiApplication::clipboard()->text().simplified(),
                  QStringLiteral("Page 4 of the night sky. A quasar shines far away."));
 
         // A drag across the first line of the page, from its start.
         PdfPageView *view = reader->PageView;
         const QRect page = view->pageGeometries().at(3).translated(-view->horizontalScrollBar()->value(),
                                                                    -view->verticalScrollBar()->value());
-        const qreal scale = page.width() / view->document()->pagePointSize(3).width();
-        const QRectF line = view->document()->getAllText(3).bounds().value(0).boundingRect();
+        const qreal scale = page.width() / view->pagePointSize(3).width();
+        const QRectF line = loadedCopy(*reader)->getAllText(3).bounds().value(0).boundingRect();
         const auto onScreen = [&](qreal x, qreal y) { return page.topLeft() + QPointF(x * scale, y * scale).toPoint(); };
         QTest::mousePress(view->viewport(), Qt::LeftButton, {}, onScreen(line.left() - 2, line.center().y()));
         QTest::mouseMove(view->viewport(), onScreen(line.left() + 60, line.center().y()));
         QTest::mouseMove(view->viewport(), onScreen(line.left() + 120, line.center().y()));
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onScreen(line.left() + 120, line.center().y()));
+        QTRY_VERIFY(!view->isSelecting()); // the worker has answered for the last move
         QVERIFY2(view->selectedText().startsWith(QStringLiteral("Page 4")), qPrintable(view->selectedText()));
         QVERIFY(view->selectedText().size() < 40);
         reader->mnuCopyText->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), view->selectedText());
+
+        // A drag from the middle of page 4 down into page 6 selects the rest
+        // of page 4, page 5 whole and the start of page 6.
+        view->setZoom(PdfPageView::ZoomMode::Custom, 0.2); // pages 4 to 6 in view at once
+        reader->goToPage(4);
+        const auto pointOn = [&](int number, qreal x, qreal y) {
+            const QRect geometry = view->pageGeometries().at(number).translated(-view->horizontalScrollBar()->value(),
+                                                                               -view->verticalScrollBar()->value());
+            const qreal factor = geometry.width() / view->pagePointSize(number).width();
+            return geometry.topLeft() + QPointF(x * factor, y * factor).toPoint();
+        };
+        const QRectF four = loadedCopy(*reader)->getAllText(3).bounds().value(0).boundingRect();
+        const QRectF six = loadedCopy(*reader)->getAllText(5).bounds().value(0).boundingRect();
+        QVERIFY(view->viewport()->rect().contains(pointOn(5, six.left() + 40, six.center().y())));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, pointOn(3, four.left() + 100, four.center().y()));
+        QTest::mouseMove(view->viewport(), pointOn(4, 100, 100));
+        QTest::mouseMove(view->viewport(), pointOn(5, six.left() + 40, six.center().y()));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, pointOn(5, six.left() + 40, six.center().y()));
+        QTRY_VERIFY(!view->isSelecting());
+        const QString across = view->selectedText().simplified();
+        QVERIFY2(!across.startsWith(QStringLiteral("Page 4")) && across.contains(QStringLiteral("quasar shines far away."))
+                     && across.contains(QStringLiteral("Page 5 of the night sky."))
+                     && across.endsWith(QStringLiteral("Page 6")),
+                 qPrintable(across));
+        // The other way round, the same stretch.
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, pointOn(5, six.left() + 40, six.center().y()));
+        QTest::mouseMove(view->viewport(), pointOn(3, four.left() + 100, four.center().y()));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, pointOn(3, four.left() + 100, four.center().y()));
+        QTRY_VERIFY(!view->isSelecting());
+        QCOMPARE(view->selectedText().simplified(), across);
     }
 
     // Page thumbnails beside the contents: shown from the keyboard, pictures
@@ -334,7 +520,7 @@ private slots:
         Folder folder;
         const QString book = longBook(folder.dir, 60);
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(book, 1));
+        QVERIFY(openAndWait(*reader, book, 1));
         QVERIFY(!reader->PageThumbnails->isVisible());
         QTest::keyClick(reader->PageView, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(reader->PageThumbnails->isVisible());
@@ -354,7 +540,7 @@ private slots:
     {
         Folder folder;
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(folder.book()));
+        QVERIFY(openAndWait(*reader, folder.book()));
         QVERIFY(reader->mnuPrintBook->isEnabled());
         QCOMPARE(reader->mnuPrintBook->shortcut(), QKeySequence(QKeySequence::Print));
         QTemporaryDir out;
@@ -366,13 +552,39 @@ private slots:
         QPdfDocument printed;
         QCOMPARE(printed.load(out.filePath(QStringLiteral("printed.pdf"))), QPdfDocument::Error::None);
         QCOMPARE(printed.pageCount(), 3);
-        // The page's ink is there: some dark pixels on white.
-        const QImage page = printed.render(0, QSize(300, 420));
-        int dark = 0;
-        for (int y = 0; y < page.height(); ++y)
-            for (int x = 0; x < page.width(); ++x)
-                dark += qGray(page.pixel(x, y)) < 128;
-        QVERIFY(dark > 50);
+        // Printed to a PDF file, the pages keep their text as text, and the
+        // file is as small as the pages.
+        QCOMPARE(printed.getAllText(0).text().simplified(), QStringLiteral("Page 3 of the night sky."));
+        QCOMPARE(printed.getAllText(2).text().simplified(), QStringLiteral("Page 5 of the night sky."));
+        QVERIFY2(QFileInfo(out.filePath(QStringLiteral("printed.pdf"))).size() < 200 * 1024,
+                 qPrintable(QString::number(QFileInfo(out.filePath(QStringLiteral("printed.pdf"))).size())));
+        QVERIFY(inked(printed.render(0, QSize(300, 420))));
+    }
+
+    // For a printer the pages are pictures drawn by the book's worker.
+    void printsPictures()
+    {
+        Folder folder;
+        BookWorker worker;
+        QList<QSizeF> sizes;
+        bool opened = false;
+        worker.open(folder.book(), {}, [&](const BookWorker::Opened &book) {
+            sizes = QList<QSizeF>(book.pageCount, book.firstPageSize);
+            opened = true;
+        });
+        QTRY_VERIFY(opened);
+        QCOMPARE(sizes.size(), 8);
+        QTemporaryDir out;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath(QStringLiteral("pictures.pdf")));
+        printer.setFromTo(2, 3);
+        QVERIFY(BookPrinter::printPictures(&worker, sizes, &printer, nullptr));
+        QPdfDocument printed;
+        QCOMPARE(printed.load(out.filePath(QStringLiteral("pictures.pdf"))), QPdfDocument::Error::None);
+        QCOMPARE(printed.pageCount(), 2);
+        QVERIFY(printed.getAllText(0).text().trimmed().isEmpty()); // a picture
+        QVERIFY(inked(printed.render(0, QSize(300, 420))));
     }
 
     // Night mode shows the pages dark, from the keyboard, and is kept for
@@ -389,7 +601,7 @@ private slots:
         };
         {
             auto reader = shownReader(folder.dir.path());
-            QVERIFY(reader->openBook(folder.book()));
+            QVERIFY(openAndWait(*reader, folder.book()));
             QVERIFY(!reader->mnuNightMode->isChecked());
             QTRY_VERIFY(paper(*reader) > 200);
             QTest::keyClick(reader->PageView, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
@@ -397,7 +609,7 @@ private slots:
             QTRY_VERIFY(paper(*reader) < 60);
         }
         auto again = shownReader(folder.dir.path());
-        QVERIFY(again->openBook(folder.book()));
+        QVERIFY(openAndWait(*again, folder.book()));
         QVERIFY(again->mnuNightMode->isChecked());
         QTRY_VERIFY(paper(*again) < 60);
     }

@@ -4,6 +4,7 @@
 // nothing else does), and a click beside a link does nothing.
 
 #include "BidiCheck.h"
+#include "BookLinkReader.h"
 #include "ProgramFolder.h"
 #include "ReaderFixtures.h"
 #include "UrlRecorder.h"
@@ -19,6 +20,39 @@
 #include <QTextDocument>
 
 namespace {
+
+// A PDF of two 400 x 600 pt pages (objects 3 and 4); the first page's
+// annotations are `annotations` (objects from 5 on), `catalog` is added to
+// the catalog.
+QByteArray pdfWithLinks(const QList<QByteArray> &annotations, const QByteArray &catalog = {})
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R " + catalog + " >>",
+                              "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"};
+    QByteArray refs;
+    for (qsizetype i = 0; i < annotations.size(); ++i)
+        refs += QByteArray::number(5 + i) + " 0 R ";
+    objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 600] /Annots [" + refs + "] >>"
+            << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 600] >>";
+    objects << annotations;
+    QByteArray out = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+QByteArray linkAt(const QByteArray &rect, const QByteArray &rest)
+{
+    return "<< /Type /Annot /Subtype /Link /Rect [" + rect + "] " + rest + " >>";
+}
 
 const QString homeOffice = QStringLiteral("ebooks/home-office-handbook.pdf");
 
@@ -53,7 +87,7 @@ std::pair<int, QPointF> headingPlace(QPdfDocument *book, const QString &title)
 QPoint inView(frmReader &reader, int page, const QPointF &point)
 {
     const QRect geometry = reader.PageView->pageGeometries().at(page);
-    const qreal scale = geometry.width() / reader.PageView->document()->pagePointSize(page).width();
+    const qreal scale = geometry.width() / loadedCopy(reader)->pagePointSize(page).width();
     const QPointF area = QPointF(geometry.topLeft()) + point * scale;
     return (area - QPointF(reader.PageView->horizontalScrollBar()->value(),
                            reader.PageView->verticalScrollBar()->value()))
@@ -65,7 +99,7 @@ QPoint inView(frmReader &reader, int page, const QPointF &point)
 // over `words`; an empty rectangle when there is none.
 QRect showLink(frmReader &reader, const QString &sentence, int target, const QString &words)
 {
-    QPdfDocument *book = reader.PageView->document();
+    QPdfDocument *book = loadedCopy(reader);
     const int page = pageWith(book, sentence);
     if (page < 0)
         return {};
@@ -94,7 +128,7 @@ QRect showLink(frmReader &reader, const QString &sentence, int target, const QSt
 // view, as a link to it shows it.
 bool headingOnTop(frmReader &reader, const QString &title)
 {
-    const auto [page, top] = headingPlace(reader.PageView->document(), title);
+    const auto [page, top] = headingPlace(loadedCopy(reader), title);
     const int y = page < 0 ? -1 : inView(reader, page, top).y();
     if (y < 0 || y > reader.PageView->viewport()->height() / 3) {
         qWarning("%s is at %d in the view", qPrintable(title), y);
@@ -110,6 +144,70 @@ class tst_ReaderLinks : public QObject
     Q_OBJECT
 
 private slots:
+    // What the book's worker reads of link annotations: the area (in points
+    // from the page's top-left), where the link leads, and nothing for
+    // links that lead nowhere a reader can follow.
+    void linkAnnotationsRead_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("annotations");
+        QTest::addColumn<QByteArray>("catalog");
+        QTest::addColumn<QString>("expected"); // each link: area; page; place; address
+        const QByteArray area = "50 500 150 520";
+        QTest::newRow("web address") << QList<QByteArray>{linkAt(area, "/A << /S /URI /URI (https://example.org/a) >>")}
+                                     << QByteArray() << "50,80 100x20; -1; -1,-1; https://example.org/a";
+        QTest::newRow("page and place") << QList<QByteArray>{linkAt(area, "/Dest [4 0 R /XYZ 30 400 0]")} << QByteArray()
+                                        << "50,80 100x20; 1; 30,200; ";
+        QTest::newRow("top only") << QList<QByteArray>{linkAt(area, "/Dest [4 0 R /FitH 450]")} << QByteArray()
+                                  << "50,80 100x20; 1; 0,150; ";
+        QTest::newRow("no place") << QList<QByteArray>{linkAt(area, "/Dest [4 0 R /Fit]")} << QByteArray()
+                                  << "50,80 100x20; 1; -1,-1; ";
+        QTest::newRow("corners the other way") << QList<QByteArray>{linkAt("150 520 50 500", "/Dest [4 0 R /Fit]")}
+                                               << QByteArray() << "50,80 100x20; 1; -1,-1; ";
+        QTest::newRow("go-to action by name in the name tree")
+            << QList<QByteArray>{linkAt(area, "/A << /S /GoTo /D (chapter) >>")}
+            << QByteArray("/Names << /Dests << /Names [(chapter) [4 0 R /XYZ 0 600 0]] >> >>") << "50,80 100x20; 1; 0,0; ";
+        QTest::newRow("name in the catalog's dests")
+            << QList<QByteArray>{linkAt(area, "/Dest /there")} << QByteArray("/Dests << /there << /D [3 0 R /Fit] >> >>")
+            << "50,80 100x20; 0; -1,-1; ";
+        QTest::newRow("names that lead to each other")
+            << QList<QByteArray>{linkAt(area, "/Dest /a")} << QByteArray("/Dests << /a /b /b /a >>") << "";
+        QTest::newRow("a name for nothing") << QList<QByteArray>{linkAt(area, "/Dest /none")} << QByteArray() << "";
+        QTest::newRow("to an object that is no page")
+            << QList<QByteArray>{linkAt(area, "/Dest [2 0 R /Fit]")} << QByteArray() << "";
+        QTest::newRow("another file") << QList<QByteArray>{linkAt(area, "/A << /S /GoToR /F (other.pdf) /D [0 /Fit] >>")}
+                                      << QByteArray() << "";
+        QTest::newRow("two links, the second empty")
+            << QList<QByteArray>{linkAt(area, "/Dest [4 0 R /Fit]"), linkAt("50 50 50 50", "/Dest [4 0 R /Fit]")}
+            << QByteArray() << "50,80 100x20; 1; -1,-1; ";
+    }
+    void linkAnnotationsRead()
+    {
+        QFETCH(QList<QByteArray>, annotations);
+        QFETCH(QByteArray, catalog);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("links.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pdfWithLinks(annotations, catalog));
+        file.close();
+        BookLinkReader reader(path);
+        QStringList found;
+        for (const BookWorker::Link &link : reader.linksOf(0))
+            found << QStringLiteral("%1,%2 %3x%4; %5; %6,%7; %8")
+                         .arg(link.area.left())
+                         .arg(link.area.top())
+                         .arg(link.area.width())
+                         .arg(link.area.height())
+                         .arg(link.page)
+                         .arg(link.place.x())
+                         .arg(link.place.y())
+                         .arg(link.address);
+        QCOMPARE(found.join(QLatin1Char('|')), expected);
+        QVERIFY(reader.linksOf(1).isEmpty());
+        QVERIFY(reader.linksOf(2).isEmpty()); // past the last page
+    }
+
     void init() { clearStore(); }
 
     // A cross reference: a hand over it, its target in the status bar, a
@@ -118,10 +216,10 @@ private slots:
     void clickFollowsAndBackReturns()
     {
         auto reader = shownReader(corvane::programFolder());
-        QVERIFY(reader->openBook(corvane::programFile(homeOffice), 1));
+        QVERIFY(openAndWait(*reader, corvane::programFile(homeOffice), 1));
         QVERIFY(!reader->mnuBack->isEnabled());
         const QString heading = QStringLiteral("4. A working day with a beginning and an end");
-        const int target = headingPlace(reader->PageView->document(), heading).first;
+        const int target = headingPlace(loadedCopy(*reader), heading).first;
         QVERIFY(target >= 0);
         const QRect area = showLink(*reader, QStringLiteral("Then set the day's limits again"), target, QStringLiteral("working"));
         QVERIFY(!area.isEmpty());
@@ -162,8 +260,8 @@ private slots:
         UrlRecorder system;
         system.install({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")});
         auto reader = shownReader(corvane::programFolder());
-        QVERIFY(reader->openBook(corvane::programFile(homeOffice), 1));
-        const int target = headingPlace(reader->PageView->document(), QStringLiteral("4. A working day with a beginning and an end")).first;
+        QVERIFY(openAndWait(*reader, corvane::programFile(homeOffice), 1));
+        const int target = headingPlace(loadedCopy(*reader), QStringLiteral("4. A working day with a beginning and an end")).first;
         const QRect area = showLink(*reader, QStringLiteral("Then set the day's limits again"), target, QStringLiteral("working"));
         QVERIFY(!area.isEmpty());
         const QPoint link = area.center();
@@ -183,7 +281,7 @@ private slots:
         QTest::mousePress(pages, Qt::LeftButton, {}, link - QPoint(area.width() / 3, 0));
         QTest::mouseMove(pages, end);
         QTest::mouseRelease(pages, Qt::LeftButton, {}, end);
-        QVERIFY(!reader->PageView->selectedText().isEmpty());
+        QTRY_VERIFY(!reader->PageView->selectedText().isEmpty());
         QCOMPARE(reader->currentPage(), page);
         QVERIFY(!reader->mnuBack->isEnabled());
         QVERIFY(system.opened.isEmpty());
@@ -197,8 +295,8 @@ private slots:
         UrlRecorder system;
         system.install({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")});
         auto reader = shownReader(corvane::programFolder());
-        QVERIFY(reader->openBook(corvane::programFile(homeOffice), 1));
-        QPdfDocument *book = reader->PageView->document();
+        QVERIFY(openAndWait(*reader, corvane::programFile(homeOffice), 1));
+        QPdfDocument *book = loadedCopy(*reader);
         const int last = reader->pageCount();
         QCOMPARE(pageWith(book, QStringLiteral("Questions are welcome at")), last - 1);
         const int backups = headingPlace(book, QStringLiteral("Backups")).first;
@@ -291,7 +389,7 @@ private slots:
             text.drawContents(&painter);
         }
         auto reader = shownReader(folder.dir.path());
-        QVERIFY(reader->openBook(book));
+        QVERIFY(openAndWait(*reader, book));
         reader->PageView->setFocus();
         QTRY_COMPARE(reader->PageView->linksInView().size(), 1);
         QCOMPARE(reader->PageView->linksInView().first().address, address);
