@@ -36,10 +36,8 @@ packages=(
   # pagewright's sales page in a real browser: headless Chromium, driven over its debugging port
   chromium
   # packview's eBook reader and package search: Qt PDF, SQLite with FTS5, and
-  # pdftotext for the search benchmark's comparison
+  # pdftotext, the program the search's workers read the books' text with
   qt6-pdf-dev libsqlite3-dev poppler-utils
-  # the PDF library's page text by area (search workers) and link annotations (reader)
-  libpoppler-qt6-dev
   # the reader's link annotations and named destinations (Apache-2.0), read in its book worker
   libqpdf-dev
   # the reader's tests lock a book with a password

@@ -1,6 +1,6 @@
 #include "UserGestures.h"
 
-#include <QCoreApplication>
+#include <QChildEvent>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QWebEngineView>
@@ -10,46 +10,59 @@ namespace {
 
 constexpr const char *lastInputProperty = "packview_lastUserInput";
 
-// Notes, on the web view, when the user presses a key or a mouse button in it
-// or in the widget that draws its page.
+// Notes, on its web view, when the user presses a key or a mouse button in
+// the view or in an object inside it. It is installed on those only, so
+// the object an event is for is never looked at: an event may reach a widget
+// that is being destroyed with its view.
 class InputWatcher : public QObject
 {
 public:
-    using QObject::QObject;
+    static constexpr const char *name = "packview_inputWatcher";
+
+    explicit InputWatcher(QWebEngineView *view)
+        : QObject(view)
+        , m_view(view)
+    {
+        setObjectName(QLatin1String(name));
+        view->installEventFilter(this);
+        for (QObject *inside : view->findChildren<QObject *>())
+            inside->installEventFilter(this);
+    }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
         switch (event->type()) {
+        case QEvent::ChildAdded:
+            // A new object in the view or in a widget of it (such as the
+            // widget that draws the page, made when a page first shows).
+            if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child != this)
+                child->installEventFilter(this);
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
         case QEvent::TouchBegin:
-            for (QObject *at = watched; at; at = at->parent()) {
-                if (auto *view = qobject_cast<QWebEngineView *>(at)) {
-                    view->setProperty(lastInputProperty, QDeadlineTimer::current().deadline());
-                    break;
-                }
-            }
+            m_view->setProperty(lastInputProperty, QDeadlineTimer::current().deadline());
             break;
         default:
             break;
         }
         return false;
     }
+
+private:
+    QWebEngineView *m_view; // the parent: alive as long as this
 };
 
 } // namespace
 
 namespace UserGestures {
 
-void watch()
+void watch(QWebEngineView *view)
 {
-    static InputWatcher *watcher = nullptr;
-    if (watcher || !QCoreApplication::instance())
-        return;
-    watcher = new InputWatcher(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(watcher);
+    if (view && !view->findChild<QObject *>(QLatin1String(InputWatcher::name), Qt::FindDirectChildrenOnly))
+        new InputWatcher(view);
 }
 
 bool recent(const QWebEnginePage *page)

@@ -1,6 +1,7 @@
 #pragma once
 
 class QWebEnginePage;
+class QWebEngineView;
 
 // Whether the user has just acted on a page (pressed a key or a mouse button
 // in its view), as a browser grants a page its user gesture. Downloads and
@@ -11,8 +12,9 @@ namespace UserGestures {
 // activation lasts as long.
 inline constexpr int lifetimeMs = 5000;
 
-// Starts watching the application's input; at once, and once.
-void watch();
+// Starts watching the input of `view` and of the widgets in it (the one
+// that draws its page comes and goes with the page).
+void watch(QWebEngineView *view);
 
 // Whether the user pressed a key or a mouse button in `page`'s view in the
 // last `lifetimeMs`.

@@ -191,7 +191,7 @@ WebBrowserControl::WebBrowserControl(const QString &programFolder, QWidget *pare
     m_view->setPage(new BrowserPage(QWebEngineProfile::defaultProfile(), m_view,
                                     [this](const QString &text) { statusWord(text); }));
     new PageStoppedPanel(m_view);
-    UserGestures::watch();
+    UserGestures::watch(m_view);
     PackageScheme::install(m_view->page()->profile(), programFolder);
     QObject::connect(m_view, &QWebEngineView::urlChanged, m_context.get(), [this] { addressChanged(); });
     // Back, Forward and Stop as the page's own actions have them.
