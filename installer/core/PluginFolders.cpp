@@ -52,8 +52,9 @@ void PluginFolders::start_family(const Char* keyPath) {
 // names, without regard to case). Keys of that name are not walked into;
 // link keys are not followed; subkey names over kSubkeyNameChars are
 // skipped. The family's walk stops after kMaxKeysVisited keys, and says
-// where. (The registry itself holds keys at most 512 deep.)
-void PluginFolders::walk_keys(Key key, const Char* sought, PluginFamily family) {
+// where. The registry itself holds keys at most 512 deep, which also bounds
+// how deep this goes (a registry of another kind may hold deeper ones).
+void PluginFolders::walk_keys(Key key, const Char* sought, PluginFamily family, int depth) {
     for (Dword index = 0; !walk_done_; ++index) {
         Dword nameSize = chars(name_);
         const Long rc = p_.RegEnumKeyExW(key, index, name_, &nameSize);
@@ -75,12 +76,14 @@ void PluginFolders::walk_keys(Key key, const Char* sought, PluginFamily family) 
         } else if (found) {
             visit_folder_key(subkey, family, name_);
             p_.RegCloseKey(subkey);
+        } else if (depth >= kMaxKeyDepth) {
+            p_.RegCloseKey(subkey);
         } else {
             const std::size_t pathLength = key_path_length_;
             if (!(append(key_path_, chars(key_path_), key_path_length_, u"\\") &&
                   append(key_path_, chars(key_path_), key_path_length_, name_)))
                 key_path_[key_path_length_] = '\0';
-            walk_keys(subkey, sought, family);
+            walk_keys(subkey, sought, family, depth + 1);
             key_path_length_ = pathLength;
             key_path_[key_path_length_] = '\0';
         }

@@ -18,6 +18,7 @@ inline constexpr Dword kFolderValueChars = 1024;  // longer folder values are re
 // The walk goes to any depth ("Mozilla Firefox\1.5 (en-US)\Extensions" is
 // the usual shape, not the only one); what bounds it is the number of keys.
 inline constexpr int kMaxKeysVisited = 65536;  // subkeys enumerated per browser family, at most
+inline constexpr int kMaxKeyDepth = 512;       // levels below a family key: the registry holds no deeper key
 
 enum class FolderUse { Use, Skip, Report };
 enum class PluginFamily { Mozilla, Netscape };
@@ -47,7 +48,7 @@ public:
     void walk(FolderVisitor& visitor);
 
 private:
-    void walk_keys(Key key, const Char* sought, PluginFamily family);
+    void walk_keys(Key key, const Char* sought, PluginFamily family, int depth = 1);
     void start_family(const Char* keyPath);
     bool is_link(Key key);
     void visit_folder_key(Key key, PluginFamily family, const Char* keyName);

@@ -351,6 +351,24 @@ TEST(PlacementBounds, TheSoughtKeyIsFoundAtAnyDepth) {
     EXPECT_THAT(m.reported, IsEmpty());
 }
 
+// A fake registry may hold keys deeper than Windows allows (512 levels): the
+// walk stops going down there, instead of running out of stack.
+TEST(PlacementBounds, KeysDeeperThanTheRegistryHoldsAreNotWalked) {
+    PlacementMachine m;
+    std::string path = "SOFTWARE\\Mozilla";
+    for (int level = 0; level < 4000; ++level) {
+        if (level == 100 || level == 3000) {
+            const std::string folder = "C:\\D" + std::to_string(level);
+            m.add_folder(folder);
+            m.reg_set_sz(HKLM, path + "\\Extensions", "Plugins", folder);
+        }
+        path += "\\k";
+    }
+    m.place();
+    EXPECT_TRUE(m.has_pair("C:\\D100"));
+    EXPECT_FALSE(m.has_pair("C:\\D3000"));
+}
+
 // A plug-in value longer than its buffer is named, by its key and value
 // name, as too long: nothing is passed over without a word.
 TEST(PlacementBounds, ValueLongerThanItsBufferIsReportedAsTooLong) {
