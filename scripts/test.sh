@@ -51,4 +51,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detec
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Leaks inside Qt's own libraries only (see the file).
 export LSAN_OPTIONS=suppressions=$PWD/../tests/lsan.supp:print_suppressions=0
-exec ctest --output-on-failure --timeout 900 -j"$jobs" -E '^(package|desktop)\.' "$@"
+# The Wayland tier stays out: Qt's Wayland client loads Mesa's EGL driver,
+# which is unloaded at exit with blocks the leak check can no longer name,
+# and without EGL Qt draws no title bars there; the same code runs here on
+# X11 and offscreen.
+exec ctest --output-on-failure --timeout 900 -j"$jobs" -E '^(package|desktop)\.' -LE wayland "$@"
