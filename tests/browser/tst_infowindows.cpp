@@ -201,7 +201,7 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowActive(&main));
         Seen seen;
-        QWidget *modalAfter = nullptr;
+        QString modalAfter; // named while it stands: the about box is gone once it closes
         bool aboutShown = false, aboutTookClick = false;
         // The about box opens modally from the main window; while it is up, its
         // button opens the other window, which is closed again.
@@ -211,7 +211,8 @@ private slots:
             if (!about)
                 return;
             seen = openAndClose([&] { about->findChild<QPushButton *>(button)->click(); });
-            modalAfter = QApplication::activeModalWidget();
+            if (QWidget *after = QApplication::activeModalWidget())
+                modalAfter = after->objectName();
             aboutShown = about->isVisible();
             // The about box takes input again: a click on its Close closes it.
             QTest::mouseClick(about->Command1, Qt::LeftButton);
@@ -222,7 +223,7 @@ private slots:
         QCOMPARE(seen.className, window);
         QCOMPARE(seen.ownerName, QStringLiteral("frmAbout"));
         // Back to the about box, not to the main window.
-        QCOMPARE(modalAfter ? modalAfter->objectName() : QString(), QStringLiteral("frmAbout"));
+        QCOMPARE(modalAfter, QStringLiteral("frmAbout"));
         QVERIFY(aboutShown);
         QVERIFY(aboutTookClick);
     }

@@ -347,7 +347,10 @@ private slots:
         server.replies[curver] = {200, {}, true};
         auto form = openForm(server.base());
         QTest::mouseClick(form->Command1, Qt::LeftButton);
-        QTRY_COMPARE(server.openConnections, 1);
+        // The request is on its way, not only the connection made: a request
+        // dropped before it is sent leaves the connection open for reuse.
+        QTRY_COMPARE(server.requests, QStringList{curver});
+        QCOMPARE(server.openConnections, 1);
         QVERIFY(form->checkRunning());
 
         if (how == QLatin1String("Cancel"))
