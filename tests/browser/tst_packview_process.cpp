@@ -255,10 +255,12 @@ private slots:
         const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
         QVERIFY2(!xvfb.isEmpty() && !xwininfo.isEmpty() && !xprop.isEmpty(), "Xvfb and x11-utils are needed");
 
+        // -noreset: the server would reset, refusing connections meanwhile,
+        // when xwininfo below leaves before the program has connected.
         QProcess server;
         server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                             QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                            QStringLiteral("tcp")});
+                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
         QVERIFY(server.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 20000);
         const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());

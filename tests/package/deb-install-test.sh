@@ -368,8 +368,10 @@ for id in example.corvane_ebooks.packview example.corvane_ebooks.pagewright; do
     [ -n "$class" ] || fail "$id.desktop has no StartupWMClass"
     cmd=$(menu_command "$id")
     # On an X screen of its own: the window's WM_CLASS (instance, class), as
-    # xwininfo shows it, once it is mapped.
-    QT_QPA_PLATFORM=xcb timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+    # xwininfo shows it, once it is mapped. -noreset: the server would reset,
+    # refusing connections meanwhile, when xwininfo leaves before the program
+    # has connected.
+    QT_QPA_PLATFORM=xcb timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh -c '
         "$1" >"$3" 2>&1 &
         pid=$!
         until xwininfo -root -tree | grep -qF "\" \"$2\")"; do
