@@ -81,20 +81,29 @@ class Chromium:
         self.send("Page.navigate", url=url)
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            state = self.send("Runtime.evaluate", expression="[location.href, document.readyState]",
-                              returnByValue=True)["result"].get("value")
-            if state == [url, "complete"]:
+            if self._location() == [url, "complete"]:
                 return
             time.sleep(0.05)
         raise TimeoutError(f"{url} did not load")
+
+    def _location(self):
+        """The page's address and load state; None while the page is being
+        replaced (a question asked while the page navigates has no page to
+        answer it)."""
+        try:
+            return self.send("Runtime.evaluate", expression="[location.href, document.readyState]",
+                             returnByValue=True)["result"].get("value")
+        except RuntimeError as error:
+            if "navigated or closed" in str(error) or "Cannot find context" in str(error):
+                return None
+            raise
 
     def wait_for(self, url, timeout=60):
         """Returns once the page has moved to url (by a click, say) and loaded it."""
         deadline = time.monotonic() + timeout
         state = None
         while time.monotonic() < deadline:
-            state = self.send("Runtime.evaluate", expression="[location.href, document.readyState]",
-                              returnByValue=True)["result"].get("value")
+            state = self._location()
             if state == [url, "complete"]:
                 return True
             time.sleep(0.05)
