@@ -390,7 +390,10 @@ bool frmMain::mayEnd()
     box.button(QMessageBox::Yes)->setText(tr("&Exit"));
     box.button(QMessageBox::No)->setText(tr("&Keep Downloading"));
     box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    if (box.exec() != QMessageBox::Yes)
+        return false;
+    DownloadHandler::cancelRunningDownloads(); // as the question says
+    return true;
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

@@ -142,6 +142,17 @@ QStringList DownloadHandler::runningDownloads()
     return names;
 }
 
+void DownloadHandler::cancelRunningDownloads()
+{
+    for (DownloadHandler *handler : std::as_const(everyHandler()))
+        for (Download &download : handler->m_downloads)
+            if (!download.ended) {
+                download.cancelAsked = true;
+                if (download.request)
+                    download.request->cancel();
+            }
+}
+
 namespace {
 
 // The handler attached to each profile: one per profile, so a download is

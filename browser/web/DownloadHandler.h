@@ -30,6 +30,9 @@ public:
 
     // The file names of the downloads still running, of every handler.
     static QStringList runningDownloads();
+    // Cancels every running download of every handler, as its window's
+    // Cancel does (what was written of it goes).
+    static void cancelRunningDownloads();
 
     // Offers every download that the profile's pages start. One handler per
     // profile: attaching takes over from the handler attached before.

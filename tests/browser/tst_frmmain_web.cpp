@@ -414,6 +414,10 @@ private slots:
                      qPrintable(asked));
             QVERIFY(w->isVisible() || exit);
         }
+        // Exit cancelled the download; the engine tells that it ended a moment
+        // later, on a loaded machine after the next test has begun, which
+        // would then be asked about it.
+        QTRY_VERIFY_WITH_TIMEOUT(DownloadHandler::runningDownloads().isEmpty(), 30000);
         qDeleteAll(held);
     }
 
