@@ -13,30 +13,37 @@ namespace BookPrinter {
 
 namespace {
 
-// The page drawn by the worker; a null picture when the worker failed.
-QImage drawn(BookWorker *worker, int page, const QSize &size)
+// Hands the worker a request through `ask`, which is given the function to
+// call with the answer, and waits until it has been called, or the worker
+// failed or went with its window (then no answer comes).
+template <typename Ask>
+void waitForAnswer(BookWorker *worker, Ask ask)
 {
-    QImage picture;
     bool done = false;
     QEventLoop wait;
-    // Ended, or gone with its window: no picture comes.
-    const QMetaObject::Connection failed = QObject::connect(worker, &BookWorker::failed, &wait, [&] {
+    const auto finish = [&] {
         done = true;
         wait.quit();
-    });
-    const QMetaObject::Connection gone = QObject::connect(worker, &QObject::destroyed, &wait, [&] {
-        done = true;
-        wait.quit();
-    });
-    worker->render(page, size, {}, [&](const QImage &image) {
-        picture = image;
-        done = true;
-        wait.quit();
-    });
+    };
+    const QMetaObject::Connection failed = QObject::connect(worker, &BookWorker::failed, &wait, finish);
+    const QMetaObject::Connection gone = QObject::connect(worker, &QObject::destroyed, &wait, finish);
+    ask(finish);
     if (!done)
         wait.exec();
     QObject::disconnect(failed);
     QObject::disconnect(gone);
+}
+
+// The page drawn by the worker; a null picture when the worker failed.
+QImage drawn(BookWorker *worker, int page, const QSize &size)
+{
+    QImage picture;
+    waitForAnswer(worker, [&](auto finish) {
+        worker->render(page, size, {}, [&picture, finish](const QImage &image) {
+            picture = image;
+            finish();
+        });
+    });
     return picture;
 }
 
@@ -46,25 +53,12 @@ QImage drawn(BookWorker *worker, int page, const QSize &size)
 bool copied(BookWorker *worker, int first, int last, const QString &file)
 {
     QByteArray pdf;
-    bool done = false;
-    QEventLoop wait;
-    const QMetaObject::Connection failed = QObject::connect(worker, &BookWorker::failed, &wait, [&] {
-        done = true;
-        wait.quit();
+    waitForAnswer(worker, [&](auto finish) {
+        worker->pagesAsPdf(first - 1, last - 1, [&pdf, finish](const QByteArray &pages) {
+            pdf = pages;
+            finish();
+        });
     });
-    const QMetaObject::Connection gone = QObject::connect(worker, &QObject::destroyed, &wait, [&] {
-        done = true;
-        wait.quit();
-    });
-    worker->pagesAsPdf(first - 1, last - 1, [&](const QByteArray &pages) {
-        pdf = pages;
-        done = true;
-        wait.quit();
-    });
-    if (!done)
-        wait.exec();
-    QObject::disconnect(failed);
-    QObject::disconnect(gone);
     if (pdf.isEmpty())
         return false;
     QSaveFile out(file);
